@@ -1,0 +1,41 @@
+// Run-time errors as the engine reports them: subsystem, generic code, sub-code,
+// description, operation and file name, plus the standard report text.
+#pragma once
+#include <stdexcept>
+#include <string>
+
+namespace xb {
+
+// Generic codes (EG_*) of the engine's error system.
+namespace eg {
+constexpr int Arg = 1, Bound = 2, StrOverflow = 3, NumOverflow = 4, ZeroDiv = 5, NumErr = 6,
+              Syntax = 7, Complexity = 8, Mem = 11, NoFunc = 12, NoMethod = 13, NoVar = 14,
+              NoAlias = 15, NoVarMethod = 16, BadAlias = 17, DupAlias = 18, Create = 20,
+              Open = 21, Close = 22, Read = 23, Write = 24, Print = 25, Unsupported = 30,
+              Limit = 31, Corruption = 32, DataType = 33, DataWidth = 34, NoTable = 35,
+              NoOrder = 36, Shared = 37, Unlocked = 38, Readonly = 39, AppendLock = 40, Lock = 41;
+}
+
+class Error : public std::runtime_error {
+ public:
+  std::string subsystem;    // "BASE", "DBFCDX", "DBCMD", "TERM", ...
+  int genCode = 0;          // eg:: code
+  int subCode = 0;          // the number shown after the subsystem: 1003, 1022, ...
+  std::string description;  // "Variable does not exist", "Lock required", ...
+  std::string operation;    // field, variable, operator or function name
+  std::string fileName;     // file involved, when any
+  int osCode = 0;           // "DOS Error n" when not 0
+
+  Error(std::string subsys, int gen, int sub, std::string desc, std::string op = {},
+        std::string file = {}, int os = 0);
+
+  // First line of the standard report, without the leading newline:
+  // "Error DBFCDX/1001  Open error: name.dbf (DOS Error 2)"
+  std::string reportLine() const;
+};
+
+// Helpers for the common cases.
+Error noVariable(const std::string& name);  // BASE/1003 Variable does not exist: NAME
+Error argError(int sub, const std::string& op);  // BASE/<sub> Argument error: op
+
+}  // namespace xb

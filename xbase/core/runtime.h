@@ -1,0 +1,60 @@
+// The one runtime context: the engine's global switches and the state of each layer.
+// Everything mutable that the engine keeps globally lives here, reached through rt().
+// Tests get a fresh one per test (resetRuntime()).
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace xb {
+
+enum class DateFormat : uint8_t { American, British, French, Ansi, German, Italian, Japan, Usa };
+
+struct Settings {
+  bool exact = false;       // SET EXACT
+  bool softseek = false;    // SET SOFTSEEK
+  bool deleted = false;     // SET DELETED (true hides deleted records)
+  bool exclusive = true;    // SET EXCLUSIVE (engine default ON)
+  bool autopen = true;      // SET AUTOPEN
+  bool confirm = false;     // SET CONFIRM
+  bool escape = true;       // SET ESCAPE
+  bool readexit = false;    // SET READEXIT
+  bool insert = false;      // SET INSERT
+  bool century = false;     // SET CENTURY
+  bool hardcommit = true;   // SET HARDCOMMIT
+  bool bell = false;        // SET BELL
+  bool console = true;      // SET CONSOLE
+  bool eof = true;          // SET EOF (0x1A after delimited/SDF copies)
+  int epoch = 1900;         // SET EPOCH
+  int decimals = 2;         // SET DECIMALS
+  int eventmask = 128;      // SET EVENTMASK (keyboard only)
+  DateFormat dateFormat = DateFormat::American;
+  std::string eol = "\r\n"; // newline of console lines and text copies (the system's target is CR LF)
+  std::string defaultDir;   // SET DEFAULT / working directory for bare names ("" = cwd)
+};
+
+// Per-layer state, defined by the layer that owns it (forward declared here so that the
+// core knows nothing of tables or screens). Each layer creates its slot on first use.
+class Memvars;        // expr/memvar.h
+class FunctionTable;  // expr/functions.h
+class WorkAreas;      // table/workarea.h
+class Console;        // term/console.h
+class UiState;        // ui/read.h
+class Platform;       // platform/platform.h
+
+struct Runtime {
+  Settings set;
+  bool netErr = false;  // NETERR()
+  std::shared_ptr<Memvars> memvars;
+  std::shared_ptr<FunctionTable> functions;
+  std::shared_ptr<WorkAreas> areas;
+  std::shared_ptr<Console> console;
+  std::shared_ptr<UiState> ui;
+  std::shared_ptr<Platform> platform;
+};
+
+Runtime& rt();
+// Replaces the runtime with a fresh one (closes tables, drops variables); for tests.
+void resetRuntime();
+
+}  // namespace xb

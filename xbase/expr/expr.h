@@ -1,0 +1,60 @@
+// Expression strings: compiled once into a tree, evaluated many times.
+// Used for index keys, FOR conditions, filters, relations, VALID texts and pick-list columns.
+#pragma once
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "xbase/core/value.h"
+
+namespace xb {
+
+// How expressions reach the fields of work areas. The table layer implements it and
+// installs it with setAreaAccess(); until then every bare name is a memory variable.
+class AreaAccess {
+ public:
+  virtual ~AreaAccess() = default;
+  virtual int currentArea() = 0;                            // 0 when none selected
+  virtual int areaOf(std::string_view alias) = 0;           // 0 when unknown (alias is upper-cased by caller)
+  // Field position (0-based) of NAME in the table open in AREA, -1 when none / no table.
+  virtual int fieldIndex(int area, std::string_view name) = 0;
+  // Value of field FIELD of the current record of AREA (phantom record: empty value).
+  virtual void fieldValue(int area, int field, Value& out) = 0;
+  // A number that changes whenever AREA is reopened on another table: cached bindings check it.
+  virtual uint64_t areaGeneration(int area) = 0;
+  // Runs FN with AREA selected as the current one (for alias->(expression)).
+  virtual void withArea(int area, void (*fn)(void*), void* ctx) = 0;
+};
+void setAreaAccess(AreaAccess* access);
+AreaAccess* areaAccess();
+
+// A compiled expression. Cheap to copy (shares the tree).
+class Expr {
+ public:
+  Expr() = default;
+  // Compiles TEXT. Syntax errors throw xb::Error (BASE/... as the engine reports them).
+  // Names are resolved when evaluated (field of the current area first, then variable),
+  // with the binding cached per area generation, so a key expression costs no lookup per call.
+  static Expr compile(std::string_view text);
+  // Compiles TEXT with bare names bound to the fields of AREA (index keys, filters,
+  // relations of that area); names that are not fields there fall back to variables.
+  static Expr compileFor(std::string_view text, int area);
+
+  Value eval() const;
+  void eval(Value& out) const;          // reuse OUT's storage (hot paths)
+  bool evalLogical() const;             // eval and require a logical (error otherwise)
+
+  const std::string& text() const;      // the source text, as given
+  bool valid() const { return node_ != nullptr; }
+
+  struct Node;
+ private:
+  std::shared_ptr<const Node> node_;
+  std::shared_ptr<const std::string> text_;
+};
+
+// Evaluate a text once (the engine's &macro).
+Value evalText(std::string_view text);
+
+}  // namespace xb

@@ -1,0 +1,95 @@
+// A CDX compound index bag: its tags, page cache and the index lock of shared use.
+// Byte-level: keys arrive already encoded (key_encoding.h); the work area evaluates the key
+// expressions and applies FOR conditions, the bag only stores and walks (key, record) pairs.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace xb::cdx {
+
+struct TagInfo {
+  std::string name;       // upper case, at most 10 characters
+  std::string keyExpr;    // as stored
+  std::string forExpr;    // "" when none
+  char keyType = 'C';     // 'C', 'N', 'D', 'L', 'T'
+  uint16_t keyLen = 0;    // bytes
+  bool descending = false;
+  bool unique = false;
+};
+
+class Bag;
+
+// One order of a bag with its own cursor. Positions are in the order's logical order:
+// a descending tag is walked from the end of its (ascending) storage. All operations take
+// the bag's index lock themselves when the bag is shared.
+class Tag {
+ public:
+  virtual ~Tag() = default;
+  virtual const TagInfo& info() const = 0;
+  virtual Bag& bag() = 0;
+
+  virtual bool goTop() = 0;      // false (and off the end) when the tag is empty
+  virtual bool goBottom() = 0;
+  virtual bool skip(int dir) = 0;  // dir +1 / -1; false when it runs off the end (cursor then invalid)
+  // Positions on the first entry (logical order; the last when LAST) whose key begins with
+  // KEY (which may be shorter than keyLen; a longer one is cut). When there is none, positions
+  // on the entry where a soft seek lands (the next one in logical order) and returns false;
+  // the cursor is invalid when even that runs off the end.
+  virtual bool seek(std::string_view key, bool last = false) = 0;
+  // Positions exactly on entry (KEY, REC); false when the tag does not hold it.
+  virtual bool gotoEntry(std::string_view key, uint32_t rec) = 0;
+  virtual bool valid() const = 0;
+  virtual uint32_t recno() const = 0;            // of the current entry
+  virtual std::string_view key() const = 0;      // of the current entry, keyLen bytes
+  virtual uint64_t keyCount() = 0;
+
+  // Maintenance (the caller holds the write lock through Bag::WriteLock when shared).
+  virtual void insert(std::string_view key, uint32_t rec) = 0;  // unique tag: ignored when the key exists
+  virtual bool erase(std::string_view key, uint32_t rec) = 0;
+};
+
+class Bag {
+ public:
+  virtual ~Bag() = default;
+  // Opens PATH (exact path; the table layer resolves case). Throws xb::Error
+  // (DBFCDX/1003 Open error: name.cdx, DOS Error 2) when missing, DBFCDX/1012 corruption
+  // naming the bag and tag when damaged. SHARED takes a shared flock, else exclusive.
+  static std::unique_ptr<Bag> open(const std::string& path, bool shared, bool readonly = false);
+  // Creates an empty bag (no tags), replacing any file at PATH.
+  static std::unique_ptr<Bag> create(const std::string& path, bool shared);
+
+  virtual const std::string& path() const = 0;
+  virtual size_t tagCount() const = 0;          // in order-number order (tag header offsets)
+  virtual Tag& tag(size_t i) = 0;
+  virtual Tag* findTag(std::string_view name) = 0;  // case-blind
+
+  // Creates tag INFO from KEYS (unsorted; FOR already applied by the caller), replacing a
+  // tag of the same name and leaving the others in place. MAXREC is the table's highest
+  // record number (sets the leaf entry width as the engine does for one-pass builds).
+  virtual Tag& createTag(const TagInfo& info, std::vector<std::pair<std::string, uint32_t>> keys,
+                         uint32_t maxRec) = 0;
+  virtual void dropTag(std::string_view name) = 0;
+  virtual void zap() = 0;  // every tag becomes an empty root leaf
+
+  // Write lock for a batch of changes in shared mode (no-op when exclusive): re-reads
+  // stale pages on taking it, bumps the change counter and flushes on release.
+  class WriteLock {
+   public:
+    explicit WriteLock(Bag& b) : b_(b) { b_.lockWrite(); }
+    ~WriteLock() { b_.unlockWrite(); }
+    WriteLock(const WriteLock&) = delete;
+    WriteLock& operator=(const WriteLock&) = delete;
+   private:
+    Bag& b_;
+  };
+  virtual void flush() = 0;
+ protected:
+  virtual void lockWrite() = 0;
+  virtual void unlockWrite() = 0;
+};
+
+}  // namespace xb::cdx
