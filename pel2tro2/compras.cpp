@@ -1,0 +1,7 @@
+#include "pel2tro2/steps.h"
+
+namespace pel2tro2 {
+
+void COMPRAS(Run&) {}
+
+}  // namespace pel2tro2

@@ -1,0 +1,33 @@
+// The run state of one export: the values MAIN works out before the first step and every
+// step reads. The steps take it by reference and leave it as they found it.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace pel2tro2 {
+
+struct Run {
+  std::string QUE_ES;                 // client variant, upper-cased ("" standard)
+  int32_t FE1 = 0;                    // first day of the range (julian day, 0 = empty date)
+  int32_t FE2 = 0;                    // last day of the range, inclusive
+  std::optional<std::string> PARAM4;  // fourth argument: only its presence matters
+  std::string SOLOCMP = "N";          // "S" purchases only
+  std::string TROVA_TIRA = "N";       // setting trova_tira: "S" switches on the strip rule
+  std::string TROVA_PVEX;             // setting trova_pvex: points of sale left out
+  bool ES_QVA = false;                // QVA=SI: purchases of zero amount are kept
+  bool HAY_KSTR = false;              // kstrcmpo.xls present: Kestrum files are written
+  double SUSU = 0;                    // pharmacy number (counter SU)
+  double K2K2 = 0;                    // point of sale of N2/N3 in the ZORAFE variant (counter K2)
+  double MILLON1 = 0;                 // (MI - 1) * 1000000: added to ticket numbers before FEC_MI
+  double MILLON2 = 0;                 // MI * 1000000: added from FEC_MI on
+  int32_t FEC_MI = 0;                 // counter IM as a date; 1 January 2000 when missing
+  double IVA_GEN_A = 0;               // general VAT rate in percent
+  double ENTI_PAP = 0;                // insurer of the "PAP-30" plan
+  std::string CODIGO_FAR;             // STR_0(SUSU, 2): names the Kestrum files
+
+  bool esZorafe() const { return QUE_ES.rfind("ZORAFE", 0) == 0; }
+  bool esMelkano() const { return QUE_ES.rfind("MELKANO", 0) == 0; }
+};
+
+}  // namespace pel2tro2

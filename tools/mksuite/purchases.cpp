@@ -1,0 +1,7 @@
+#include "tools/mksuite/suite.h"
+
+namespace mksuite {
+
+void genPurchases(Context&) {}
+
+}  // namespace mksuite

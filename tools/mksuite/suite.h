@@ -1,0 +1,108 @@
+// mksuite: builds a pharmacy working directory with the suite's tables, the export's
+// interface tables and seeded random data. One generator per family of tables; they run in
+// a fixed order and later ones refer to what earlier ones made through the context.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mksuite {
+
+enum class Size { Tiny, Small, Medium, Large };
+
+// One field of a table structure: name, type letter (C N D L M), width, decimals.
+struct FieldDef {
+  std::string name;
+  char type = 'C';
+  int len = 10;
+  int dec = 0;
+};
+using Structure = std::vector<FieldDef>;
+
+// One order of an index bag: tag name, key expression, optional FOR condition.
+struct TagDef {
+  std::string name;
+  std::string key;
+  std::string forCond;
+};
+
+// A table being filled: records are appended one after another and written as they go
+// (large sizes never hold a table in memory). Field names are case-blind.
+class TableWriter {
+ public:
+  virtual ~TableWriter() = default;
+  virtual void append() = 0;  // a new blank record becomes current
+  virtual void set(std::string_view field, std::string_view text) = 0;
+  virtual void set(std::string_view field, double number) = 0;
+  virtual void setDate(std::string_view field, int32_t julian) = 0;
+  virtual void setLogical(std::string_view field, bool value) = 0;
+  virtual void close() = 0;  // flushes; also done by the destructor
+};
+
+// Master data that later generators refer to.
+struct Department { int depto; std::string name; double iva; };
+struct Product { std::string codigo; std::string descrip; int depto; double price; std::string codvar; };
+struct Insurer { int id; std::string nombre; int mandataria; };
+struct Plan { int num; std::string descrip; int idEnti; int idCos1; int idCos2; std::string cose2; std::string tipo; };
+struct Customer { int cliente; std::string nombre; std::string cuit; std::string cuenta; };
+struct Account { std::string cuenta; int id; std::string nombre; };
+struct PaymentForm { char tipof; std::string fpago; std::string descf; };
+struct SaleDoc { std::string compte; int numero; int32_t fecha; int ptoVta; double total; };
+
+struct Context {
+  std::filesystem::path dir;   // the working directory being built
+  uint64_t seed = 1;
+  Size size = Size::Tiny;
+  int32_t today = 0;           // julian day of the run: Z closures and ranges are relative to it
+  bool kestrum = false;        // --kestrum: template present, every trova__x row gets a code
+  std::mt19937_64 rng;
+
+  // Scale of the data: documents of sales, purchases per month, presentations per month.
+  int saleDocuments = 0;
+  int purchaseDocuments = 0;
+  int presentations = 0;
+  int32_t firstDay = 0;        // first day with sales (the period runs firstDay..today-1)
+
+  std::vector<Department> departments;
+  std::vector<Product> products;
+  std::vector<Insurer> insurers;
+  std::vector<Plan> plans;
+  std::vector<Customer> customers;
+  std::vector<Account> accounts;          // cta_mad (and cta_enc of the customers)
+  std::vector<PaymentForm> paymentForms;  // fpago: cash, current account, cheque, cards
+  std::vector<std::string> cardCodes;     // 4-character card codes used in payments
+  std::vector<SaleDoc> sampleDocs;        // a sample of the sale documents (not all of them)
+  std::vector<int> pointsOfSale;
+
+  // Random helpers on the seeded engine.
+  int randInt(int lo, int hi);                // lo..hi inclusive
+  double amount(double lo, double hi);        // two decimals
+  bool chance(double p);
+  template <class T> const T& pick(const std::vector<T>& v) { return v[static_cast<size_t>(randInt(0, static_cast<int>(v.size()) - 1))]; }
+
+  // Creates TABLE (replacing it) with STRUCTURE and returns a writer positioned before
+  // the first record.
+  std::unique_ptr<TableWriter> createTable(const std::string& table, const Structure& structure);
+  // Builds index bag BAG (file BAG.cdx) on TABLE with the given orders (replacing the bag).
+  void indexBag(const std::string& table, const std::string& bag, const std::vector<TagDef>& tags);
+  // Writes a small file (templates, memory files).
+  void writeFile(const std::string& name, std::string_view bytes);
+};
+
+// The generators, in the order main() runs them: genMaster, genInterface, genSales,
+// genPurchases, genClaims, genKestrum.
+void genMaster(Context& ctx);      // settings, counters, VAT, departments, products, insurers, plans, customers, accounts, payment forms
+void genSales(Context& ctx);       // compenca, compitem, pagos, log_zeta, cie_lote
+void genPurchases(Context& ctx);   // provemov, proveenc, compras
+void genClaims(Context& ctx);      // presenca, presitem
+void genKestrum(Context& ctx);     // rows of trova__x (codes when ctx.kestrum)
+void genInterface(Context& ctx);   // trova_0 .. trova_7 and trova__x, empty (interface_tables.cpp)
+
+// Structures of the interface tables, in one place (interface_tables.cpp).
+const Structure& interfaceStructure(const std::string& table);
+
+}  // namespace mksuite
