@@ -3,6 +3,8 @@
 #pragma once
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace xb {
 
@@ -34,8 +36,22 @@ class Error : public std::runtime_error {
   std::string reportLine() const;
 };
 
+// One line of the "Called from" list: routine name and line number (0 for runtime routines).
+struct CallFrame {
+  std::string routine;
+  int line = 0;
+};
+using CallStack = std::vector<CallFrame>;
+
+// The whole report the default handler writes to the error stream: a newline, the report
+// line, then "Called from NAME(line)  " on a line of its own per frame, innermost first.
+// NEWLINE is the platform newline (rt().set.eol).
+std::string formatErrorReport(const Error& e, const CallStack& stack, const std::string& newline);
+
 // Helpers for the common cases.
 Error noVariable(const std::string& name);  // BASE/1003 Variable does not exist: NAME
 Error argError(int sub, const std::string& op);  // BASE/<sub> Argument error: op
+Error undefinedFunction(const std::string& name);  // BASE/1001 Undefined function: NAME
+Error syntaxError(const std::string& text);        // BASE/1449 Syntax error: TEXT
 
 }  // namespace xb

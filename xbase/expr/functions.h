@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "xbase/core/value.h"
 
@@ -16,11 +17,21 @@ namespace xb {
 // args.size() is the number the caller wrote). Byref arguments are not supported by strings.
 using Builtin = std::function<Value(std::span<Value> args)>;
 
+// The runtime's own built-ins take this faster form: arguments evaluated, result written
+// into OUT (whose storage is reused), no allocation for the common cases.
+using NativeFn = void (*)(std::span<Value> args, Value& out);
+
 class FunctionTable {
  public:
   void add(std::string_view name, Builtin fn);      // replaces an existing one
   const Builtin* find(std::string_view name) const; // nullptr when unknown
   std::vector<std::string> names() const;
+  // The native form of NAME while it is still the runtime's built-in (nullptr once the
+  // application replaced it, or for names registered with add()).
+  NativeFn findNative(std::string_view name) const;
+  void addNative(std::string_view name, NativeFn fn);
+  // Changes whenever a function is added or replaced (compiled calls cache their target).
+  uint64_t generation() const;
  private:
   struct Impl;
   std::shared_ptr<Impl> impl_;

@@ -1,0 +1,55 @@
+#include "xbase/core/error.h"
+
+namespace xb {
+namespace {
+std::string buildWhat(const std::string& subsys, int sub, const std::string& desc,
+                      const std::string& op, const std::string& file, int os) {
+  std::string s = "Error " + subsys + "/" + std::to_string(sub) + "  " + desc;
+  if (!file.empty())
+    s += ": " + file;
+  else if (!op.empty())
+    s += ": " + op;
+  if (os != 0) s += " (DOS Error " + std::to_string(os) + ")";
+  return s;
+}
+}  // namespace
+
+Error::Error(std::string subsys, int gen, int sub, std::string desc, std::string op,
+             std::string file, int os)
+    : std::runtime_error(buildWhat(subsys, sub, desc, op, file, os)),
+      subsystem(std::move(subsys)),
+      genCode(gen),
+      subCode(sub),
+      description(std::move(desc)),
+      operation(std::move(op)),
+      fileName(std::move(file)),
+      osCode(os) {}
+
+std::string Error::reportLine() const {
+  return buildWhat(subsystem, subCode, description, operation, fileName, osCode);
+}
+
+std::string formatErrorReport(const Error& e, const CallStack& stack, const std::string& newline) {
+  std::string s = newline + e.reportLine();
+  for (const CallFrame& f : stack)
+    s += newline + "Called from " + f.routine + "(" + std::to_string(f.line) + ")  ";
+  return s;
+}
+
+Error noVariable(const std::string& name) {
+  return Error("BASE", eg::NoVar, 1003, "Variable does not exist", name);
+}
+
+Error argError(int sub, const std::string& op) {
+  return Error("BASE", eg::Arg, sub, "Argument error", op);
+}
+
+Error undefinedFunction(const std::string& name) {
+  return Error("BASE", eg::NoFunc, 1001, "Undefined function", name);
+}
+
+Error syntaxError(const std::string& text) {
+  return Error("BASE", eg::Syntax, 1449, "Syntax error", text);
+}
+
+}  // namespace xb

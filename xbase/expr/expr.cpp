@@ -1,0 +1,925 @@
+#include "xbase/expr/expr.h"
+
+#include <charconv>
+#include <cmath>
+#include <exception>
+#include <unordered_map>
+#include <vector>
+
+#include "xbase/core/arith.h"
+#include "xbase/core/date.h"
+#include "xbase/core/error.h"
+#include "xbase/core/numeric.h"
+#include "xbase/core/runtime.h"
+#include "xbase/core/text.h"
+#include "xbase/expr/functions.h"
+#include "xbase/expr/memvar.h"
+
+namespace xb {
+
+namespace {
+AreaAccess* gAreaAccess = nullptr;
+}
+
+void setAreaAccess(AreaAccess* access) { gAreaAccess = access; }
+AreaAccess* areaAccess() { return gAreaAccess; }
+
+// ---------------------------------------------------------------------------
+// Tree
+
+struct Expr::Node {
+  virtual ~Node() = default;
+  virtual void eval(Value& out) const = 0;
+  // Assignable nodes (memory variables) return their name; others "".
+  virtual const std::string* assignName() const { return nullptr; }
+  virtual const Value* constant() const { return nullptr; }
+};
+
+namespace {
+
+using Node = Expr::Node;
+using NodeP = std::unique_ptr<Node>;
+
+Error syntaxErr() { return syntaxError("&"); }
+
+// ---- leaves ----
+
+struct ConstNode : Node {
+  Value v;
+  explicit ConstNode(Value x) : v(std::move(x)) {}
+  void eval(Value& out) const override { out = v; }
+  const Value* constant() const override { return &v; }
+};
+
+// Memory variable lookup with the binding cached per Memvars generation.
+struct VarCache {
+  mutable const Memvars* mv = nullptr;
+  mutable uint64_t gen = 0;
+  mutable Value* var = nullptr;
+
+  Value* lookup(const std::string& name) const {
+    Memvars& m = memvars();
+    uint64_t g = m.generation();
+    if (&m != mv || g != gen) {
+      var = m.find(name);
+      mv = &m;
+      gen = g;
+    }
+    return var;
+  }
+};
+
+// Field binding cached per area generation.
+struct FieldCache {
+  mutable AreaAccess* aa = nullptr;
+  mutable int area = -1;
+  mutable uint64_t gen = 0;
+  mutable int field = -1;
+
+  // Field index of NAME in AREA, -1 when none.
+  int lookup(AreaAccess* a, int ar, const std::string& name) const {
+    uint64_t g = a->areaGeneration(ar);
+    if (a != aa || ar != area || g != gen) {
+      field = a->fieldIndex(ar, name);
+      aa = a;
+      area = ar;
+      gen = g;
+    }
+    return field;
+  }
+};
+
+// A bare name: field of the current area (or of the bound area), else memory variable.
+struct NameNode : Node {
+  std::string name;
+  int boundArea;  // -1: the current area at evaluation time
+  FieldCache fc;
+  VarCache vc;
+  NameNode(std::string n, int area) : name(std::move(n)), boundArea(area) {}
+
+  void eval(Value& out) const override {
+    if (AreaAccess* aa = gAreaAccess) {
+      int area = boundArea >= 0 ? boundArea : aa->currentArea();
+      if (area > 0) {
+        int f = fc.lookup(aa, area, name);
+        if (f >= 0) {
+          aa->fieldValue(area, f, out);
+          return;
+        }
+      }
+    }
+    if (Value* v = vc.lookup(name)) {
+      out = *v;
+      return;
+    }
+    throw noVariable(name);
+  }
+  const std::string* assignName() const override { return &name; }
+};
+
+// M->name / MEMVAR->name
+struct MemvarNode : Node {
+  std::string name;
+  VarCache vc;
+  explicit MemvarNode(std::string n) : name(std::move(n)) {}
+  void eval(Value& out) const override {
+    if (Value* v = vc.lookup(name)) {
+      out = *v;
+      return;
+    }
+    throw noVariable(name);
+  }
+  const std::string* assignName() const override { return &name; }
+};
+
+// Resolves an alias to its area, cached while that area keeps its table.
+struct AliasRef {
+  std::string alias;  // upper-cased; empty with `number` set
+  int number = 0;     // 1->field
+  mutable AreaAccess* aa = nullptr;
+  mutable int area = 0;
+  mutable uint64_t gen = 0;
+
+  int resolve() const {
+    AreaAccess* a = gAreaAccess;
+    if (!a) throw Error("BASE", eg::NoAlias, 1002, "Alias does not exist", alias);
+    if (number > 0) return number;
+    if (a == aa && area > 0 && a->areaGeneration(area) == gen) return area;
+    int ar = a->areaOf(alias);
+    if (ar <= 0) throw Error("BASE", eg::NoAlias, 1002, "Alias does not exist", alias);
+    aa = a;
+    area = ar;
+    gen = a->areaGeneration(ar);
+    return ar;
+  }
+};
+
+// FIELD->name (current area) and alias->name.
+struct FieldNode : Node {
+  bool current;  // FIELD->
+  AliasRef ref;
+  std::string name;
+  FieldCache fc;
+  void eval(Value& out) const override {
+    AreaAccess* aa = gAreaAccess;
+    int area = 0;
+    if (current) {
+      area = aa ? aa->currentArea() : 0;
+    } else {
+      area = ref.resolve();
+    }
+    int f = (aa && area > 0) ? fc.lookup(aa, area, name) : -1;
+    if (f < 0) throw noVariable(name);
+    aa->fieldValue(area, f, out);
+  }
+};
+
+// alias->(expression): evaluated with that area selected.
+struct AliasExprNode : Node {
+  AliasRef ref;
+  NodeP expr;
+  struct Ctx {
+    const Node* node;
+    Value* out;
+    std::exception_ptr err;
+  };
+  static void run(void* p) {
+    Ctx* c = static_cast<Ctx*>(p);
+    try {
+      c->node->eval(*c->out);
+    } catch (...) {
+      c->err = std::current_exception();
+    }
+  }
+  void eval(Value& out) const override {
+    int area = ref.resolve();
+    Ctx c{expr.get(), &out, nullptr};
+    gAreaAccess->withArea(area, &AliasExprNode::run, &c);
+    if (c.err) std::rethrow_exception(c.err);
+  }
+};
+
+// ---- operators ----
+
+enum class Arith { Add, Sub, Mul, Div, Mod, Pow };
+
+struct ArithNode : Node {
+  Arith op;
+  NodeP l, r;
+  mutable Value rv;
+  void eval(Value& out) const override {
+    l->eval(out);
+    r->eval(rv);
+    switch (op) {
+      case Arith::Add:
+        if (out.type == VType::Text && rv.type == VType::Text) {
+          out.str.append(rv.str);
+          return;
+        }
+        opAdd(out, rv, out);
+        return;
+      case Arith::Sub: opSub(out, rv, out); return;
+      case Arith::Mul: opMul(out, rv, out); return;
+      case Arith::Div: opDiv(out, rv, out); return;
+      case Arith::Mod: opMod(out, rv, out); return;
+      case Arith::Pow: opPow(out, rv, out); return;
+    }
+  }
+};
+
+struct NegNode : Node {
+  NodeP e;
+  void eval(Value& out) const override {
+    e->eval(out);
+    opNeg(out, out);
+  }
+};
+
+struct NotNode : Node {
+  NodeP e;
+  void eval(Value& out) const override {
+    e->eval(out);
+    if (out.type != VType::Logical) throw argError(1077, ".NOT.");
+    out.log = !out.log;
+  }
+};
+
+struct CmpNode : Node {
+  CmpOp op;
+  NodeP l, r;
+  mutable Value lv, rv;
+  void eval(Value& out) const override {
+    l->eval(lv);
+    r->eval(rv);
+    bool b = opCompare(op, lv, rv);
+    out.type = VType::Logical;
+    out.log = b;
+  }
+};
+
+struct ContainsNode : Node {
+  NodeP l, r;
+  mutable Value lv, rv;
+  void eval(Value& out) const override {
+    l->eval(lv);
+    r->eval(rv);
+    bool b = opContains(lv, rv);
+    out.type = VType::Logical;
+    out.log = b;
+  }
+};
+
+struct LogicNode : Node {
+  bool isAnd;
+  NodeP l, r;
+  void eval(Value& out) const override {
+    l->eval(out);
+    if (out.type != VType::Logical) throw argError(isAnd ? 1078 : 1079, isAnd ? ".AND." : ".OR.");
+    if (isAnd ? !out.log : out.log) return;  // short-circuit, as the engine does
+    r->eval(out);
+    if (out.type != VType::Logical) throw argError(isAnd ? 1078 : 1079, isAnd ? ".AND." : ".OR.");
+  }
+};
+
+struct IifNode : Node {
+  NodeP c, a, b;
+  void eval(Value& out) const override {
+    c->eval(out);
+    if (out.type != VType::Logical) throw argError(1066, "conditional");
+    (out.log ? a : b)->eval(out);
+  }
+};
+
+// (a, b, c): evaluates each, the value is the last.
+struct ListNode : Node {
+  std::vector<NodeP> items;
+  void eval(Value& out) const override {
+    for (const NodeP& n : items) n->eval(out);
+  }
+};
+
+struct ArrayNode : Node {
+  std::vector<NodeP> items;
+  void eval(Value& out) const override {
+    Array a(items.size());
+    for (size_t i = 0; i < items.size(); ++i) items[i]->eval(a[i]);
+    out = Value::array(std::move(a));
+  }
+};
+
+struct IndexNode : Node {
+  NodeP base, index;
+  mutable Value iv;
+  void eval(Value& out) const override {
+    base->eval(out);
+    index->eval(iv);
+    if (out.type != VType::Array || iv.type != VType::Number)
+      throw argError(1068, "array access");
+    long long i = static_cast<long long>(iv.num);
+    if (i < 1 || static_cast<size_t>(i) > out.arr->size())
+      throw Error("BASE", eg::Bound, 1132, "Bound error", "array access");
+    std::shared_ptr<Array> keep = out.arr;
+    Value v = (*keep)[static_cast<size_t>(i - 1)];
+    out = std::move(v);
+  }
+};
+
+struct AssignNode : Node {
+  std::string name;
+  int op;  // 0 :=, else the Arith of +=, -=, ...
+  Arith arith = Arith::Add;
+  NodeP e;
+  void eval(Value& out) const override {
+    e->eval(out);
+    Memvars& m = memvars();
+    if (op != 0) {
+      Value* cur = m.find(name);
+      if (!cur) throw noVariable(name);
+      Value r;
+      switch (arith) {
+        case Arith::Add: opAdd(*cur, out, r); break;
+        case Arith::Sub: opSub(*cur, out, r); break;
+        case Arith::Mul: opMul(*cur, out, r); break;
+        case Arith::Div: opDiv(*cur, out, r); break;
+        default: opMod(*cur, out, r); break;
+      }
+      out = std::move(r);
+    }
+    m.assign(name, out);
+  }
+};
+
+// ---- calls ----
+
+struct NativeCallNode : Node {
+  NativeFn fn;
+  std::vector<NodeP> args;
+  mutable std::vector<Value> av;
+  void eval(Value& out) const override {
+    for (size_t i = 0; i < args.size(); ++i) {
+      if (args[i]) args[i]->eval(av[i]);
+      else av[i] = Value::nil();
+    }
+    fn(std::span<Value>(av.data(), av.size()), out);
+  }
+};
+
+struct CallNode : Node {
+  std::string name;
+  std::vector<NodeP> args;
+  mutable std::vector<Value> av;
+  mutable const FunctionTable* table = nullptr;
+  mutable uint64_t gen = 0;
+  mutable const Builtin* fn = nullptr;
+  void eval(Value& out) const override {
+    FunctionTable& t = functions();
+    if (&t != table || t.generation() != gen) {
+      fn = t.find(name);
+      table = &t;
+      gen = t.generation();
+    }
+    if (!fn) throw undefinedFunction(name);
+    for (size_t i = 0; i < args.size(); ++i) {
+      if (args[i]) args[i]->eval(av[i]);
+      else av[i] = Value::nil();
+    }
+    // Arguments are passed by value: a call may change its copies freely.
+    std::vector<Value> copy = av;
+    out = (*fn)(std::span<Value>(copy.data(), copy.size()));
+  }
+};
+
+// ---------------------------------------------------------------------------
+// Lexer
+
+enum class Tok {
+  End, Number, String, Ident, True, False, Nil, LParen, RParen, LBrace, RBrace, LBracket,
+  RBracket, Comma, Arrow, Plus, Minus, Star, Slash, Percent, Power, Eq, ExactEq, Ne, Lt, Le,
+  Gt, Ge, Dollar, And, Or, Not, Assign, PlusAssign, MinusAssign, StarAssign, SlashAssign,
+  Amp
+};
+
+struct Token {
+  Tok kind = Tok::End;
+  std::string text;  // identifier (upper-cased), string contents, number text
+};
+
+class Lexer {
+ public:
+  explicit Lexer(std::string_view s) : s_(s) {}
+
+  std::vector<Token> run() {
+    std::vector<Token> out;
+    for (;;) {
+      Token t = next(out.empty() ? Tok::End : out.back().kind);
+      out.push_back(t);
+      if (t.kind == Tok::End) break;
+    }
+    return out;
+  }
+
+ private:
+  std::string_view s_;
+  size_t i_ = 0;
+
+  static bool identStart(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+  }
+  static bool identChar(char c) { return identStart(c) || (c >= '0' && c <= '9'); }
+
+  // A dotted word (.T. .AND. ...) at i_, or End kind when none.
+  bool dotted(Token& t) {
+    size_t j = i_ + 1;
+    while (j < s_.size() && identStart(s_[j])) ++j;
+    if (j >= s_.size() || s_[j] != '.' || j == i_ + 1) return false;
+    std::string w = upper(s_.substr(i_ + 1, j - i_ - 1));
+    Tok k;
+    if (w == "T" || w == "Y") k = Tok::True;
+    else if (w == "F" || w == "N") k = Tok::False;
+    else if (w == "AND") k = Tok::And;
+    else if (w == "OR") k = Tok::Or;
+    else if (w == "NOT") k = Tok::Not;
+    else return false;
+    t.kind = k;
+    i_ = j + 1;
+    return true;
+  }
+
+  Token next(Tok prev) {
+    Token t;
+    while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\r' || s_[i_] == '\n'))
+      ++i_;
+    if (i_ >= s_.size()) return t;
+    char c = s_[i_];
+    auto two = [&](char a, char b) { return c == a && i_ + 1 < s_.size() && s_[i_ + 1] == b; };
+    auto op = [&](Tok k, size_t n) {
+      t.kind = k;
+      i_ += n;
+      return t;
+    };
+    if (c == '.' && dotted(t)) return t;
+    if ((c >= '0' && c <= '9') || (c == '.' && i_ + 1 < s_.size() && s_[i_ + 1] >= '0' && s_[i_ + 1] <= '9')) {
+      size_t j = i_;
+      while (j < s_.size() && s_[j] >= '0' && s_[j] <= '9') ++j;
+      if (j < s_.size() && s_[j] == '.' && !(j + 1 < s_.size() && identStart(s_[j + 1]) &&
+                                             [&] { Token tmp; size_t save = i_; i_ = j; bool d = dotted(tmp); i_ = save; return d; }())) {
+        ++j;
+        while (j < s_.size() && s_[j] >= '0' && s_[j] <= '9') ++j;
+      }
+      t.kind = Tok::Number;
+      t.text = std::string(s_.substr(i_, j - i_));
+      i_ = j;
+      return t;
+    }
+    if (identStart(c)) {
+      size_t j = i_;
+      while (j < s_.size() && identChar(s_[j])) ++j;
+      t.text = upper(s_.substr(i_, j - i_));
+      i_ = j;
+      t.kind = t.text == "NIL" ? Tok::Nil : Tok::Ident;
+      return t;
+    }
+    bool indexable = prev == Tok::Ident || prev == Tok::RParen || prev == Tok::RBracket ||
+                     prev == Tok::RBrace || prev == Tok::String;
+    if (c == '"' || c == '\'' || (c == '[' && !indexable)) {
+      char close = c == '[' ? ']' : c;
+      size_t j = s_.find(close, i_ + 1);
+      if (j == std::string_view::npos) throw syntaxErr();
+      t.kind = Tok::String;
+      t.text = std::string(s_.substr(i_ + 1, j - i_ - 1));
+      i_ = j + 1;
+      return t;
+    }
+    if (two('-', '>')) return op(Tok::Arrow, 2);
+    if (two(':', '=')) return op(Tok::Assign, 2);
+    if (two('+', '=')) return op(Tok::PlusAssign, 2);
+    if (two('-', '=')) return op(Tok::MinusAssign, 2);
+    if (two('*', '=')) return op(Tok::StarAssign, 2);
+    if (two('/', '=')) return op(Tok::SlashAssign, 2);
+    if (two('*', '*')) return op(Tok::Power, 2);
+    if (two('=', '=')) return op(Tok::ExactEq, 2);
+    if (two('!', '=')) return op(Tok::Ne, 2);
+    if (two('<', '>')) return op(Tok::Ne, 2);
+    if (two('<', '=')) return op(Tok::Le, 2);
+    if (two('>', '=')) return op(Tok::Ge, 2);
+    switch (c) {
+      case '(': return op(Tok::LParen, 1);
+      case ')': return op(Tok::RParen, 1);
+      case '{': return op(Tok::LBrace, 1);
+      case '}': return op(Tok::RBrace, 1);
+      case '[': return op(Tok::LBracket, 1);
+      case ']': return op(Tok::RBracket, 1);
+      case ',': return op(Tok::Comma, 1);
+      case '+': return op(Tok::Plus, 1);
+      case '-': return op(Tok::Minus, 1);
+      case '*': return op(Tok::Star, 1);
+      case '/': return op(Tok::Slash, 1);
+      case '%': return op(Tok::Percent, 1);
+      case '^': return op(Tok::Power, 1);
+      case '=': return op(Tok::Eq, 1);
+      case '#': return op(Tok::Ne, 1);
+      case '<': return op(Tok::Lt, 1);
+      case '>': return op(Tok::Gt, 1);
+      case '$': return op(Tok::Dollar, 1);
+      case '!': return op(Tok::Not, 1);
+      case '&': return op(Tok::Amp, 1);
+      default: break;
+    }
+    throw syntaxErr();
+  }
+};
+
+// ---------------------------------------------------------------------------
+// Parser
+
+Value numberLiteral(const std::string& text) {
+  double v = 0;
+  std::from_chars(text.data(), text.data() + text.size(), v, std::chars_format::fixed);
+  size_t p = text.find('.');
+  int dec = p == std::string::npos ? 0 : static_cast<int>(text.size() - p - 1);
+  if (dec == 0) return integerResult(v);
+  Value r = numberResult(v, dec);
+  return r;
+}
+
+class Parser {
+ public:
+  Parser(std::vector<Token> toks, int area) : t_(std::move(toks)), area_(area) {}
+
+  NodeP parseAll() {
+    if (peek() == Tok::End) throw syntaxErr();
+    NodeP n = parseAssign();
+    if (peek() != Tok::End) throw syntaxErr();
+    return n;
+  }
+
+ private:
+  std::vector<Token> t_;
+  size_t p_ = 0;
+  int area_;
+
+  Tok peek(size_t k = 0) const { return t_[std::min(p_ + k, t_.size() - 1)].kind; }
+  const Token& take() { return t_[p_ < t_.size() - 1 ? p_++ : p_]; }
+  bool accept(Tok k) {
+    if (peek() != k) return false;
+    ++p_;
+    return true;
+  }
+  void expect(Tok k) {
+    if (!accept(k)) throw syntaxErr();
+  }
+
+  NodeP parseAssign() {
+    NodeP lhs = parseOr();
+    Tok k = peek();
+    if (k == Tok::Assign || k == Tok::PlusAssign || k == Tok::MinusAssign || k == Tok::StarAssign ||
+        k == Tok::SlashAssign) {
+      const std::string* name = lhs->assignName();
+      if (!name) throw syntaxErr();
+      ++p_;
+      auto n = std::make_unique<AssignNode>();
+      n->name = *name;
+      n->op = k == Tok::Assign ? 0 : 1;
+      n->arith = k == Tok::PlusAssign    ? Arith::Add
+                 : k == Tok::MinusAssign ? Arith::Sub
+                 : k == Tok::StarAssign  ? Arith::Mul
+                                         : Arith::Div;
+      n->e = parseAssign();
+      return n;
+    }
+    return lhs;
+  }
+
+  NodeP parseOr() {
+    NodeP l = parseAnd();
+    while (accept(Tok::Or)) {
+      auto n = std::make_unique<LogicNode>();
+      n->isAnd = false;
+      n->l = std::move(l);
+      n->r = parseAnd();
+      l = std::move(n);
+    }
+    return l;
+  }
+
+  NodeP parseAnd() {
+    NodeP l = parseNot();
+    while (accept(Tok::And)) {
+      auto n = std::make_unique<LogicNode>();
+      n->isAnd = true;
+      n->l = std::move(l);
+      n->r = parseNot();
+      l = std::move(n);
+    }
+    return l;
+  }
+
+  NodeP parseNot() {
+    if (accept(Tok::Not)) {
+      auto n = std::make_unique<NotNode>();
+      n->e = parseNot();
+      return n;
+    }
+    return parseCompare();
+  }
+
+  NodeP parseCompare() {
+    NodeP l = parseAdd();
+    for (;;) {
+      Tok k = peek();
+      if (k == Tok::Dollar) {
+        ++p_;
+        auto n = std::make_unique<ContainsNode>();
+        n->l = std::move(l);
+        n->r = parseAdd();
+        l = std::move(n);
+        continue;
+      }
+      CmpOp op;
+      switch (k) {
+        case Tok::Eq: op = CmpOp::Eq; break;
+        case Tok::ExactEq: op = CmpOp::ExactEq; break;
+        case Tok::Ne: op = CmpOp::Ne; break;
+        case Tok::Lt: op = CmpOp::Lt; break;
+        case Tok::Le: op = CmpOp::Le; break;
+        case Tok::Gt: op = CmpOp::Gt; break;
+        case Tok::Ge: op = CmpOp::Ge; break;
+        default: return l;
+      }
+      ++p_;
+      auto n = std::make_unique<CmpNode>();
+      n->op = op;
+      n->l = std::move(l);
+      n->r = parseAdd();
+      l = std::move(n);
+    }
+  }
+
+  NodeP arith(Arith op, NodeP l, NodeP r) {
+    auto n = std::make_unique<ArithNode>();
+    n->op = op;
+    n->l = std::move(l);
+    n->r = std::move(r);
+    return n;
+  }
+
+  NodeP parseAdd() {
+    NodeP l = parseMul();
+    for (;;) {
+      if (accept(Tok::Plus)) l = arith(Arith::Add, std::move(l), parseMul());
+      else if (accept(Tok::Minus)) l = arith(Arith::Sub, std::move(l), parseMul());
+      else return l;
+    }
+  }
+
+  NodeP parseMul() {
+    NodeP l = parsePow();
+    for (;;) {
+      if (accept(Tok::Star)) l = arith(Arith::Mul, std::move(l), parsePow());
+      else if (accept(Tok::Slash)) l = arith(Arith::Div, std::move(l), parsePow());
+      else if (accept(Tok::Percent)) l = arith(Arith::Mod, std::move(l), parsePow());
+      else return l;
+    }
+  }
+
+  NodeP parsePow() {
+    NodeP l = parseUnary();
+    while (accept(Tok::Power)) l = arith(Arith::Pow, std::move(l), parseUnary());
+    return l;
+  }
+
+  NodeP parseUnary() {
+    if (accept(Tok::Minus)) {
+      NodeP e = parseUnary();
+      if (const Value* c = e->constant(); c && c->isNumber()) {
+        Value v;
+        opNeg(*c, v);
+        return std::make_unique<ConstNode>(v);
+      }
+      auto n = std::make_unique<NegNode>();
+      n->e = std::move(e);
+      return n;
+    }
+    if (accept(Tok::Plus)) return parseUnary();
+    if (peek() == Tok::Not) {
+      // `!` binds below comparisons; here it starts a nested logical term.
+      return parseNot();
+    }
+    return parsePostfix();
+  }
+
+  NodeP parsePostfix() {
+    NodeP n = parsePrimary();
+    while (peek() == Tok::LBracket) {
+      ++p_;
+      for (;;) {
+        auto ix = std::make_unique<IndexNode>();
+        ix->base = std::move(n);
+        ix->index = parseAssign();
+        n = std::move(ix);
+        if (!accept(Tok::Comma)) break;
+      }
+      expect(Tok::RBracket);
+    }
+    return n;
+  }
+
+  std::vector<NodeP> parseArgs(Tok close) {
+    std::vector<NodeP> args;
+    if (accept(close)) return args;
+    for (;;) {
+      if (peek() == Tok::Comma || peek() == close)
+        args.push_back(nullptr);  // an argument left out
+      else
+        args.push_back(parseAssign());
+      if (accept(close)) break;
+      expect(Tok::Comma);
+    }
+    return args;
+  }
+
+  NodeP call(const std::string& name) {
+    std::vector<NodeP> args = parseArgs(Tok::RParen);
+    if ((name == "IIF" || name == "IF") && args.size() == 3 && args[0]) {
+      auto n = std::make_unique<IifNode>();
+      n->c = std::move(args[0]);
+      n->a = args[1] ? std::move(args[1]) : std::make_unique<ConstNode>(Value::nil());
+      n->b = args[2] ? std::move(args[2]) : std::make_unique<ConstNode>(Value::nil());
+      return n;
+    }
+    if (NativeFn fn = functions().findNative(name)) {
+      auto n = std::make_unique<NativeCallNode>();
+      n->fn = fn;
+      n->av.resize(args.size());
+      n->args = std::move(args);
+      return n;
+    }
+    auto n = std::make_unique<CallNode>();
+    n->name = name;
+    n->av.resize(args.size());
+    n->args = std::move(args);
+    return n;
+  }
+
+  NodeP aliased(AliasRef ref, bool isMemvar, bool isField) {
+    // after "alias->"
+    if (accept(Tok::LParen)) {
+      if (isMemvar || isField) throw syntaxErr();
+      auto n = std::make_unique<AliasExprNode>();
+      n->ref = std::move(ref);
+      NodeP e = parseAssign();
+      if (peek() == Tok::Comma) {
+        auto list = std::make_unique<ListNode>();
+        list->items.push_back(std::move(e));
+        while (accept(Tok::Comma)) list->items.push_back(parseAssign());
+        e = std::move(list);
+      }
+      expect(Tok::RParen);
+      n->expr = std::move(e);
+      return n;
+    }
+    if (peek() != Tok::Ident) throw syntaxErr();
+    std::string name = take().text;
+    if (isMemvar) return std::make_unique<MemvarNode>(name);
+    auto n = std::make_unique<FieldNode>();
+    n->current = isField;
+    n->ref = std::move(ref);
+    n->name = name;
+    return n;
+  }
+
+  NodeP parsePrimary() {
+    const Token& t = take();
+    switch (t.kind) {
+      case Tok::Number: {
+        if (peek() == Tok::Arrow) {
+          ++p_;
+          AliasRef ref;
+          ref.number = static_cast<int>(numberLiteral(t.text).num);
+          return aliased(std::move(ref), false, false);
+        }
+        return std::make_unique<ConstNode>(numberLiteral(t.text));
+      }
+      case Tok::String: return std::make_unique<ConstNode>(Value::text(t.text));
+      case Tok::True: return std::make_unique<ConstNode>(Value::logical(true));
+      case Tok::False: return std::make_unique<ConstNode>(Value::logical(false));
+      case Tok::Nil: return std::make_unique<ConstNode>(Value::nil());
+      case Tok::LParen: {
+        NodeP e = parseAssign();
+        if (peek() == Tok::Comma) {
+          auto list = std::make_unique<ListNode>();
+          list->items.push_back(std::move(e));
+          while (accept(Tok::Comma)) list->items.push_back(parseAssign());
+          e = std::move(list);
+        }
+        expect(Tok::RParen);
+        return e;
+      }
+      case Tok::LBrace: {
+        auto n = std::make_unique<ArrayNode>();
+        std::vector<NodeP> items = parseArgs(Tok::RBrace);
+        for (NodeP& i : items)
+          n->items.push_back(i ? std::move(i) : std::make_unique<ConstNode>(Value::nil()));
+        return n;
+      }
+      case Tok::Ident: {
+        std::string name = t.text;
+        if (accept(Tok::LParen)) return call(name);
+        if (accept(Tok::Arrow)) {
+          bool isMemvar = name == "M" || name == "MEMVAR";
+          bool isField = name == "FIELD" || name == "_FIELD";
+          AliasRef ref;
+          ref.alias = name;
+          return aliased(std::move(ref), isMemvar, isField);
+        }
+        return std::make_unique<NameNode>(name, area_);
+      }
+      default: throw syntaxErr();
+    }
+  }
+};
+
+// The root keeps what a re-entrant evaluation needs to build its own tree.
+struct RootNode : Node {
+  NodeP child;
+  int area;
+  mutable int busy = 0;
+  void eval(Value& out) const override { child->eval(out); }
+};
+
+std::shared_ptr<const Node> build(std::string_view text, int area) {
+  Lexer lx(text);
+  Parser ps(lx.run(), area);
+  auto root = std::make_shared<RootNode>();
+  root->child = ps.parseAll();
+  root->area = area;
+  return root;
+}
+
+}  // namespace
+
+Expr Expr::compile(std::string_view text) {
+  Expr e;
+  e.node_ = build(text, -1);
+  e.text_ = std::make_shared<const std::string>(text);
+  return e;
+}
+
+Expr Expr::compileFor(std::string_view text, int area) {
+  Expr e;
+  e.node_ = build(text, area);
+  e.text_ = std::make_shared<const std::string>(text);
+  return e;
+}
+
+void Expr::eval(Value& out) const {
+  if (!node_) throw syntaxErr();
+  const RootNode* root = static_cast<const RootNode*>(node_.get());
+  if (root->busy) {
+    // Evaluated again from inside itself (a function it calls evaluates it): the tree
+    // keeps scratch values per node, so this evaluation gets a tree of its own.
+    std::shared_ptr<const Node> fresh = build(*text_, root->area);
+    fresh->eval(out);
+    return;
+  }
+  ++root->busy;
+  try {
+    root->child->eval(out);
+  } catch (...) {
+    --root->busy;
+    throw;
+  }
+  --root->busy;
+}
+
+Value Expr::eval() const {
+  Value v;
+  eval(v);
+  return v;
+}
+
+bool Expr::evalLogical() const {
+  Value v;
+  eval(v);
+  if (v.type != VType::Logical) throw argError(1066, "conditional");
+  return v.log;
+}
+
+const std::string& Expr::text() const {
+  static const std::string empty;
+  return text_ ? *text_ : empty;
+}
+
+Value evalText(std::string_view text) {
+  // Macro texts repeat (VALID texts, columns): keep their compiled trees.
+  static thread_local std::unordered_map<std::string, Expr> cache;
+  std::string key(text);
+  auto it = cache.find(key);
+  if (it == cache.end()) {
+    if (cache.size() > 512) cache.clear();
+    it = cache.emplace(key, Expr::compile(text)).first;
+  }
+  return it->second.eval();
+}
+
+}  // namespace xb
