@@ -1,0 +1,44 @@
+// The chain of active routines with their current line, for error reports ("Called from
+// VENTAS(120)"), logs and the arguments of hot keys (PROCNAME/PROCLINE).
+//
+// A routine of the system opens with XB_ROUTINE("VENTAS"); XB_LINE() marks interesting
+// points (a table operation, a wait) so the report names the line. Pushing and updating a
+// frame are a few stores into a per-thread vector: cheap enough for every routine.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace xb {
+
+struct Frame {
+  const char* name;  // static text: the routine's name as the system spells it
+  int line;
+};
+
+class CallFrame {
+ public:
+  explicit CallFrame(const char* name, int line = 0);
+  ~CallFrame();
+  CallFrame(const CallFrame&) = delete;
+  CallFrame& operator=(const CallFrame&) = delete;
+};
+
+// Sets the line of the innermost routine.
+void setProcLine(int line);
+// PROCNAME(level): 0 = the innermost routine; "" beyond the outermost.
+std::string procName(int level = 0);
+// PROCLINE(level): 0 beyond the outermost.
+int procLine(int level = 0);
+// The whole chain, innermost first.
+std::vector<Frame> callStack();
+// "Called from NAME(line)" lines, innermost first, each ended by "\n".
+std::string calledFromText();
+
+}  // namespace xb
+
+#define XB_CONCAT2_(a, b) a##b
+#define XB_CONCAT_(a, b) XB_CONCAT2_(a, b)
+// Opens a routine frame for the rest of the enclosing scope.
+#define XB_ROUTINE(name) ::xb::CallFrame XB_CONCAT_(xb_frame_, __LINE__)(name, __LINE__)
+// Marks the current source line in the innermost frame.
+#define XB_LINE() ::xb::setProcLine(__LINE__)

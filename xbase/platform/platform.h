@@ -1,0 +1,133 @@
+// Services of the operating system that the suite uses, each behind an interface so that
+// tests can put a recording double in their place:
+//   command interpreter  - run a command line and wait ($COMSPEC /c cmd, else /bin/sh -c)
+//   shell open           - the desktop's "open" of a document or address (xdg-open)
+//   printer spool        - where printed files go (a command fed the file, or a file)
+//   clipboard            - text for other programs (kept in process; xclip when present)
+//   console font         - font size in pixels, only on a GUI terminal
+// The Platform object lives in rt().platform; reach it through xb::platform().
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace xb {
+
+namespace sys {
+
+class CommandInterpreter {
+ public:
+  virtual ~CommandInterpreter() = default;
+  // Runs CMD through the interpreter and waits; returns its exit status (-1 when it could
+  // not be started or was killed).
+  virtual int run(const std::string& cmd) = 0;
+};
+
+class Shell {
+ public:
+  virtual ~Shell() = default;
+  // Opens TARGET (a file, a program or an address) with PARAMS; false when not started.
+  // Does not wait.
+  virtual bool open(const std::string& target, const std::string& params = {}) = 0;
+};
+
+class PrinterSpool {
+ public:
+  virtual ~PrinterSpool() = default;
+  // Hands the finished print file FILE to the printer; false when that failed.
+  virtual bool print(const std::string& file) = 0;
+};
+
+class Clipboard {
+ public:
+  virtual ~Clipboard() = default;
+  virtual void set(const std::string& cp850) = 0;
+  virtual std::string get() = 0;
+};
+
+struct FontSize {
+  int width = 0;   // pixels
+  int height = 0;  // pixels
+  bool operator==(const FontSize&) const = default;
+};
+
+class ConsoleFont {
+ public:
+  virtual ~ConsoleFont() = default;
+  virtual bool isGui() const = 0;
+  // Nothing on a terminal that has no font control.
+  virtual std::optional<FontSize> size() = 0;
+  // Asks for a size; false when refused (always on a text terminal).
+  virtual bool resize(FontSize) = 0;
+};
+
+// The real services of this machine.
+std::unique_ptr<CommandInterpreter> systemInterpreter();
+std::unique_ptr<Shell> systemShell();
+// SPOOL: "|command" feeds the file to the command's standard input (default "|lp");
+// anything else is a file the print jobs are appended to. Environment: XB_PRINTER.
+std::unique_ptr<PrinterSpool> systemSpool(const std::string& spool = {});
+std::unique_ptr<Clipboard> systemClipboard();
+std::unique_ptr<ConsoleFont> systemFont();
+
+// The recording double: remembers every call and answers with the scripted results.
+class Recorder : public CommandInterpreter, public Shell, public PrinterSpool,
+                 public Clipboard, public ConsoleFont {
+ public:
+  int run(const std::string& cmd) override;
+  bool open(const std::string& target, const std::string& params) override;
+  bool print(const std::string& file) override;
+  void set(const std::string& text) override { clip = text; clipSets.push_back(text); }
+  std::string get() override { return clip; }
+  bool isGui() const override { return gui; }
+  std::optional<FontSize> size() override;
+  bool resize(FontSize f) override;
+
+  std::vector<std::string> commands;              // run()
+  std::vector<int> exitCodes;                     // answers of run(), in order (then 0)
+  std::vector<std::string> opens;                 // "target params"
+  bool openResult = true;
+  std::vector<std::string> printed;               // contents of each file print() got
+  std::string clip;
+  std::vector<std::string> clipSets;
+  bool gui = false;
+  FontSize font{8, 16};
+  std::vector<FontSize> fontSets;                 // every resize() asked
+  int minHeight = 6, maxHeight = 40;              // heights a GUI double accepts
+
+ private:
+  size_t nextExit_ = 0;
+};
+
+}  // namespace sys
+
+// rt().platform: the services in use (the real ones unless a test installs others).
+class Platform {
+ public:
+  Platform();
+  sys::CommandInterpreter& interpreter() { return *interp_; }
+  sys::Shell& shell() { return *shell_; }
+  sys::PrinterSpool& spool() { return *spool_; }
+  sys::Clipboard& clipboard() { return *clip_; }
+  sys::ConsoleFont& font() { return *font_; }
+
+  void setInterpreter(std::shared_ptr<sys::CommandInterpreter> p) { interp_ = std::move(p); }
+  void setShell(std::shared_ptr<sys::Shell> p) { shell_ = std::move(p); }
+  void setSpool(std::shared_ptr<sys::PrinterSpool> p) { spool_ = std::move(p); }
+  void setClipboard(std::shared_ptr<sys::Clipboard> p) { clip_ = std::move(p); }
+  void setFont(std::shared_ptr<sys::ConsoleFont> p) { font_ = std::move(p); }
+  // Puts one recorder in place of every service and returns it.
+  std::shared_ptr<sys::Recorder> useRecorder();
+
+ private:
+  std::shared_ptr<sys::CommandInterpreter> interp_;
+  std::shared_ptr<sys::Shell> shell_;
+  std::shared_ptr<sys::PrinterSpool> spool_;
+  std::shared_ptr<sys::Clipboard> clip_;
+  std::shared_ptr<sys::ConsoleFont> font_;
+};
+
+Platform& platform();
+
+}  // namespace xb

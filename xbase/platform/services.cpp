@@ -1,0 +1,204 @@
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "xbase/core/runtime.h"
+#include "xbase/core/text.h"
+#include "xbase/platform/platform.h"
+
+extern char** environ;
+
+namespace xb {
+namespace sys {
+namespace {
+
+// Starts ARGV and, when WAIT, waits for it. Returns the exit status, 0 when not waited,
+// -1 when it could not be started or did not exit normally.
+int spawn(const std::vector<std::string>& argv, bool wait, bool quiet = false) {
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  if (quiet) {
+    posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  }
+  pid_t pid;
+  int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  if (rc != 0) return -1;
+  if (!wait) return 0;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool onPath(const char* prog) {
+  const char* path = std::getenv("PATH");
+  if (!path) return false;
+  std::string p(path);
+  size_t start = 0;
+  while (start <= p.size()) {
+    size_t colon = p.find(':', start);
+    std::string dir = p.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+    if (!dir.empty() && access((dir + "/" + prog).c_str(), X_OK) == 0) return true;
+    if (colon == std::string::npos) break;
+    start = colon + 1;
+  }
+  return false;
+}
+
+class SystemInterpreter : public CommandInterpreter {
+ public:
+  // The system runs command lines through the interpreter that COMSPEC names, with "/c";
+  // without COMSPEC this machine's shell takes them.
+  int run(const std::string& cmd) override {
+    const char* comspec = std::getenv("COMSPEC");
+    if (comspec && *comspec) return spawn({comspec, "/c", cmd}, true);
+    return spawn({"/bin/sh", "-c", cmd}, true);
+  }
+};
+
+class SystemShell : public Shell {
+ public:
+  bool open(const std::string& target, const std::string& params) override {
+    if (!params.empty()) return spawn({target, params}, false) == 0;
+    return spawn({"xdg-open", target}, false, true) == 0;
+  }
+};
+
+class SystemSpool : public PrinterSpool {
+ public:
+  explicit SystemSpool(std::string target) : target_(std::move(target)) {}
+  bool print(const std::string& file) override {
+    if (!target_.empty() && target_[0] == '|') {
+      std::string cmd = target_.substr(1) + " < '" + file + "'";
+      return spawn({"/bin/sh", "-c", cmd}, true) == 0;
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::ofstream out(target_, std::ios::binary | std::ios::app);
+    if (!in || !out) return false;
+    out << in.rdbuf();
+    return static_cast<bool>(out);
+  }
+
+ private:
+  std::string target_;
+};
+
+class SystemClipboard : public Clipboard {
+ public:
+  void set(const std::string& cp850) override {
+    text_ = cp850;
+    if (!std::getenv("DISPLAY") || !onPath("xclip")) return;
+    if (FILE* p = popen("xclip -selection clipboard -i 2>/dev/null", "w")) {
+      std::string u = utf8FromCp850(cp850);
+      std::fwrite(u.data(), 1, u.size(), p);
+      pclose(p);
+    }
+  }
+  std::string get() override {
+    if (std::getenv("DISPLAY") && onPath("xclip")) {
+      if (FILE* p = popen("xclip -selection clipboard -o 2>/dev/null", "r")) {
+        std::string u;
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) u.append(buf, n);
+        if (pclose(p) == 0) return cp850(u);
+      }
+    }
+    return text_;
+  }
+
+ private:
+  std::string text_;
+};
+
+// Text terminals have no font of their own to change.
+class TerminalFont : public ConsoleFont {
+ public:
+  bool isGui() const override { return false; }
+  std::optional<FontSize> size() override { return std::nullopt; }
+  bool resize(FontSize) override { return false; }
+};
+
+}  // namespace
+
+std::unique_ptr<CommandInterpreter> systemInterpreter() { return std::make_unique<SystemInterpreter>(); }
+std::unique_ptr<Shell> systemShell() { return std::make_unique<SystemShell>(); }
+std::unique_ptr<PrinterSpool> systemSpool(const std::string& spool) {
+  std::string target = spool;
+  if (target.empty()) {
+    const char* env = std::getenv("XB_PRINTER");
+    target = env && *env ? env : "|lp";
+  }
+  return std::make_unique<SystemSpool>(target);
+}
+std::unique_ptr<Clipboard> systemClipboard() { return std::make_unique<SystemClipboard>(); }
+std::unique_ptr<ConsoleFont> systemFont() { return std::make_unique<TerminalFont>(); }
+
+// ---- recorder
+
+int Recorder::run(const std::string& cmd) {
+  commands.push_back(cmd);
+  return nextExit_ < exitCodes.size() ? exitCodes[nextExit_++] : 0;
+}
+
+bool Recorder::open(const std::string& target, const std::string& params) {
+  opens.push_back(params.empty() ? target : target + " " + params);
+  return openResult;
+}
+
+bool Recorder::print(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  printed.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
+std::optional<FontSize> Recorder::size() {
+  if (!gui) return std::nullopt;
+  return font;
+}
+
+bool Recorder::resize(FontSize f) {
+  fontSets.push_back(f);
+  if (!gui || f.height < minHeight || f.height > maxHeight) return false;
+  font = f;
+  return true;
+}
+
+}  // namespace sys
+
+Platform::Platform()
+    : interp_(sys::systemInterpreter()),
+      shell_(sys::systemShell()),
+      spool_(sys::systemSpool()),
+      clip_(sys::systemClipboard()),
+      font_(sys::systemFont()) {}
+
+std::shared_ptr<sys::Recorder> Platform::useRecorder() {
+  auto r = std::make_shared<sys::Recorder>();
+  interp_ = r;
+  shell_ = r;
+  spool_ = r;
+  clip_ = r;
+  font_ = r;
+  return r;
+}
+
+Platform& platform() {
+  auto& slot = rt().platform;
+  if (!slot) slot = std::make_shared<Platform>();
+  return *slot;
+}
+
+}  // namespace xb

@@ -1,0 +1,465 @@
+#include "xbase/term/console.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+#include <unistd.h>
+
+#include "xbase/core/date.h"
+#include "xbase/core/error.h"
+#include "xbase/core/numeric.h"
+#include "xbase/core/runtime.h"
+#include "xbase/core/text.h"
+#include "xbase/platform/platform.h"
+
+namespace xb {
+
+using term::Attr;
+
+namespace {
+
+constexpr char FormFeed = '\x0C';
+constexpr char CarriageReturn = '\x0D';
+constexpr char EndOfFile = '\x1A';  // closes an alternate file
+
+bool hasExtension(std::string_view name) {
+  size_t sep = name.find_last_of("/\\");
+  size_t dot = name.rfind('.');
+  return dot != std::string_view::npos && (sep == std::string_view::npos || dot > sep);
+}
+
+// Names the engine sends to the system printer rather than to a file.
+bool isPrinterDevice(std::string_view name) {
+  std::string u = upper(alltrim(name));
+  if (!u.empty() && u.back() == ':') u.pop_back();
+  return u == "PRN" || u == "LPT1" || u == "LPT2" || u == "LPT3";
+}
+
+[[noreturn]] void createError(const std::string& file, int os) {
+  throw Error("BASE", eg::Create, 2013, "Create error", {}, file, os);
+}
+
+}  // namespace
+
+Console::Console(std::unique_ptr<term::Backend> backend) : backend_(std::move(backend)) {
+  keys_.attach(backend_.get());
+  changed();
+}
+
+Console::~Console() {
+  try {
+    setPrinterFile({});
+    setAlternateFile({});
+  } catch (...) {
+    // closing files at the end must not throw out of a destructor
+  }
+  close();
+}
+
+void Console::close() {
+  if (closed_) return;
+  closed_ = true;
+  backend_->shutdown();
+}
+
+void Console::changed() {
+  if (dispDepth_ == 0 && !closed_) backend_->present(screen_);
+}
+
+void Console::dispEnd() {
+  if (dispDepth_ > 0 && --dispDepth_ == 0) changed();
+}
+
+void Console::refresh() {
+  if (!closed_) backend_->present(screen_);
+}
+
+// ---- colour
+
+std::string Console::setColor(std::string_view s) {
+  std::string prev = colors_.text();
+  colors_.apply(s);
+  return prev;
+}
+
+// ---- device output
+
+void Console::say(int row, int col, std::string_view text) {
+  devPos(row, col);
+  devOut(text);
+}
+
+void Console::say(int row, int col, std::string_view text, std::string_view color) {
+  devPos(row, col);
+  devOut(text, term::colorToAttr(color));
+}
+
+void Console::sayAttr(int row, int col, std::string_view text, Attr a) {
+  devPos(row, col);
+  devOut(text, a);
+}
+
+void Console::devPos(int row, int col) {
+  if (device_ == term::Device::Printer)
+    printerMove(row, col);
+  else
+    setPos(row, col);
+}
+
+void Console::devOut(std::string_view text) { devOut(text, attr()); }
+
+void Console::devOut(std::string_view text, Attr a) {
+  if (device_ == term::Device::Printer) {
+    toPrinter(text);
+    pcol_ += static_cast<int>(text.size());
+    return;
+  }
+  screen_.write(screen_.curRow, screen_.curCol, text, a);
+  screen_.curCol = std::min(screen_.curCol + static_cast<int>(text.size()), screen_.cols());
+  changed();
+}
+
+void Console::dispOutAt(int row, int col, std::string_view text, Attr a) {
+  screen_.write(row, col, text, a);
+  changed();
+}
+
+// ---- boxes and regions
+
+void Console::dispBox(int t, int l, int b, int r, std::string_view frame, std::string_view color) {
+  dispBoxAttr(t, l, b, r, frame, color.empty() ? attr() : term::colorToAttr(color));
+}
+
+void Console::dispBox(int t, int l, int b, int r, int frame, std::string_view color) {
+  dispBox(t, l, b, r, frame == 2 ? term::B_DOUBLE : term::B_SINGLE, color);
+}
+
+void Console::dispBoxAttr(int t, int l, int b, int r, std::string_view frame, Attr a) {
+  if (frame.empty()) frame = term::B_SINGLE;
+  if (t > b) std::swap(t, b);
+  if (l > r) std::swap(l, r);
+  auto ch = [&](size_t i) -> uint8_t {
+    return i < frame.size() ? static_cast<uint8_t>(frame[i]) : ' ';
+  };
+  // Frame order: TL, top, TR, right, BR, bottom, BL, left, fill.
+  screen_.put(t, l, ch(0), a);
+  for (int x = l + 1; x < r; ++x) screen_.put(t, x, ch(1), a);
+  if (r > l) screen_.put(t, r, ch(2), a);
+  if (b > t) {
+    for (int y = t + 1; y < b; ++y) {
+      screen_.put(y, r, ch(3), a);
+      screen_.put(y, l, ch(7), a);
+    }
+    if (r > l) screen_.put(b, r, ch(4), a);
+    for (int x = l + 1; x < r; ++x) screen_.put(b, x, ch(5), a);
+    screen_.put(b, l, ch(6), a);
+  }
+  if (frame.size() > 8 && b - t > 1 && r - l > 1) screen_.fill(t + 1, l + 1, b - 1, r - 1, ch(8), a);
+  screen_.curRow = t + 1;
+  screen_.curCol = l + 1;
+  changed();
+}
+
+void Console::cls() {
+  screen_.fill(0, 0, maxRow(), maxCol(), ' ', attr());
+  screen_.curRow = screen_.curCol = 0;
+  changed();
+}
+
+void Console::clear(int t, int l, int b, int r) { clear(t, l, b, r, attr()); }
+
+void Console::clear(int t, int l, int b, int r, Attr a) {
+  screen_.fill(t, l, b, r, ' ', a);
+  screen_.curRow = t;
+  screen_.curCol = l;
+  changed();
+}
+
+void Console::scroll(int t, int l, int b, int r, int v, int h) {
+  if (v == 0 && h == 0)
+    screen_.fill(t, l, b, r, ' ', attr());
+  else
+    screen_.scroll(t, l, b, r, v, h, attr());
+  changed();
+}
+
+void Console::colorWin(int t, int l, int b, int r, std::string_view color) {
+  screen_.recolour(t, l, b, r, term::colorToAttr(color));
+  changed();
+}
+
+std::string Console::screenStr(int row, int col, int count) const {
+  std::string out;
+  if (!screen_.inside(row, col)) return out;
+  int total = screen_.rows() * screen_.cols();
+  int pos = row * screen_.cols() + col;
+  int end = count < 0 ? total : std::min(total, pos + count);
+  for (; pos < end; ++pos) {
+    const auto& c = screen_.at(pos / screen_.cols(), pos % screen_.cols());
+    out += static_cast<char>(c.ch);
+    out += static_cast<char>(c.attr);
+  }
+  return out;
+}
+
+std::string Console::saveScreen(int t, int l, int b, int r) const { return screen_.save(t, l, b, r); }
+
+void Console::restScreen(int t, int l, int b, int r, std::string_view bytes) {
+  screen_.restore(t, l, b, r, bytes);
+  changed();
+}
+
+// ---- cursor and mode
+
+void Console::setPos(int row, int col) {
+  screen_.curRow = row;
+  screen_.curCol = col;
+  changed();
+}
+
+int Console::setCursor(int shape) {
+  int prev = screen_.cursorShape;
+  if (shape >= term::CursorNone && shape <= term::CursorSpecial2) screen_.cursorShape = shape;
+  changed();
+  return prev;
+}
+
+bool Console::setMode(int rows, int cols) {
+  if (rows <= 0 || cols <= 0 || !backend_->setMode(rows, cols)) return false;
+  screen_.resize(rows, cols);
+  screen_.fill(0, 0, rows - 1, cols - 1, ' ', attr());
+  changed();
+  return true;
+}
+
+// ---- console lines
+
+std::string Console::valueText(const Value& v) {
+  switch (v.type) {
+    case VType::Nil: return "NIL";
+    case VType::Logical: return v.log ? ".T." : ".F.";
+    case VType::Number: return strDefault(v);
+    case VType::Text: return v.str;
+    case VType::Date: return dtoc(v.jd, rt().set);
+    case VType::Timestamp: return dtoc(v.jd, rt().set);
+    case VType::Array: return "{...}";
+  }
+  return {};
+}
+
+namespace {
+std::string joinValues(const std::vector<Value>& values) {
+  std::string out;
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (i) out += ' ';
+    out += Console::valueText(values[i]);
+  }
+  return out;
+}
+}  // namespace
+
+void Console::qout(std::string_view text) { outLine(text, true); }
+void Console::qqout(std::string_view text) { outLine(text, false); }
+void Console::qout(const std::vector<Value>& values) { outLine(joinValues(values), true); }
+void Console::qqout(const std::vector<Value>& values) { outLine(joinValues(values), false); }
+
+void Console::outLine(std::string_view text, bool newline) {
+  if (rt().set.console) {
+    if (newline) writeCon("\n");
+    writeCon(text);
+    std::string s = newline ? "\n" : "";
+    s += text;
+    backend_->consoleText(s);
+    changed();
+  }
+  const std::string& eol = rt().set.eol;
+  if (printerOn_) {
+    if (newline) {
+      toPrinter(eol);
+      ++prow_;
+      pcol_ = 0;
+    }
+    toPrinter(text);
+    pcol_ += static_cast<int>(text.size());
+  }
+  if (altOn_ && alt_) {
+    if (newline) std::fwrite(eol.data(), 1, eol.size(), alt_);
+    std::fwrite(text.data(), 1, text.size(), alt_);
+  }
+}
+
+// Console text at the cursor: wraps at the right edge and scrolls the whole screen up one
+// row at the bottom (the engine's ? at the last row).
+void Console::writeCon(std::string_view text) {
+  auto lineFeed = [&] {
+    if (screen_.curRow >= maxRow()) {
+      screen_.scroll(0, 0, maxRow(), maxCol(), 1, 0, attr());
+      screen_.curRow = maxRow();
+    } else {
+      ++screen_.curRow;
+    }
+  };
+  for (unsigned char c : text) {
+    switch (c) {
+      case '\n': lineFeed(); screen_.curCol = 0; break;
+      case '\r': screen_.curCol = 0; break;
+      case '\a': backend_->tone(800, 1); break;
+      case '\b': if (screen_.curCol > 0) --screen_.curCol; break;
+      default:
+        if (screen_.curCol > maxCol()) {
+          lineFeed();
+          screen_.curCol = 0;
+        }
+        screen_.put(screen_.curRow, screen_.curCol, c, attr());
+        ++screen_.curCol;
+    }
+  }
+}
+
+// ---- printer and alternate
+
+void Console::setDevice(term::Device d) { device_ = d; }
+
+void Console::setConsole(bool on) { rt().set.console = on; }
+
+void Console::toPrinter(std::string_view bytes) {
+  if (!prn_) {
+    // Printing with no SET PRINTER TO: the output goes to the system printer, through a
+    // spool file handed over when the printer is closed.
+    auto tmp = std::filesystem::temp_directory_path() / ("xbprn-" + std::to_string(::getpid()) + ".prn");
+    prnName_ = tmp.string();
+    prn_ = std::fopen(prnName_.c_str(), "wb");
+    if (!prn_) createError(prnName_, errno);
+    prnSpool_ = true;
+  }
+  std::fwrite(bytes.data(), 1, bytes.size(), prn_);
+}
+
+void Console::printerMove(int row, int col) {
+  const std::string& eol = rt().set.eol;
+  std::string out;
+  if (row < prow_) {
+    // A row above the head: new page.
+    out += FormFeed;
+    out += CarriageReturn;
+    prow_ = 0;
+    pcol_ = 0;
+  }
+  for (; prow_ < row; ++prow_) {
+    out += eol;
+    pcol_ = 0;
+  }
+  if (col < pcol_) {
+    out += CarriageReturn;
+    pcol_ = 0;
+  }
+  if (col > pcol_) {
+    out.append(static_cast<size_t>(col - pcol_), ' ');
+    pcol_ = col;
+  }
+  if (!out.empty()) toPrinter(out);
+}
+
+void Console::eject() {
+  toPrinter(std::string(1, FormFeed));
+  prow_ = pcol_ = 0;
+}
+
+void Console::setPrinterFile(std::string_view name, bool additive) {
+  if (prn_) {
+    std::fclose(prn_);
+    prn_ = nullptr;
+    if (prnSpool_) {
+      platform().spool().print(prnName_);
+      std::error_code ec;
+      std::filesystem::remove(prnName_, ec);
+    }
+    prnSpool_ = false;
+    prnName_.clear();
+  }
+  if (alltrimView(name).empty()) return;
+  if (isPrinterDevice(name)) return;  // opened on first output, as a spool file
+  std::string file(alltrimView(name));
+  if (!hasExtension(file)) file += ".prn";
+  prn_ = std::fopen(file.c_str(), additive ? "ab" : "wb");
+  if (!prn_) createError(file, errno);
+  prnName_ = file;
+}
+
+void Console::setAlternateFile(std::string_view name, bool additive) {
+  if (alt_) {
+    std::fputc(EndOfFile, alt_);
+    std::fclose(alt_);
+    alt_ = nullptr;
+  }
+  if (alltrimView(name).empty()) return;
+  std::string file(alltrimView(name));
+  if (!hasExtension(file)) file += ".txt";
+  if (additive) {
+    alt_ = std::fopen(file.c_str(), "r+b");
+    if (alt_) {
+      std::fseek(alt_, 0, SEEK_END);
+      long size = std::ftell(alt_);
+      if (size > 0) {
+        std::fseek(alt_, size - 1, SEEK_SET);
+        int last = std::fgetc(alt_);
+        // The end-of-file byte of the last close is overwritten by the new text.
+        std::fseek(alt_, last == EndOfFile ? size - 1 : size, SEEK_SET);
+      }
+      return;
+    }
+  }
+  alt_ = std::fopen(file.c_str(), "wb");
+  if (!alt_) createError(file, errno);
+}
+
+// ---- keyboard and tones
+
+int Console::inkey(std::optional<int> mask) {
+  refresh();
+  return keys_.inkey(mask);
+}
+
+int Console::inkey(double seconds, std::optional<int> mask) {
+  refresh();
+  return keys_.inkey(seconds, mask);
+}
+
+int Console::nextKey(std::optional<int> mask) { return keys_.nextKey(mask); }
+
+void Console::tone(double freq, double ticks) {
+  refresh();
+  backend_->tone(freq, ticks);
+}
+
+std::string Console::screenText() const {
+  std::string out;
+  for (int r = 0; r < screen_.rows(); ++r) {
+    out += rtrim(screen_.rowText(r));
+    out += '\n';
+  }
+  return out;
+}
+
+Console& console() {
+  auto& slot = rt().console;
+  if (!slot) slot = std::make_shared<Console>(term::selectBackend());
+  return *slot;
+}
+
+namespace term {
+HeadlessBackend& useHeadless(int rows, int cols) {
+  auto b = std::make_unique<HeadlessBackend>();
+  HeadlessBackend& ref = *b;
+  rt().console.reset();
+  rt().console = std::make_shared<Console>(std::move(b));
+  if (rows != 25 || cols != 80) rt().console->setMode(rows, cols);
+  return ref;
+}
+}  // namespace term
+
+}  // namespace xb

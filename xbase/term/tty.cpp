@@ -1,0 +1,262 @@
+// The real terminal through ncursesw. The screen buffer's CP850 cells are drawn as Unicode
+// with the 16 PC colours; keys, function keys, Alt+letter and the xterm mouse come back as
+// the engine's key codes.
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <unordered_map>
+
+#define NCURSES_WIDECHAR 1
+#define NCURSES_NOMACROS 1
+#include <ncursesw/curses.h>
+
+#include "xbase/term/backend.h"
+#include "xbase/term/keys.h"
+
+namespace xb::term {
+namespace {
+
+bool ttyInUse = false;
+
+// PC colour number (B=1, G=2, R=4) -> curses colour (R=1, G=2, B=4).
+constexpr short PcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                 COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+class TtyBackend : public Backend {
+ public:
+  TtyBackend() {
+    ttyInUse = true;
+    // Only the character type follows the environment: number formatting must stay "C".
+    if (!std::setlocale(LC_CTYPE, "") || !std::strstr(std::setlocale(LC_CTYPE, nullptr), "UTF"))
+      std::setlocale(LC_CTYPE, "C.UTF-8");
+    initscr();
+    raw();  // Ctrl+C, Ctrl+S, Ctrl+Q are keys of the screens (PgDn, Left, ...)
+    noecho();
+    nonl();
+    keypad(stdscr, TRUE);
+    set_escdelay(25);
+    meta(stdscr, TRUE);
+    if (has_colors()) {
+      start_color();
+      wide_ = COLORS >= 16 && COLOR_PAIRS > 256;
+      for (int bg = 0; bg < (wide_ ? 16 : 8); ++bg)
+        for (int fg = 0; fg < (wide_ ? 16 : 8); ++fg) {
+          short cf = static_cast<short>(PcToCurses[fg & 7] + ((fg & 8) ? 8 : 0));
+          short cb = static_cast<short>(PcToCurses[bg & 7] + ((bg & 8) ? 8 : 0));
+          init_pair(static_cast<short>(pairOf(fg, bg)), cf, cb);
+        }
+    }
+    mousemask(ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION, nullptr);
+    mouseinterval(0);
+    loadModifiedKeys();
+    for (int i = 0; i < 256; ++i) fromUnicode_[cp850ToUnicode(static_cast<uint8_t>(i))] = static_cast<uint8_t>(i);
+    for (int i = 32; i < 127; ++i) fromUnicode_[static_cast<char32_t>(i)] = static_cast<uint8_t>(i);
+  }
+
+  ~TtyBackend() override {
+    shutdown();
+    ttyInUse = false;
+  }
+
+  std::string_view kind() const override { return "tty"; }
+  std::string description() const override { return std::string("tty ") + termname(); }
+
+  void shutdown() override {
+    if (ended_) return;
+    ended_ = true;
+    endwin();
+  }
+
+  void present(const Screen& s) override {
+    if (ended_) return;
+    if (static_cast<int>(shadow_.size()) != s.rows() * s.cols()) {
+      shadow_.assign(static_cast<size_t>(s.rows()) * s.cols(), Cell{0, 0xFF});
+      clear();
+    }
+    if (s.version != shown_) {
+      for (int r = 0; r < s.rows(); ++r)
+        for (int c = 0; c < s.cols(); ++c) {
+          const Cell& cell = s.at(r, c);
+          Cell& old = shadow_[static_cast<size_t>(r) * s.cols() + c];
+          if (cell == old) continue;
+          old = cell;
+          draw(r, c, cell);
+        }
+      shown_ = s.version;
+    }
+    int shape = s.cursorShape;
+    if (s.inside(s.curRow, s.curCol)) {
+      move(s.curRow, s.curCol);
+    } else {
+      shape = CursorNone;
+    }
+    curs_set(shape == CursorNone ? 0 : shape == CursorNormal ? 1 : 2);
+    refresh();
+  }
+
+  bool setMode(int rows, int cols) override {
+    // Ask an xterm-like terminal for the size; the buffer takes the mode either way and
+    // what does not fit the window is not seen.
+    std::printf("\033[8;%d;%dt", rows, cols);
+    std::fflush(stdout);
+    shadow_.clear();
+    return true;
+  }
+
+  std::optional<int> readEvent(int timeoutMs) override {
+    if (ended_) return std::nullopt;
+    timeout(timeoutMs);
+    wint_t ch;
+    int rc = get_wch(&ch);
+    if (rc == ERR) return std::nullopt;
+    if (rc == KEY_CODE_YES) return decodeKey(static_cast<int>(ch));
+    return decodeChar(ch);
+  }
+
+  int mouseRow() const override { return mrow_; }
+  int mouseCol() const override { return mcol_; }
+
+  void tone(double freq, double ticks) override {
+    if (freq >= 37) beep();
+    double secs = (ticks < 1 ? 1 : ticks) / 18.2;
+    napms(static_cast<int>(secs * 1000));
+  }
+
+  void discardInput() override { flushinp(); }
+
+ private:
+  int pairOf(int fg, int bg) const { return wide_ ? bg * 16 + fg + 1 : (bg & 7) * 8 + (fg & 7) + 1; }
+
+  void draw(int r, int c, const Cell& cell) {
+    wchar_t wc[2] = {static_cast<wchar_t>(cp850ToUnicode(cell.ch)), 0};
+    int fg = cell.attr & 0x0F, bg = cell.attr >> 4;
+    attr_t a = A_NORMAL;
+    if (!wide_) {
+      if (fg & 8) a |= A_BOLD;
+      if (bg & 8) a |= A_BLINK;
+    }
+    cchar_t cc;
+    setcchar(&cc, wc, a, has_colors() ? static_cast<short>(pairOf(fg, bg)) : 0, nullptr);
+    mvadd_wch(r, c, &cc);
+  }
+
+  // Codes ncurses assigns to modified cursor keys (xterm's kUP5 and friends).
+  void loadModifiedKeys() {
+    struct Cap { const char* name; int code; };
+    static constexpr Cap Caps[] = {
+        {"kUP5", key::CtrlUp},    {"kDN5", key::CtrlDown},   {"kLFT5", key::CtrlLeft},
+        {"kRIT5", key::CtrlRight}, {"kHOM5", key::CtrlHome}, {"kEND5", key::CtrlEnd},
+        {"kPRV5", key::CtrlPgUp}, {"kNXT5", key::CtrlPgDn},  {"kDC5", key::CtrlDel},
+        {"kIC5", key::CtrlIns},   {"kUP3", key::AltUp},      {"kDN3", key::AltDown},
+        {"kLFT3", key::AltLeft},  {"kRIT3", key::AltRight},  {"kHOM3", key::AltHome},
+        {"kEND3", key::AltEnd},   {"kPRV3", key::AltPgUp},   {"kNXT3", key::AltPgDn}};
+    for (const auto& cap : Caps) {
+      char* s = tigetstr(const_cast<char*>(cap.name));
+      if (!s || s == reinterpret_cast<char*>(-1)) continue;
+      int code = key_defined(s);
+      if (code > 0) modified_[code] = cap.code;
+    }
+  }
+
+  std::optional<int> decodeKey(int k) {
+    switch (k) {
+      case KEY_UP: return key::Up;
+      case KEY_DOWN: return key::Down;
+      case KEY_LEFT: return key::Left;
+      case KEY_RIGHT: return key::Right;
+      case KEY_HOME: return key::Home;
+      case KEY_END: return key::End;
+      case KEY_PPAGE: return key::PgUp;
+      case KEY_NPAGE: return key::PgDn;
+      case KEY_IC: return key::Ins;
+      case KEY_DC: return key::Del;
+      case KEY_BACKSPACE: return key::BS;
+      case KEY_BTAB: return key::ShiftTab;
+      case KEY_ENTER: return key::Enter;
+      case KEY_MOUSE: return decodeMouse();
+      case KEY_RESIZE: shadow_.clear(); return std::nullopt;
+      default: break;
+    }
+    if (k >= KEY_F(1) && k <= KEY_F(60)) return functionKey(k - KEY_F(0));
+    if (auto it = modified_.find(k); it != modified_.end()) return it->second;
+    return std::nullopt;
+  }
+
+  // xterm numbers the function keys with modifiers on: 13-24 shifted, 25-36 with Ctrl,
+  // 49-60 with Alt.
+  static std::optional<int> functionKey(int n) {
+    int group = (n - 1) / 12, f = (n - 1) % 12 + 1;
+    static constexpr int Base[5][2] = {
+        // F1..F10 code of F1 (F2..F10 follow downwards from the second), F11
+        {key::F1, key::F11}, {key::ShiftF1, key::ShiftF11}, {key::CtrlF1, key::CtrlF11},
+        {0, 0}, {key::AltF1, key::AltF11}};
+    if (group > 4 || group == 3) return std::nullopt;
+    if (f == 11) return Base[group][1];
+    if (f == 12) return Base[group][1] - 1;
+    if (group == 0) return f == 1 ? key::F1 : 1 - f;
+    return Base[group][0] - (f - 1);
+  }
+
+  std::optional<int> decodeMouse() {
+    MEVENT ev;
+    if (getmouse(&ev) != OK) return std::nullopt;
+    mrow_ = ev.y;
+    mcol_ = ev.x;
+    auto b = ev.bstate;
+    if (b & BUTTON4_PRESSED) return key::WheelForward;
+    if (b & BUTTON5_PRESSED) return key::WheelBackward;
+    if (b & BUTTON1_DOUBLE_CLICKED) return key::LDblClick;
+    if (b & BUTTON3_DOUBLE_CLICKED) return key::RDblClick;
+    if (b & (BUTTON1_PRESSED | BUTTON1_CLICKED)) return key::LButtonDown;
+    if (b & BUTTON1_RELEASED) return key::LButtonUp;
+    if (b & (BUTTON3_PRESSED | BUTTON3_CLICKED)) return key::RButtonDown;
+    if (b & BUTTON3_RELEASED) return key::RButtonUp;
+    if (b & (BUTTON2_PRESSED | BUTTON2_CLICKED)) return key::MButtonDown;
+    if (b & BUTTON2_RELEASED) return key::MButtonUp;
+    if (b & REPORT_MOUSE_POSITION) return key::MouseMove;
+    return std::nullopt;
+  }
+
+  std::optional<int> decodeChar(wint_t ch) {
+    if (ch == 27) {
+      // Esc followed at once by a letter or digit is how terminals send Alt+key.
+      timeout(30);
+      wint_t next;
+      int rc = get_wch(&next);
+      if (rc == OK) {
+        if (int alt = key::altLetter(static_cast<char>(next)); alt && next < 128) return alt;
+        if (next >= '1' && next <= '9') return key::Alt1 + static_cast<int>(next - '1');
+        if (next == '0') return key::Alt0;
+        if (next == 27) return key::Esc;
+        unget_wch(static_cast<wchar_t>(next));
+      } else if (rc == KEY_CODE_YES) {
+        // Alt with a special key: take the key alone.
+        return decodeKey(static_cast<int>(next));
+      }
+      return key::Esc;
+    }
+    if (ch == '\r' || ch == '\n') return key::Enter;
+    if (ch == 127) return key::BS;
+    if (ch < 128) return static_cast<int>(ch);
+    auto it = fromUnicode_.find(static_cast<char32_t>(ch));
+    return it != fromUnicode_.end() ? it->second : '?';
+  }
+
+  bool wide_ = false;
+  bool ended_ = false;
+  std::vector<Cell> shadow_;
+  uint64_t shown_ = ~0ULL;
+  int mrow_ = 0, mcol_ = 0;
+  std::map<int, int> modified_;
+  std::unordered_map<char32_t, uint8_t> fromUnicode_;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> makeTtyBackend() {
+  if (ttyInUse) return nullptr;
+  return std::make_unique<TtyBackend>();
+}
+
+}  // namespace xb::term
