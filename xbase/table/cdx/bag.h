@@ -23,6 +23,10 @@ struct TagInfo {
 
 class Bag;
 
+// How seek compares: Prefix for every key type (text may be shorter than the key); Day
+// when a date is sought in a timestamp order: every timestamp of that day matches.
+enum class SeekMode : uint8_t { Prefix, Day };
+
 // One order of a bag with its own cursor. Positions are in the order's logical order:
 // a descending tag is walked from the end of its (ascending) storage. All operations take
 // the bag's index lock themselves when the bag is shared.
@@ -40,6 +44,8 @@ class Tag {
   // on the entry where a soft seek lands (the next one in logical order) and returns false;
   // the cursor is invalid when even that runs off the end.
   virtual bool seek(std::string_view key, bool last = false) = 0;
+  // As above with an explicit mode (seekModeFor() in key_encoding.h picks it).
+  virtual bool seek(std::string_view key, bool last, SeekMode mode) = 0;
   // Positions exactly on entry (KEY, REC); false when the tag does not hold it.
   virtual bool gotoEntry(std::string_view key, uint32_t rec) = 0;
   virtual bool valid() const = 0;
@@ -50,6 +56,11 @@ class Tag {
   // Maintenance (the caller holds the write lock through Bag::WriteLock when shared).
   virtual void insert(std::string_view key, uint32_t rec) = 0;  // unique tag: ignored when the key exists
   virtual bool erase(std::string_view key, uint32_t rec) = 0;
+
+  // The key type is not stored in the bag: the table layer evaluates the key expression on
+  // a blank record after opening and sets it here ('C' is assumed until then). It fixes the
+  // trailing fill byte (blank for 'C', zero otherwise) the pages are decoded with.
+  virtual void setKeyType(char keyType) = 0;
 };
 
 class Bag {

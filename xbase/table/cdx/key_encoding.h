@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "xbase/core/value.h"
+#include "xbase/table/cdx/bag.h"
 
 namespace xb::cdx {
 
@@ -16,5 +17,13 @@ std::string encodeKey(const Value& v, char keyType, int keyLen);
 // For a seek: text is NOT padded (prefix match), other types as encodeKey.
 std::string encodeSeekKey(const Value& v, char keyType, int keyLen);
 Value decodeKey(std::string_view key, char keyType);
+
+// Whether a sought value of V's type can match an order of KEYTYPE (dates and timestamps
+// match each other). The table layer checks this first: a text order takes the empty string
+// as "match the first entry", so a mismatched value must not be turned into a seek at all.
+bool seekTypeMatches(const Value& v, char keyType);
+// The comparison a seek of V in an order of KEYTYPE uses (a date in a timestamp order
+// matches the whole day).
+SeekMode seekModeFor(const Value& v, char keyType);
 
 }  // namespace xb::cdx

@@ -1,0 +1,360 @@
+#include "xbase/table/cdx/bag_impl.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <utility>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "xbase/core/error.h"
+#include "xbase/table/cdx/builder.h"
+#include "xbase/table/cdx/leaf_codec.h"
+#include "xbase/table/cdx/lock.h"
+
+namespace xb::cdx {
+namespace {
+
+std::string upperName(std::string_view name) {
+  std::string s(name.substr(0, std::min<size_t>(name.size(), fmt::kDirKeyLen)));
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+std::string dirKey(std::string_view name) {
+  std::string k = upperName(name);
+  k.resize(fmt::kDirKeyLen, ' ');
+  return k;
+}
+
+std::string baseName(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+Error openError(const std::string& path, int os) {
+  return Error("DBFCDX", eg::Open, 1003, "Open error", baseName(path), path, os);
+}
+
+}  // namespace
+
+// ---- opening and creating -------------------------------------------------------------------
+
+std::unique_ptr<Bag> Bag::open(const std::string& path, bool shared, bool readonly) {
+  int fd = ::open(path.c_str(), (readonly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  if (fd < 0) throw openError(path, errno);
+  if (!lock::openMode(fd, shared)) {
+    ::close(fd);
+    throw openError(path, 32);  // held in a conflicting mode elsewhere (sharing violation)
+  }
+  auto bag = std::make_unique<BagImpl>(path, fd, shared, readonly);
+  bag->load();
+  return bag;
+}
+
+std::unique_ptr<Bag> Bag::create(const std::string& path, bool shared) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) throw Error("DBFCDX", eg::Create, 1004, "Create error", baseName(path), path, errno);
+  // The exclusive lock comes before the truncation, so nobody reading the old file loses it.
+  if (!lock::openMode(fd, false)) {
+    ::close(fd);
+    throw Error("DBFCDX", eg::Create, 1004, "Create error", baseName(path), path, 32);
+  }
+  auto bag = std::make_unique<BagImpl>(path, fd, shared, false);
+  bag->initialize();
+  if (shared) lock::openMode(fd, true);
+  return bag;
+}
+
+BagImpl::BagImpl(std::string path, int fd, bool shared, bool readonly)
+    : pf_(std::move(path), fd), shared_(shared), readonly_(readonly) {}
+
+BagImpl::~BagImpl() {
+  try {
+    flush();
+  } catch (...) {
+  }
+}
+
+void BagImpl::initialize() {
+  pf_.truncate(0);
+  uint8_t hdr[fmt::kHeaderSize] = {};
+  fmt::put32(hdr + fmt::kHdrRoot, fmt::kHeaderSize);
+  fmt::put16(hdr + fmt::kHdrKeyLen, fmt::kDirKeyLen);
+  hdr[fmt::kHdrOptions] = fmt::kOptDirectory;
+  hdr[fmt::kHdrSignature] = fmt::kSignature;
+  fmt::put16(hdr + fmt::kHdrHeaderLen, fmt::kHeaderSize);
+  fmt::put16(hdr + fmt::kHdrPageLen, fmt::kPageSize);
+  std::memcpy(hdr + fmt::kHdrEngineSig, fmt::kEngineSig, 4);
+  fmt::put16(hdr + fmt::kHdrForPos, 1);
+  fmt::put16(hdr + fmt::kHdrForLen, 1);
+  fmt::put16(hdr + fmt::kHdrKeyPos, 0);
+  fmt::put16(hdr + fmt::kHdrKeyLenExpr, 1);
+  pf_.write(0, hdr, fmt::kHeaderSize);
+  Node root;
+  root.off = fmt::kHeaderSize;
+  root.root = true;
+  root.keyLen = fmt::kDirKeyLen;
+  uint8_t page[fmt::kPageSize];
+  leaf::encode(root, KeyGeom{fmt::kDirKeyLen, ' '}, page);
+  pf_.write(fmt::kHeaderSize, page);
+  pf_.setFreeHead(0);
+  TagInfo di;
+  di.keyLen = fmt::kDirKeyLen;
+  dir_ = std::make_unique<TagImpl>(*this, di, 0, fmt::kHeaderSize);
+}
+
+void BagImpl::load() {
+  tags_.clear();
+  if (pf_.fileSize() < fmt::kHeaderSize + fmt::kPageSize) throwCorruption(path(), "");
+  pf_.refreshHeaderWords();
+  ReadScope rs(*this);
+  uint8_t hdr[fmt::kPageSize];
+  pf_.read(0, hdr, "");
+  const uint16_t keyLen = fmt::get16(hdr + fmt::kHdrKeyLen);
+  if (hdr[fmt::kHdrSignature] != fmt::kSignature || keyLen == 0 || keyLen > fmt::kMaxKeyLen)
+    throwCorruption(path(), "");
+  // Only the 512-byte page layout with byte offsets is written by the engine; the other
+  // variant (signalled by signature 21) is not supported.
+  if (std::memcmp(hdr + fmt::kHdrEngineSig, fmt::kEngineSig, 4) == 0 &&
+      (fmt::get16(hdr + fmt::kHdrHeaderLen) != fmt::kHeaderSize ||
+       fmt::get16(hdr + fmt::kHdrPageLen) != fmt::kPageSize))
+    throwCorruption(path(), "");
+  TagInfo di;
+  di.keyLen = keyLen;
+  dir_ = std::make_unique<TagImpl>(*this, di, 0, fmt::get32(hdr + fmt::kHdrRoot));
+  std::vector<std::pair<std::string, uint32_t>> names;
+  dir_->walk([&](std::string_view k, uint32_t off) {
+    std::string n(k);
+    while (!n.empty() && (n.back() == ' ' || n.back() == '\0')) n.pop_back();
+    names.emplace_back(n, off);
+  });
+  for (auto& [name, off] : names) tags_.push_back(readTag(name, off));
+  std::sort(tags_.begin(), tags_.end(),
+            [](auto& a, auto& b) { return a->headerOffset() < b->headerOffset(); });
+}
+
+std::unique_ptr<TagImpl> BagImpl::readTag(const std::string& name, uint32_t hdrOff) {
+  if (hdrOff % fmt::kPageSize != 0 || uint64_t(hdrOff) + fmt::kHeaderSize > pf_.fileSize() ||
+      hdrOff < fmt::kHeaderSize)
+    throwCorruption(path(), name);
+  uint8_t hdr[fmt::kHeaderSize];
+  pf_.read(hdrOff, hdr, name, fmt::kHeaderSize);
+  TagInfo info;
+  info.name = name;
+  info.keyLen = fmt::get16(hdr + fmt::kHdrKeyLen);
+  const uint8_t opt = hdr[fmt::kHdrOptions];
+  if (info.keyLen == 0 || info.keyLen > fmt::kMaxKeyLen || hdr[fmt::kHdrSignature] != fmt::kSignature)
+    throwCorruption(path(), name);
+  info.unique = opt & fmt::kOptUnique;
+  info.descending = fmt::get16(hdr + fmt::kHdrDescending) != 0;
+  const uint16_t kp = fmt::get16(hdr + fmt::kHdrKeyPos), kl = fmt::get16(hdr + fmt::kHdrKeyLenExpr);
+  const uint16_t fp = fmt::get16(hdr + fmt::kHdrForPos), fl = fmt::get16(hdr + fmt::kHdrForLen);
+  auto text = [&](uint16_t pos, uint16_t len) {
+    if (len == 0 || pos + len > fmt::kPoolSize) throwCorruption(path(), name);
+    const char* p = reinterpret_cast<const char*>(hdr + fmt::kHdrPool + pos);
+    return std::string(p, strnlen(p, len));
+  };
+  info.keyExpr = text(kp, kl);
+  info.forExpr = (opt & fmt::kOptFor) ? text(fp, fl) : std::string();
+  uint32_t root = fmt::get32(hdr + fmt::kHdrRoot);
+  if (!pf_.isPage(root)) throwCorruption(path(), name);
+  return std::make_unique<TagImpl>(*this, std::move(info), hdrOff, root);
+}
+
+// ---- tags ---------------------------------------------------------------------------------
+
+Tag* BagImpl::findTag(std::string_view name) {
+  std::string n = upperName(name);
+  for (auto& t : tags_)
+    if (t->info().name == n) return t.get();
+  return nullptr;
+}
+
+void BagImpl::writeTagHeader(const TagInfo& info, uint32_t hdrOff, uint32_t root) {
+  uint8_t hdr[fmt::kHeaderSize] = {};
+  fmt::put32(hdr + fmt::kHdrRoot, root);
+  fmt::put16(hdr + fmt::kHdrKeyLen, info.keyLen);
+  hdr[fmt::kHdrOptions] = uint8_t(fmt::kOptPlainTag | (info.unique ? fmt::kOptUnique : 0) |
+                                  (info.forExpr.empty() ? 0 : fmt::kOptFor));
+  hdr[fmt::kHdrSignature] = fmt::kSignature;
+  fmt::put16(hdr + fmt::kHdrHeaderLen, fmt::kHeaderSize);
+  fmt::put16(hdr + fmt::kHdrPageLen, fmt::kPageSize);
+  fmt::put16(hdr + fmt::kHdrDescending, info.descending ? 1 : 0);
+  const uint16_t kl = uint16_t(info.keyExpr.size() + 1), fl = uint16_t(info.forExpr.size() + 1);
+  fmt::put16(hdr + fmt::kHdrForPos, kl);
+  fmt::put16(hdr + fmt::kHdrForLen, fl);
+  fmt::put16(hdr + fmt::kHdrKeyPos, 0);
+  fmt::put16(hdr + fmt::kHdrKeyLenExpr, kl);
+  std::memcpy(hdr + fmt::kHdrPool, info.keyExpr.data(), info.keyExpr.size());
+  std::memcpy(hdr + fmt::kHdrPool + kl, info.forExpr.data(), info.forExpr.size());
+  pf_.write(hdrOff, hdr, fmt::kHeaderSize);
+}
+
+Tag& BagImpl::createTag(const TagInfo& infoIn, std::vector<std::pair<std::string, uint32_t>> keys,
+                        uint32_t maxRec) {
+  TagInfo info = infoIn;
+  info.name = upperName(info.name);
+  if (info.keyLen == 0 || info.keyLen > fmt::kMaxKeyLen)
+    throw Error("DBFCDX", eg::DataWidth, 1026, "Data width error", info.name, path());
+  if (info.name.empty() || info.keyExpr.size() + info.forExpr.size() > fmt::kMaxExprText)
+    throw Error("DBFCDX", eg::Limit, 1026, "Limit exceeded", info.name, path());
+  WriteScope ws(*this);
+  for (size_t i = 0; i < tags_.size(); ++i)
+    if (tags_[i]->info().name == info.name) {
+      // Exclusive use recycles the old tag's pages; in shared use others may still read them.
+      removeTag(i, !shared_);
+      break;
+    }
+  const KeyGeom g{info.keyLen, uint8_t(info.keyType == 'C' ? ' ' : 0)};
+  for (auto& [k, r] : keys) k.resize(g.keyLen, char(g.fill));
+  std::sort(keys.begin(), keys.end());
+  if (info.unique)  // the lowest record of each key value
+    keys.erase(std::unique(keys.begin(), keys.end(),
+                           [](auto& a, auto& b) { return a.first == b.first; }),
+               keys.end());
+  std::string packed;
+  packed.reserve(keys.size() * g.keyLen);
+  std::vector<uint32_t> recs;
+  recs.reserve(keys.size());
+  for (auto& [k, r] : keys) {
+    packed += k;
+    recs.push_back(r);
+  }
+  keys.clear();
+  keys.shrink_to_fit();
+  const uint32_t hdrOff = pf_.appendPages(2);
+  const uint32_t root = buildTree(pf_, g, packed, recs, maxRec, info.name);
+  writeTagHeader(info, hdrOff, root);
+  dir_->insert(dirKey(info.name), hdrOff);
+  tags_.push_back(std::make_unique<TagImpl>(*this, info, hdrOff, root));
+  std::sort(tags_.begin(), tags_.end(),
+            [](auto& a, auto& b) { return a->headerOffset() < b->headerOffset(); });
+  touched();
+  return *findTag(info.name);
+}
+
+void BagImpl::removeTag(size_t i, bool freePages) {
+  TagImpl& t = *tags_[i];
+  dir_->erase(dirKey(t.info().name), t.headerOffset());
+  if (freePages) {
+    for (uint32_t off : t.allPages()) pf_.freePage(off);
+    pf_.freePage(t.headerOffset() + fmt::kPageSize);
+    pf_.freePage(t.headerOffset());
+  }
+  tags_.erase(tags_.begin() + long(i));
+  touched();
+}
+
+void BagImpl::dropTag(std::string_view name) {
+  std::string n = upperName(name);
+  WriteScope ws(*this);
+  for (size_t i = 0; i < tags_.size(); ++i)
+    if (tags_[i]->info().name == n) {
+      removeTag(i, !shared_);
+      return;
+    }
+}
+
+void BagImpl::zap() {
+  WriteScope ws(*this);
+  for (auto& t : tags_) t->clear();
+}
+
+// ---- locking and flushing -----------------------------------------------------------------
+
+void BagImpl::revalidate() {
+  if (!pf_.refreshHeaderWords()) return;
+  pf_.dropCache();
+  uint8_t b[4];
+  pf_.read(0, b, "", 4);
+  if (dir_) dir_->setRoot(fmt::get32(b));
+  for (auto& t : tags_) {
+    pf_.read(t->headerOffset(), b, t->info().name, 4);
+    t->setRoot(fmt::get32(b));
+  }
+  ++gen_;
+}
+
+void BagImpl::unlockWrite() {
+  // Called from a destructor: a failed flush is reported by the next operation.
+  try {
+    endWrite();
+  } catch (...) {
+    pending_ = std::current_exception();
+  }
+}
+
+void BagImpl::rethrowPending() {
+  if (pending_) std::rethrow_exception(std::exchange(pending_, nullptr));
+}
+
+void BagImpl::beginRead() {
+  rethrowPending();
+  if (shared_ && readDepth_ == 0 && writeDepth_ == 0) {
+    lock::indexLock(pf_.fd(), false);
+    try {
+      revalidate();
+    } catch (...) {
+      lock::indexUnlock(pf_.fd());
+      throw;
+    }
+  }
+  if (readDepth_ == 0 && writeDepth_ == 0) pf_.trimCache();
+  ++readDepth_;
+}
+
+void BagImpl::endRead() {
+  if (--readDepth_ == 0 && writeDepth_ == 0 && shared_) lock::indexUnlock(pf_.fd());
+}
+
+void BagImpl::beginWrite() {
+  rethrowPending();
+  if (readonly_) throw Error("DBFCDX", eg::Readonly, 1025, "Write not allowed", {}, path());
+  if (writeDepth_ == 0) {
+    if (readDepth_ != 0) throw Error("DBFCDX", eg::Lock, 1038, "Lock error", {}, path());
+    if (shared_) {
+      lock::indexLock(pf_.fd(), true);
+      try {
+        revalidate();
+      } catch (...) {
+        lock::indexUnlock(pf_.fd());
+        throw;
+      }
+    }
+    changed_ = false;
+  }
+  ++writeDepth_;
+}
+
+void BagImpl::endWrite() {
+  if (--writeDepth_ != 0) return;
+  if (!shared_) return;  // exclusive: pages stay cached until flush()
+  bool unwinding = std::uncaught_exceptions() > 0;
+  try {
+    if (changed_) {
+      pf_.flushNodes();
+      pf_.bumpCounter();
+      pf_.writeHeaderWords();
+    }
+  } catch (...) {
+    lock::indexUnlock(pf_.fd());
+    if (!unwinding) throw;
+    return;
+  }
+  changed_ = false;
+  lock::indexUnlock(pf_.fd());
+}
+
+void BagImpl::flush() {
+  if (shared_ || readonly_) return;  // shared changes are written when the write lock ends
+  pf_.flushNodes();
+  uint8_t b[4];
+  fmt::put32(b, pf_.freeHead());
+  pf_.write(fmt::kHdrFreeHead, b, 4);
+}
+
+}  // namespace xb::cdx

@@ -1,0 +1,149 @@
+#include "xbase/table/cdx/page.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "xbase/core/error.h"
+#include "xbase/table/cdx/interior.h"
+#include "xbase/table/cdx/leaf_codec.h"
+
+namespace xb::cdx {
+namespace {
+constexpr size_t kCacheBudget = 1u << 17;  // decoded nodes kept before clean ones are dropped
+}
+
+void throwCorruption(const std::string& path, std::string_view tag) {
+  throw Error("DBFCDX", eg::Corruption, 1012, "Corruption detected", std::string(tag), path);
+}
+
+PageFile::PageFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {
+  struct stat st {};
+  if (::fstat(fd_, &st) == 0) size_ = uint64_t(st.st_size);
+}
+
+PageFile::~PageFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool PageFile::isPage(uint32_t off) const {
+  return off % fmt::kPageSize == 0 && uint64_t(off) + fmt::kPageSize <= size_;
+}
+
+void PageFile::read(uint32_t off, uint8_t* buf, std::string_view ctx, uint32_t len) const {
+  if (off % fmt::kPageSize != 0 || uint64_t(off) + len > size_) throwCorruption(path_, ctx);
+  size_t done = 0;
+  while (done < len) {
+    ssize_t r = ::pread(fd_, buf + done, len - done, off_t(off + done));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) throw Error("DBFCDX", eg::Read, 1010, "Read error", std::string(ctx), path_, errno);
+    if (r == 0) {  // allocated but not yet on disk (header pages are written at once, so rare)
+      std::memset(buf + done, 0, len - done);
+      break;
+    }
+    done += size_t(r);
+  }
+}
+
+void PageFile::write(uint32_t off, const uint8_t* buf, uint32_t len) {
+  size_t done = 0;
+  while (done < len) {
+    ssize_t r = ::pwrite(fd_, buf + done, len - done, off_t(off + done));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) throw Error("DBFCDX", eg::Write, 1011, "Write error", {}, path_, errno);
+    done += size_t(r);
+  }
+  if (uint64_t(off) + len > size_) size_ = uint64_t(off) + len;
+}
+
+void PageFile::truncate(uint64_t size) {
+  if (::ftruncate(fd_, off_t(size)) != 0)
+    throw Error("DBFCDX", eg::Write, 1011, "Write error", {}, path_, errno);
+  size_ = size;
+}
+
+bool PageFile::refreshHeaderWords() {
+  uint8_t b[8];
+  struct stat st {};
+  if (::fstat(fd_, &st) == 0) size_ = std::max<uint64_t>(size_, uint64_t(st.st_size));
+  if (::pread(fd_, b, 8, fmt::kHdrFreeHead) != 8) throwCorruption(path_, "");
+  uint32_t head = fmt::get32(b), cnt = fmt::get32be(b + 4);
+  bool changed = head != freeHead_ || cnt != counter_;
+  freeHead_ = head;
+  counter_ = cnt;
+  return changed;
+}
+
+void PageFile::writeHeaderWords() {
+  uint8_t b[8];
+  fmt::put32(b, freeHead_);
+  fmt::put32be(b + 4, counter_);
+  write(fmt::kHdrFreeHead, b, 8);
+}
+
+uint32_t PageFile::allocPage(std::string_view ctx) {
+  if (freeHead_ != 0) {
+    uint32_t off = freeHead_;
+    uint8_t link[4];
+    read(off, link, ctx, 4);
+    uint32_t next = fmt::get32(link);
+    if (next != 0 && !isPage(next)) throwCorruption(path_, ctx);
+    freeHead_ = next;
+    return off;
+  }
+  return appendPages(1);
+}
+
+uint32_t PageFile::appendPages(int n) {
+  uint32_t off = uint32_t((size_ + fmt::kPageSize - 1) / fmt::kPageSize * fmt::kPageSize);
+  std::vector<uint8_t> zero(size_t(n) * fmt::kPageSize, 0);
+  write(off, zero.data(), uint32_t(zero.size()));
+  return off;
+}
+
+void PageFile::freePage(uint32_t off) {
+  forget(off);
+  uint8_t page[fmt::kPageSize] = {};
+  fmt::put32(page, freeHead_);
+  write(off, page);
+  freeHead_ = off;
+}
+
+Node& PageFile::adopt(std::unique_ptr<Node> n) {
+  Node& ref = *n;
+  nodes_[n->off] = std::move(n);
+  return ref;
+}
+
+void PageFile::trimCache() {
+  if (nodes_.size() <= kCacheBudget) return;
+  for (auto it = nodes_.begin(); it != nodes_.end();) {
+    if (!it->second->dirty) it = nodes_.erase(it);
+    else ++it;
+  }
+}
+
+bool PageFile::hasDirty() const {
+  for (auto& [off, n] : nodes_)
+    if (n->dirty) return true;
+  return false;
+}
+
+void PageFile::flushNodes() {
+  std::vector<Node*> dirty;
+  for (auto& [off, n] : nodes_)
+    if (n->dirty) dirty.push_back(n.get());
+  std::sort(dirty.begin(), dirty.end(), [](Node* a, Node* b) { return a->off < b->off; });
+  uint8_t page[fmt::kPageSize];
+  for (Node* n : dirty) {
+    if (n->leaf) leaf::encode(*n, KeyGeom{n->keyLen, n->fill}, page);
+    else interior::encode(*n, page);
+    write(n->off, page);
+    n->dirty = false;
+  }
+}
+
+}  // namespace xb::cdx
