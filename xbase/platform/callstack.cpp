@@ -1,16 +1,23 @@
 #include "xbase/platform/callstack.h"
 
-#include <fmt/format.h>
+#include <vector>
 
 namespace xb {
 namespace {
+
+struct Active {
+  const char* name;
+  int line;
+};
+
 // The execution stack of this thread. It is not a setting of the runtime (a fresh runtime
 // in a test does not unwind the routines that are running), so it lives beside rt().
-thread_local std::vector<Frame> frames;
+thread_local std::vector<Active> frames;
+
 }  // namespace
 
-CallFrame::CallFrame(const char* name, int line) { frames.push_back({name, line}); }
-CallFrame::~CallFrame() { frames.pop_back(); }
+RoutineFrame::RoutineFrame(const char* name, int line) { frames.push_back({name, line}); }
+RoutineFrame::~RoutineFrame() { frames.pop_back(); }
 
 void setProcLine(int line) {
   if (!frames.empty()) frames.back().line = line;
@@ -26,13 +33,13 @@ int procLine(int level) {
   return frames[frames.size() - 1 - level].line;
 }
 
-std::vector<Frame> callStack() { return {frames.rbegin(), frames.rend()}; }
-
-std::string calledFromText() {
-  std::string out;
-  for (auto it = frames.rbegin(); it != frames.rend(); ++it)
-    out += fmt::format("Called from {}({})\n", it->name, it->line);
+CallStack callStack() {
+  CallStack out;
+  out.reserve(frames.size());
+  for (auto it = frames.rbegin(); it != frames.rend(); ++it) out.push_back({it->name, it->line});
   return out;
 }
+
+int callDepth() { return static_cast<int>(frames.size()); }
 
 }  // namespace xb

@@ -6,21 +6,18 @@
 // frame are a few stores into a per-thread vector: cheap enough for every routine.
 #pragma once
 #include <string>
-#include <vector>
+
+#include "xbase/core/error.h"  // CallFrame, CallStack
 
 namespace xb {
 
-struct Frame {
-  const char* name;  // static text: the routine's name as the system spells it
-  int line;
-};
-
-class CallFrame {
+// RAII: the routine NAME (a static text, as the system spells it) is active for the scope.
+class RoutineFrame {
  public:
-  explicit CallFrame(const char* name, int line = 0);
-  ~CallFrame();
-  CallFrame(const CallFrame&) = delete;
-  CallFrame& operator=(const CallFrame&) = delete;
+  explicit RoutineFrame(const char* name, int line = 0);
+  ~RoutineFrame();
+  RoutineFrame(const RoutineFrame&) = delete;
+  RoutineFrame& operator=(const RoutineFrame&) = delete;
 };
 
 // Sets the line of the innermost routine.
@@ -29,16 +26,16 @@ void setProcLine(int line);
 std::string procName(int level = 0);
 // PROCLINE(level): 0 beyond the outermost.
 int procLine(int level = 0);
-// The whole chain, innermost first.
-std::vector<Frame> callStack();
-// "Called from NAME(line)" lines, innermost first, each ended by "\n".
-std::string calledFromText();
+// The whole chain, innermost first, as the error report takes it (formatErrorReport).
+CallStack callStack();
+// Number of active routines.
+int callDepth();
 
 }  // namespace xb
 
 #define XB_CONCAT2_(a, b) a##b
 #define XB_CONCAT_(a, b) XB_CONCAT2_(a, b)
 // Opens a routine frame for the rest of the enclosing scope.
-#define XB_ROUTINE(name) ::xb::CallFrame XB_CONCAT_(xb_frame_, __LINE__)(name, __LINE__)
+#define XB_ROUTINE(name) ::xb::RoutineFrame XB_CONCAT_(xb_frame_, __LINE__)(name, __LINE__)
 // Marks the current source line in the innermost frame.
 #define XB_LINE() ::xb::setProcLine(__LINE__)

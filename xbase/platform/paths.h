@@ -22,8 +22,9 @@ std::filesystem::path localPath(std::string_view systemPath);
 std::filesystem::path resolveCaseBlind(const std::filesystem::path& path);
 
 // DIR joined with NAME, where NAME comes from table data (a registry name): refuses with
-// an xb::Error (BASE/2001 "Open error"... see paths.cpp) a name that is empty, absolute,
-// carries a drive letter or a ".." component, so the result never leaves DIR.
+// an xb::Error (BASE/2010 "Invalid file name", naming NAME) a name that is empty, absolute,
+// carries a drive letter or a ".." component, so the result never leaves DIR. Backslashes
+// in NAME are separators; the result is resolved case-blind.
 std::filesystem::path safeJoin(const std::filesystem::path& dir, std::string_view name);
 // The same check without the throw.
 bool isSafeName(std::string_view name);

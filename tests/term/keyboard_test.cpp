@@ -1,0 +1,243 @@
+// Keyboard buffer, INKEY timeouts and masks, stuffing, hot keys and the key codes.
+#include <chrono>
+#include <cstdio>
+
+#include "fixture.h"
+#include "tsv.h"
+#include "xbase/platform/callstack.h"
+
+using namespace xb;
+using xbtest::ConsoleTest;
+
+namespace {
+
+class KeyboardTest : public ConsoleTest {
+ protected:
+  // INKEY() until it returns 0, as keyboard.tsv lists them.
+  std::string drain() {
+    std::string out;
+    while (int k = con().inkey()) out += (out.empty() ? "" : " ") + std::to_string(k);
+    return "keys=[" + out + "] lastkey=" + std::to_string(con().lastKey());
+  }
+  std::string expect(const char* statement) {
+    static const auto rows = xbtest::readTsv("keyboard.tsv");
+    return xbtest::findRow(rows, "statements", statement).at("result");
+  }
+};
+
+TEST_F(KeyboardTest, StuffingEmptiesTheBufferAndKeyPutAppends) {
+  con().keyboard("ab");
+  con().keyboard("c");
+  EXPECT_EQ(drain(), expect("KEYBOARD 'ab'; KEYBOARD 'c'; then INKEY() until 0"));
+  con().keyboard("ab");
+  con().keyPut(67);
+  EXPECT_EQ(drain(), expect("KEYBOARD 'ab'; HB_KEYPUT(67)"));
+  con().keyPut(key::F2);
+  con().keyPut(key::Enter);
+  EXPECT_EQ(drain(), expect("HB_KEYPUT({K_F2,K_ENTER}); INKEY() sequence"));
+  con().keyboard("xy");
+  con().clearTypeahead();
+  EXPECT_EQ(drain(), expect("KEYBOARD 'xy'; CLEAR TYPEAHEAD"));
+  con().keyboard("abc\r");
+  EXPECT_EQ(drain(), expect("KEYBOARD 'abc'+CHR(13): keys"));
+  con().keyboard("\xA4");
+  EXPECT_EQ(drain(), expect("KEYBOARD CHR(164)"));
+}
+
+TEST_F(KeyboardTest, ChrZeroIsAKeyOfItsOwn) {
+  con().keyPut(65);
+  con().inkey();
+  con().keyboard(std::string(1, '\0'));
+  EXPECT_EQ(con().nextKey(), 0);
+  EXPECT_EQ(con().keys().pending(), 1u);
+  EXPECT_EQ(con().inkey(), 0);
+  EXPECT_EQ(con().lastKey(), 0);
+  EXPECT_EQ(con().keys().pending(), 0u);
+}
+
+TEST_F(KeyboardTest, MaskDropsOrSkipsEvents) {
+  // Not waiting: a masked event is dropped and LASTKEY becomes 0.
+  con().keyPut(key::MouseMove);
+  con().keyPut(65);
+  int a = con().inkey(), la = con().lastKey(), b = con().inkey(), lb = con().lastKey();
+  EXPECT_EQ(fmt::format("{},{},{},{} nextkey_after={}", a, la, b, lb, con().nextKey()),
+            expect("default mask: HB_KEYPUT({1001,65}); then INKEY(),LASTKEY(),INKEY(),LASTKEY()"));
+  // Waiting: skipped; the timeout keeps LASTKEY.
+  con().keyPut(key::MouseMove);
+  con().keyPut(65);
+  a = con().inkey(0.3);
+  la = con().lastKey();
+  b = con().inkey(0.3);
+  lb = con().lastKey();
+  EXPECT_EQ(fmt::format("{},{},{},{} nextkey_after={}", a, la, b, lb, con().nextKey()),
+            expect("HB_KEYPUT({1001,65}); then INKEY(0.3),LASTKEY(),INKEY(0.3),LASTKEY()"));
+  // The mask argument admits mouse events.
+  con().keyPut(key::MouseMove);
+  con().keyPut(65);
+  a = con().inkey(0.3, key::MaskAll);
+  la = con().lastKey();
+  b = con().inkey(0.3, key::MaskAll);
+  lb = con().lastKey();
+  EXPECT_EQ(fmt::format("{},{},{},{} nextkey_after={}", a, la, b, lb, con().nextKey()),
+            expect("HB_KEYPUT({1001,65}); then INKEY(0.3,INKEY_ALL),LASTKEY() twice"));
+  // SET EVENTMASK to all, then an INKEY mask of keyboard only.
+  rt().set.eventmask = key::MaskAll;
+  con().keyPut(key::WheelForward);
+  con().keyPut(66);
+  a = con().inkey();
+  la = con().lastKey();
+  b = con().inkey();
+  lb = con().lastKey();
+  EXPECT_EQ(fmt::format("{},{},{},{} nextkey_after={}", a, la, b, lb, con().nextKey()),
+            expect("SET(_SET_EVENTMASK,INKEY_ALL); HB_KEYPUT({1014,66}); INKEY(),LASTKEY() twice"));
+  con().keyPut(key::WheelForward);
+  con().keyPut(66);
+  a = con().inkey(0.3, key::MaskKeyboard);
+  la = con().lastKey();
+  b = con().inkey(0.3, key::MaskKeyboard);
+  lb = con().lastKey();
+  EXPECT_EQ(fmt::format("{},{},{},{} nextkey_after={}", a, la, b, lb, con().nextKey()),
+            expect("same mask; HB_KEYPUT({1014,66}); INKEY(0.3,INKEY_KEYBOARD),LASTKEY() twice"));
+}
+
+TEST_F(KeyboardTest, TimeoutNextKeyAndLastKey) {
+  con().keyboard("q");
+  int a = con().inkey();
+  int b = con().inkey(0.1);
+  EXPECT_EQ(fmt::format("{},{},{}", a, b, con().lastKey()),
+            expect("KEYBOARD 'q'; INKEY(); INKEY(0.1) timeout -> results and LASTKEY()"));
+  con().keyboard("zw");
+  int n = con().nextKey();
+  a = con().inkey();
+  b = con().inkey();
+  EXPECT_EQ(fmt::format("{},{},{},{}", n, a, b, con().lastKey()),
+            expect("KEYBOARD 'zw'; NEXTKEY(), then INKEY(), INKEY(), LASTKEY()"));
+  EXPECT_EQ(expect("SET(_SET_EVENTMASK) default"), std::to_string(rt().set.eventmask));
+}
+
+TEST_F(KeyboardTest, HotKeysRunOnlyInWaitStatesWithTheWaitingRoutine) {
+  std::vector<std::string> log;
+  con().keys().setKey(key::F2, [&](const std::string& p, int l, const std::string& v) {
+    log.push_back(fmt::format("{}:{}:{}", p, l, v));
+  });
+  con().keyPut(key::F2);
+  EXPECT_EQ(con().inkey(), key::F2);
+  EXPECT_TRUE(log.empty());  // "-1; log=[]"
+  {
+    RoutineFrame outer("MAIN", 3);
+    XB_ROUTINE("RUNSCEN");
+    setProcLine(171);
+    EXPECT_TRUE(con().keys().runHotKey(key::F2, "CODCLI2"));
+    EXPECT_FALSE(con().keys().runHotKey(key::F3, "CODCLI2"));
+  }
+  EXPECT_EQ(log, std::vector<std::string>{"RUNSCEN:171:CODCLI2"});
+  EXPECT_TRUE(static_cast<bool>(con().keys().getKey(key::F2)));
+  auto saved = con().keys().saveSetKeys();
+  auto prev = con().keys().setKey(key::F2, {});
+  EXPECT_TRUE(static_cast<bool>(prev));
+  EXPECT_FALSE(static_cast<bool>(con().keys().getKey(key::F2)));
+  con().keys().restSetKeys(saved);
+  EXPECT_TRUE(con().keys().runHotKey(key::F2));
+  EXPECT_EQ(log.size(), 2u);
+}
+
+TEST_F(KeyboardTest, HotKeyMayRebindItself) {
+  int runs = 0;
+  con().keys().setKey(key::F5, [&](const std::string&, int, const std::string&) {
+    ++runs;
+    con().keys().setKey(key::F5, {});
+  });
+  EXPECT_TRUE(con().keys().runHotKey(key::F5));
+  EXPECT_FALSE(con().keys().runHotKey(key::F5));
+  EXPECT_EQ(runs, 1);
+}
+
+TEST_F(KeyboardTest, ScriptedKeysArriveOnlyWhileTheProgramWaits) {
+  head->type({'a', key::F1});
+  EXPECT_EQ(con().inkey(), 0);      // nothing typed yet for a poll
+  EXPECT_EQ(con().nextKey(), 0);
+  EXPECT_EQ(con().inkey(0), 'a');   // a wait gets the next typed key
+  EXPECT_EQ(con().inkey(5), key::F1);
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(con().inkey(5), 0);     // timed out at once: no real time in a headless test
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+  EXPECT_EQ(con().lastKey(), key::F1);
+  // A wait without limit after the script gets the guard Esc.
+  EXPECT_EQ(con().inkey(0), key::Esc);
+  EXPECT_EQ(head->guardEscs, 1);
+  // ... or what the idle handler types.
+  head->onIdle = [] { return std::optional<int>(key::Enter); };
+  EXPECT_EQ(con().inkey(0), key::Enter);
+}
+
+TEST_F(KeyboardTest, EndlessWaitingOnAHeadlessConsoleIsStopped) {
+  EXPECT_THROW(
+      {
+        for (;;) con().inkey(0);  // a loop that ignores Esc
+      },
+      Error);
+}
+
+TEST(StreamBackend, WaitingForAKeyNeverHangsAndConsoleLinesReachTheStream) {
+  resetRuntime();
+  std::FILE* f = std::tmpfile();
+  rt().console = std::make_shared<Console>(std::make_unique<term::StreamBackend>(f));
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(console().inkey(0), key::Esc);
+  EXPECT_EQ(console().lastKey(), key::Esc);
+  EXPECT_EQ(console().inkey(10), 0);
+  EXPECT_EQ(console().inkey(), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+  console().say(5, 5, "only on the screen");
+  console().qout("Exportaci\xA2n");  // CP850 o-acute
+  console().qqout(" lista");
+  console().qout(std::vector<Value>{Value::text("n"), Value::integer(7)});
+  EXPECT_EQ(console().screen().rowText(5, 5, 8), "only");
+  resetRuntime();  // closing ends the last line
+  std::rewind(f);
+  std::string out;
+  char buf[256];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  std::fclose(f);
+  EXPECT_EQ(out, "\nExportaci\xC3\xB3n lista\nn          7\n");
+}
+
+TEST(KeyCodes, ConstantsMatchTheEngine) {
+  const std::map<std::string, int> names = {
+      {"K_ESC", key::Esc}, {"K_ENTER", key::Enter}, {"K_F1", key::F1}, {"K_F2", key::F2},
+      {"K_F3", key::F3}, {"K_F4", key::F4}, {"K_F5", key::F5}, {"K_F6", key::F6},
+      {"K_F7", key::F7}, {"K_F8", key::F8}, {"K_F9", key::F9}, {"K_F10", key::F10},
+      {"K_F11", key::F11}, {"K_F12", key::F12}, {"K_SH_F1", key::ShiftF1}, {"K_UP", key::Up},
+      {"K_DOWN", key::Down}, {"K_LEFT", key::Left}, {"K_RIGHT", key::Right},
+      {"K_HOME", key::Home}, {"K_END", key::End}, {"K_PGUP", key::PgUp}, {"K_PGDN", key::PgDn},
+      {"K_INS", key::Ins}, {"K_DEL", key::Del}, {"K_BS", key::BS}, {"K_TAB", key::Tab},
+      {"K_SH_TAB", key::ShiftTab}, {"K_CTRL_LEFT", key::CtrlLeft},
+      {"K_CTRL_RIGHT", key::CtrlRight}, {"K_CTRL_HOME", key::CtrlHome},
+      {"K_CTRL_END", key::CtrlEnd}, {"K_CTRL_W", key::CtrlW}, {"K_CTRL_PGUP", key::CtrlPgUp},
+      {"K_CTRL_PGDN", key::CtrlPgDn}, {"K_CTRL_Y", key::CtrlY}, {"K_CTRL_U", key::CtrlU},
+      {"K_CTRL_T", key::CtrlT}, {"K_ALT_C", key::AltC}, {"KP_CTRL_MINUS", key::CtrlKpMinus},
+      {"KP_CTRL_PLUS", key::CtrlKpPlus}, {"K_MOUSEMOVE", key::MouseMove},
+      {"K_LBUTTONDOWN", key::LButtonDown}, {"K_RBUTTONDOWN", key::RButtonDown},
+      {"K_MWFORWARD", key::WheelForward}, {"K_MWBACKWARD", key::WheelBackward},
+      {"INKEY_KEYBOARD", key::MaskKeyboard}, {"INKEY_MOVE", key::MaskMove},
+      {"INKEY_LDOWN", key::MaskLDown}, {"INKEY_LUP", key::MaskLUp},
+      {"INKEY_RDOWN", key::MaskRDown}, {"INKEY_RUP", key::MaskRUp},
+      {"INKEY_MMIDDLE", key::MaskMiddle}, {"INKEY_MWHEEL", key::MaskWheel},
+      {"INKEY_ALL", key::MaskAll}};
+  auto rows = xbtest::readTsv("keycodes.tsv");
+  for (const auto& r : rows) {
+    auto it = names.find(r.at("inkey_ch_name"));
+    ASSERT_NE(it, names.end()) << r.at("inkey_ch_name");
+    EXPECT_EQ(std::to_string(it->second), r.at("code")) << r.at("key");
+  }
+  EXPECT_EQ(rows.size(), names.size());
+  // Each mouse event belongs to the mask bit of its kind.
+  EXPECT_EQ(key::eventClass(key::MouseMove), key::MaskMove);
+  EXPECT_EQ(key::eventClass(key::RButtonDown), key::MaskRDown);
+  EXPECT_EQ(key::eventClass(key::WheelBackward), key::MaskWheel);
+  EXPECT_EQ(key::eventClass(key::AltC), key::MaskKeyboard);
+  EXPECT_EQ(key::eventClass(key::F12), key::MaskKeyboard);
+}
+
+}  // namespace

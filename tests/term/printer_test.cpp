@@ -1,0 +1,166 @@
+// Printer and alternate files: console lines, device output to the printer, ADDITIVE, the
+// end-of-file byte, and the spool when no file is named.
+#include <filesystem>
+#include <fstream>
+
+#include "fixture.h"
+#include "tsv.h"
+#include "xbase/platform/platform.h"
+
+using namespace xb;
+namespace fs = std::filesystem;
+
+namespace {
+
+class PrinterTest : public xbtest::ConsoleTest {
+ protected:
+  void SetUp() override {
+    ConsoleTest::SetUp();
+    dir = fs::temp_directory_path() / ("xbprn-test-" + std::to_string(::getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    old = fs::current_path();
+    fs::current_path(dir);
+  }
+  void TearDown() override {
+    ConsoleTest::TearDown();
+    fs::current_path(old);
+    fs::remove_all(dir);
+  }
+  static std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  // The vectors were written by a build whose newline is LF; our newline is SET EOL.
+  static std::string withEol(std::string s, const std::string& eol) {
+    std::string out;
+    for (char c : s) out += c == '\n' ? eol : std::string(1, c);
+    return out;
+  }
+  std::string printerRun(int run, const std::string& start) {
+    static const auto rows = xbtest::readTsv("printer.tsv");
+    for (const auto& r : rows)
+      if (r.at("run") == std::to_string(run) && r.at("statements").rfind(start, 0) == 0)
+        return xbtest::unescape(r.at("file_bytes"));
+    throw std::runtime_error("no printer row");
+  }
+  fs::path dir, old;
+};
+
+// SET PRINTER TO prn1.txt ADDITIVE; SET PRINTER ON; SET CONSOLE OFF; ? 'line', n; ?? 'X';
+// ? 1.5 - 1; SET PRINTER OFF; SET CONSOLE ON; SET PRINTER TO
+void printerPass(Console& c, int n) {
+  c.setPrinterFile("prn1.txt", true);
+  c.setPrinter(true);
+  c.setConsole(false);
+  c.qout({Value::text("line"), Value::integer(n)});
+  c.qqout("X");
+  c.qout({Value::decimal(0.5, 1)});
+  c.setPrinter(false);
+  c.setConsole(true);
+  c.setPrinterFile({});
+}
+
+TEST_F(PrinterTest, ConsoleLinesIntoAnAdditivePrinterFile) {
+  for (const std::string eol : {"\n", "\r\n"}) {
+    SCOPED_TRACE(eol.size());
+    fs::remove("prn1.txt");
+    rt().set.eol = eol;
+    printerPass(con(), 1);
+    EXPECT_EQ(slurp("prn1.txt"), withEol(printerRun(1, "SET PRINTER TO prn1.txt"), eol));
+    printerPass(con(), 2);
+    EXPECT_EQ(slurp("prn1.txt"), withEol(printerRun(2, "SET PRINTER TO prn1.txt"), eol));
+  }
+  EXPECT_EQ(con().screen().rowText(1, 0, 3), "    ");  // the console was off
+}
+
+TEST_F(PrinterTest, DeviceOutputMovesThePrinterHead) {
+  rt().set.eol = "\n";
+  // printer-device.tsv: a fresh program
+  Console& c = con();
+  c.setPrinterFile("prn3");
+  c.setDevice(term::Device::Printer);
+  c.say(1, 0, "r1");
+  c.say(1, 5, "c5");
+  c.say(1, 2, "c2");
+  c.say(3, 2, "r3");
+  c.say(c.prow() + 1, 0, "next");
+  c.say(2, 0, "back");
+  c.setDevice(term::Device::Screen);
+  c.setPrinterFile({});
+  auto rows = xbtest::readTsv("printer-device.tsv");
+  EXPECT_EQ(slurp("prn3.prn"), xbtest::unescape(rows.at(0).at("file_bytes")));
+  EXPECT_EQ(c.screen().rowText(1, 0, 5), "      ");  // nothing on the screen
+
+  // printer.tsv prn2: the same program after the prn1 passes; the head position persists
+  // across SET PRINTER TO.
+  c.setPrinterFile("prn2");
+  c.setDevice(term::Device::Printer);
+  c.say(1, 0, "r1");
+  c.say(1, 5, "c5");
+  c.say(3, 2, "r3");
+  c.say(c.prow() + 1, 0, "next");
+  c.say(2, 0, "back");
+  c.setDevice(term::Device::Screen);
+  c.setPrinterFile({});
+  EXPECT_EQ(slurp("prn2.prn"), printerRun(1, "SET PRINTER TO prn2"));
+}
+
+TEST_F(PrinterTest, AlternateFileEndsWithEofAndAdditiveOverwritesIt) {
+  rt().set.eol = "\n";
+  auto pass = [&] {
+    con().setAlternateFile("alt1.txt", true);
+    con().setAlternate(true);
+    con().setConsole(false);
+    con().qout("alt");
+    con().qqout({Value::integer(2)});
+    con().setAlternate(false);
+    con().setConsole(true);
+    con().setAlternateFile({});
+  };
+  pass();
+  EXPECT_EQ(slurp("alt1.txt"), printerRun(1, "SET ALTERNATE TO alt1.txt"));
+  pass();
+  EXPECT_EQ(slurp("alt1.txt"), "\nalt         2\nalt         2\x1A");
+  // Without ADDITIVE the file starts again; ".txt" is added to a bare name.
+  con().setAlternateFile("alt1");
+  con().setAlternateFile({});
+  EXPECT_EQ(slurp("alt1.txt"), "\x1A");
+}
+
+TEST_F(PrinterTest, ConsoleAndPrinterTogether) {
+  rt().set.eol = "\r\n";
+  con().setPrinterFile("both");
+  con().setPrinter(true);
+  con().qout("dos");
+  con().setPrinterFile({});
+  EXPECT_EQ(slurp("both.prn"), "\r\ndos");
+  EXPECT_EQ(con().screen().rowText(1, 0, 2), "dos");
+}
+
+TEST_F(PrinterTest, WithoutAFileThePrintGoesToTheSpool) {
+  auto rec = platform().useRecorder();
+  con().setPrinterFile("LPT1");
+  con().setDevice(term::Device::Printer);
+  con().say(0, 3, "ticket");
+  con().eject();
+  con().setDevice(term::Device::Screen);
+  EXPECT_TRUE(rec->printed.empty());
+  con().setPrinterFile({});
+  ASSERT_EQ(rec->printed.size(), 1u);
+  EXPECT_EQ(rec->printed[0], "   ticket\x0C");
+}
+
+TEST_F(PrinterTest, AFileThatCannotBeCreatedIsAnError) {
+  try {
+    con().setPrinterFile("no/such/dir/out.prn");
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.fileName, "no/such/dir/out.prn");
+    EXPECT_EQ(e.genCode, eg::Create);
+  }
+  EXPECT_THROW(con().setAlternateFile("no/such/dir/alt"), Error);
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+// Screen buffer: frames, regions, save/restore, cursor, console lines and scrolling.
+#include "fixture.h"
+#include "tsv.h"
+
+using namespace xb;
+using xbtest::ConsoleTest;
+using xbtest::unescape;
+
+namespace {
+
+class ScreenTest : public ConsoleTest {
+ protected:
+  std::string rows03(int r) { return con().screen().rowText(r, 0, 3); }
+};
+
+TEST_F(ScreenTest, BoxesAsTheEngineDrawsThem) {
+  auto rows = xbtest::readTsv("boxes.tsv");
+  struct Case { const char* statement; std::function<void(Console&)> draw; };
+  const Case cases[] = {
+      {"DispBox(0,0,2,3,B_SINGLE)", [](Console& c) { c.dispBox(0, 0, 2, 3, term::B_SINGLE); }},
+      {"DispBox(0,0,2,3,B_DOUBLE)", [](Console& c) { c.dispBox(0, 0, 2, 3, term::B_DOUBLE); }},
+      {"DispBox(0,0,2,3,1) (number 1)", [](Console& c) { c.dispBox(0, 0, 2, 3, 1); }},
+      {"DispBox(0,0,2,3,2) (number 2)", [](Console& c) { c.dispBox(0, 0, 2, 3, 2); }},
+      {"DispBox(0,0,2,3,B_SINGLE+' ') (fill)",
+       [](Console& c) { c.dispBox(0, 0, 2, 3, std::string(term::B_SINGLE) + " "); }},
+      {"DispBox(0,0,2,3,'12345678') (custom)", [](Console& c) { c.dispBox(0, 0, 2, 3, "12345678"); }},
+      {"DispBox(0,0,2,3,B_SINGLE_DOUBLE)", [](Console& c) { c.dispBox(0, 0, 2, 3, term::B_SINGLE_DOUBLE); }},
+      {"DispBox(0,0,2,3,B_DOUBLE_SINGLE)", [](Console& c) { c.dispBox(0, 0, 2, 3, term::B_DOUBLE_SINGLE); }},
+      {"@ 0,0 CLEAR TO 2,3 after filling X", [](Console& c) {
+         for (int r = 0; r < 3; ++r) c.say(r, 0, "XXXX");
+         c.clear(0, 0, 2, 3);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.statement);
+    con().cls();
+    c.draw(con());
+    auto row = xbtest::findRow(rows, "statement", c.statement);
+    EXPECT_EQ(rows03(0), unescape(row.at("row0_chars")));
+    EXPECT_EQ(rows03(1), unescape(row.at("row1_chars")));
+    EXPECT_EQ(rows03(2), unescape(row.at("row2_chars")));
+  }
+  EXPECT_EQ(std::string(term::B_SINGLE), unescape(xbtest::findRow(rows, "statement", "B_SINGLE constant").at("row0_chars")));
+  EXPECT_EQ(std::string(term::B_DOUBLE), unescape(xbtest::findRow(rows, "statement", "B_DOUBLE constant").at("row0_chars")));
+}
+
+TEST_F(ScreenTest, BoxKeepsTheInsideUnlessAFillIsGivenAndUsesItsColour) {
+  for (int r = 0; r < 5; ++r) con().say(r, 0, "XXXXXX");
+  con().dispBox(0, 0, 4, 5, term::B_DOUBLE, "gr+/b");
+  EXPECT_EQ(con().screen().rowText(2, 0, 5), "\xBAXXXX\xBA");
+  EXPECT_EQ(con().screen().at(0, 0).attr, 0x1E);
+  EXPECT_EQ(con().screen().at(2, 1).attr, 0x07);
+  con().dispBox(0, 0, 4, 5, std::string(term::B_SINGLE) + "\xB0", "w+/r");
+  EXPECT_EQ(con().screen().rowText(2, 0, 5), "\xB3\xB0\xB0\xB0\xB0\xB3");
+  EXPECT_EQ(con().screen().at(2, 1).attr, 0x4F);
+  // A box reaching past the screen edge draws what fits.
+  con().dispBox(23, 78, 26, 82, 1);
+  EXPECT_EQ(con().screen().at(23, 78).ch, 0xDA);
+  EXPECT_EQ(con().screen().at(24, 78).ch, 0xB3);
+}
+
+TEST_F(ScreenTest, SaveAndRestoreLayout) {
+  auto rows = xbtest::readTsv("screen.tsv");
+  auto expect = [&](const char* st) { return unescape(xbtest::findRow(rows, "statement", st).at("result")); };
+  con().setColor("W+/B");
+  con().say(1, 1, "AB");
+  std::string s = con().saveScreen(1, 1, 1, 2);
+  EXPECT_EQ(s, expect("@1,1 SAY 'AB' in W+/B; SAVESCREEN(1,1,1,2) bytes"));
+  EXPECT_EQ(con().saveScreen(0, 0, 24, 79).size(), 4000u);
+  EXPECT_EQ(con().saveScreen().size(), 4000u);
+  con().setColor("");
+  con().restScreen(3, 0, 3, 1, s);
+  EXPECT_EQ(con().saveScreen(3, 0, 3, 2), expect("RESTSCREEN(3,0,3,1,s) then row 3 cols 0..2"));
+  con().restScreen(4, 0, 5, 0, s);
+  EXPECT_EQ(con().saveScreen(4, 0, 5, 0), expect("RESTSCREEN(4,0,5,0,s) (2x1 region, same bytes) rows 4..5 col 0"));
+}
+
+TEST_F(ScreenTest, RestoreOfTooFewBytesStopsWhereTheyEnd) {
+  con().say(0, 0, "abcd");
+  std::string whole = con().saveScreen();
+  con().restScreen(0, 0, 0, 3, std::string("Z\x4E", 2) + "Y");  // one and a half cells
+  EXPECT_EQ(con().screen().rowText(0, 0, 3), "Zbcd");
+  con().restScreen(whole);
+  EXPECT_EQ(con().screen().rowText(0, 0, 3), "abcd");
+}
+
+TEST_F(ScreenTest, CursorAfterSayAndDevOut) {
+  con().say(2, 5, "hello");
+  EXPECT_EQ(con().row(), 2);
+  EXPECT_EQ(con().col(), 10);
+  con().devPos(3, 7);
+  con().devOut("ab");
+  EXPECT_EQ(con().row(), 3);
+  EXPECT_EQ(con().col(), 9);
+}
+
+TEST_F(ScreenTest, ConsoleLinesWrapAndScroll) {
+  con().cls();
+  con().setPos(0, 0);
+  con().qout("a");
+  EXPECT_EQ(con().row(), 1);
+  EXPECT_EQ(con().col(), 1);
+  EXPECT_EQ(con().screen().rowText(0, 0, 2), "   ");
+  con().qqout(std::vector<Value>{Value::text("b"), Value::integer(1)});
+  EXPECT_EQ(con().row(), 1);
+  EXPECT_EQ(con().col(), 13);
+  EXPECT_EQ(con().screen().rowText(1, 0, 15), "ab          1   ");
+
+  con().say(24, 0, "last");
+  con().qout("new");
+  EXPECT_EQ(con().row(), 24);
+  EXPECT_EQ(con().screen().rowText(23, 0, 3), "last");
+  EXPECT_EQ(con().screen().rowText(24, 0, 3), "new ");
+
+  // A line longer than the screen continues on the next row, scrolling again.
+  con().qout(std::string(85, '*'));
+  EXPECT_EQ(con().screen().rowText(23), std::string(80, '*'));
+  EXPECT_EQ(con().screen().rowText(24, 0, 5), "***** ");
+  EXPECT_EQ(con().screen().rowText(22, 0, 3), "new ");
+}
+
+TEST_F(ScreenTest, ConsoleOffKeepsTheScreen) {
+  con().setConsole(false);
+  con().qout("hidden");
+  EXPECT_EQ(con().screen().rowText(1, 0, 5), "      ");
+  EXPECT_EQ(head->console, "");
+  con().setConsole(true);
+  con().qout("shown");
+  EXPECT_EQ(head->console, "\nshown");
+}
+
+TEST_F(ScreenTest, CursorShapesAndModes) {
+  EXPECT_EQ(con().setCursor(term::CursorNone), 1);
+  EXPECT_EQ(con().cursor(), 0);
+  EXPECT_EQ(con().setCursor(7), 0);  // not a shape: ignored
+  EXPECT_EQ(con().cursor(), 0);
+  EXPECT_EQ(con().maxRow(), 24);
+  EXPECT_EQ(con().maxCol(), 79);
+  const std::pair<int, int> modes[] = {{30, 80}, {50, 80}, {50, 132}, {25, 80}};
+  for (auto [r, c] : modes) {
+    ASSERT_TRUE(con().setMode(r, c));
+    EXPECT_EQ(con().maxRow(), r - 1);
+    EXPECT_EQ(con().maxCol(), c - 1);
+    EXPECT_EQ(con().saveScreen().size(), static_cast<size_t>(r * c * 2));
+  }
+  head->maxRows = 60;
+  EXPECT_FALSE(con().setMode(100, 80));
+  EXPECT_EQ(con().maxRow(), 24);
+}
+
+TEST_F(ScreenTest, ScrollRegionAndScreenStr) {
+  for (int r = 0; r < 4; ++r) con().say(r, 0, std::string(1, static_cast<char>('a' + r)) + "123");
+  con().scroll(0, 0, 3, 3, 1);
+  EXPECT_EQ(con().screen().rowText(0, 0, 3), "b123");
+  EXPECT_EQ(con().screen().rowText(3, 0, 3), "    ");
+  con().scroll(0, 0, 3, 3, -2);
+  EXPECT_EQ(con().screen().rowText(0, 0, 3), "    ");
+  EXPECT_EQ(con().screen().rowText(2, 0, 3), "b123");
+  con().scroll(2, 0, 2, 3, 0, 1);  // one column left
+  EXPECT_EQ(con().screen().rowText(2, 0, 3), "123 ");
+  con().say(24, 78, "XY");
+  EXPECT_EQ(con().screenStr(24, 78), "X\x07Y\x07");
+  EXPECT_EQ(con().screenStr(2, 0, 2), "1\x07" "2\x07");
+}
+
+TEST_F(ScreenTest, ScreenTextDumpsRowsWithoutTrailingBlanks) {
+  con().setMode(3, 10);
+  con().say(1, 2, "hi");
+  EXPECT_EQ(con().screenText(), "\n  hi\n\n");
+}
+
+}  // namespace
