@@ -1,0 +1,249 @@
+// Bags we write and then keep changing: random inserts and erases checked against a model,
+// page splits, merges and free-page reuse, unique orders, replacing, dropping and zapping tags.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+
+#include "exp_file.h"
+#include "tree_check.h"
+#include "xbase/core/value.h"
+#include "xbase/table/cdx/bag.h"
+#include "xbase/table/cdx/key_encoding.h"
+
+using namespace cdxtest;
+using xb::cdx::Bag;
+using xb::cdx::Tag;
+using xb::cdx::TagInfo;
+using Entry = std::pair<std::string, uint32_t>;
+using Model = std::multiset<Entry>;
+
+namespace {
+
+TagInfo textTag(const std::string& name, int len, bool desc = false, bool unique = false) {
+  TagInfo t;
+  t.name = name;
+  t.keyExpr = "codigo";
+  t.keyType = 'C';
+  t.keyLen = uint16_t(len);
+  t.descending = desc;
+  t.unique = unique;
+  return t;
+}
+
+TagInfo numTag(const std::string& name) {
+  TagInfo t;
+  t.name = name;
+  t.keyExpr = "numero";
+  t.keyType = 'N';
+  t.keyLen = 8;
+  return t;
+}
+
+std::vector<Entry> walkAll(Tag& t) {
+  std::vector<Entry> out;
+  for (bool ok = t.goTop(); ok; ok = t.skip(1)) out.emplace_back(std::string(t.key()), t.recno());
+  return out;
+}
+
+std::vector<Entry> logical(const Model& m, bool desc) {
+  std::vector<Entry> v(m.begin(), m.end());
+  if (desc) std::reverse(v.begin(), v.end());
+  return v;
+}
+
+// Codes with long shared prefixes, trailing blanks and many duplicates, like the suite's.
+std::string randomCode(std::mt19937& rng, int len) {
+  static const char* fam[] = {"ART-AA-", "ART-AB-", "ART-\xA5", "ZZ", "", "ART-AA-00"};
+  std::string s = fam[rng() % 6];
+  int digits = 1 + rng() % 5;
+  for (int i = 0; i < digits; ++i) s += char('0' + rng() % 10);
+  s.resize(len, ' ');
+  return s;
+}
+
+std::string fmt_key(uint32_t n) {
+  std::string s = std::to_string(n);
+  return std::string(6 - s.size(), '0') + s;
+}
+
+std::string num(double d) { return xb::cdx::encodeKey(xb::Value::number(d, 10, 0), 'N', 8); }
+
+class RandomUpdates : public ::testing::TestWithParam<bool> {};
+
+TEST_P(RandomUpdates, TagsFollowAModelThroughSplitsMergesAndReopening) {
+  const bool shared = GetParam();
+  std::mt19937 rng(4242);
+  std::string path = tempDir() + "/upd.cdx";
+  Model codes, nums;
+  {
+    auto bag = Bag::create(path, shared);
+    std::vector<Entry> initial, initialNums;
+    for (uint32_t r = 1; r <= 3000; ++r) {
+      initial.emplace_back(randomCode(rng, 12), r);
+      initialNums.emplace_back(num(double(int(rng() % 2000)) - 1000), r);
+    }
+    codes.insert(initial.begin(), initial.end());
+    nums.insert(initialNums.begin(), initialNums.end());
+    bag->createTag(textTag("CODIGO", 12), initial, 3000);
+    bag->createTag(textTag("CODDESC", 12, true), initial, 3000);
+    bag->createTag(numTag("NUMERO"), initialNums, 3000);
+    Tag& c = *bag->findTag("codigo");
+    Tag& d = *bag->findTag("CODDESC");
+    Tag& n = *bag->findTag("numero");
+    uint32_t nextRec = 3001;
+    for (int round = 0; round < 8; ++round) {
+      Bag::WriteLock wl(*bag);
+      for (int op = 0; op < 2500; ++op) {
+        int what = rng() % 10;
+        if (what < 5 || codes.size() < 10) {
+          // record numbers jump past 65535 so pages must widen their entries
+          uint32_t rec = nextRec++ + (round >= 4 ? 70000 : 0);
+          std::string k = randomCode(rng, 12);
+          c.insert(k, rec);
+          d.insert(k, rec);
+          codes.insert({k, rec});
+          std::string nk = num(double(int(rng() % 2000)) - 1000);
+          n.insert(nk, rec);
+          nums.insert({nk, rec});
+        } else if (what < 9) {
+          auto it = codes.begin();
+          std::advance(it, rng() % codes.size());
+          ASSERT_TRUE(c.erase(it->first, it->second));
+          ASSERT_TRUE(d.erase(it->first, it->second));
+          codes.erase(it);
+          auto jt = nums.begin();
+          std::advance(jt, rng() % nums.size());
+          ASSERT_TRUE(n.erase(jt->first, jt->second));
+          nums.erase(jt);
+        } else {
+          EXPECT_FALSE(c.erase(randomCode(rng, 12), 999999));
+        }
+      }
+    }
+    // Thin the tag out heavily: leaves empty out and merge, the tree gets shallower.
+    {
+      Bag::WriteLock wl(*bag);
+      for (auto it = codes.begin(); it != codes.end();) {
+        if (rng() % 10 < 9) {
+          ASSERT_TRUE(c.erase(it->first, it->second));
+          ASSERT_TRUE(d.erase(it->first, it->second));
+          it = codes.erase(it);
+        } else {
+          ++it;
+        }
+      }
+    }
+    EXPECT_EQ(walkAll(c), logical(codes, false));
+    EXPECT_EQ(walkAll(d), logical(codes, true));
+    EXPECT_EQ(walkAll(n), logical(nums, false));
+    EXPECT_EQ(c.keyCount(), codes.size());
+    EXPECT_EQ(checkBag(*bag), "");
+  }
+  auto bag = Bag::open(path, shared);
+  bag->findTag("NUMERO")->setKeyType('N');
+  EXPECT_EQ(walkAll(*bag->findTag("CODIGO")), logical(codes, false));
+  EXPECT_EQ(walkAll(*bag->findTag("CODDESC")), logical(codes, true));
+  EXPECT_EQ(walkAll(*bag->findTag("NUMERO")), logical(nums, false));
+  EXPECT_EQ(checkBag(*bag), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, RandomUpdates, ::testing::Values(false, true),
+                         [](const auto& i) { return i.param ? "Shared" : "Exclusive"; });
+
+TEST(Maintenance, EmptiedPagesGoToTheFreeListAndAreReused) {
+  std::string path = tempDir() + "/free.cdx";
+  auto bag = Bag::create(path, false);
+  std::mt19937 rng(5);
+  std::vector<Entry> keys;
+  for (uint32_t r = 1; r <= 5000; ++r) keys.emplace_back(randomCode(rng, 10), r);
+  Tag& t = bag->createTag(textTag("T", 10), keys, 5000);
+  for (auto& [k, r] : keys) ASSERT_TRUE(t.erase(k, r));
+  EXPECT_FALSE(t.goTop());
+  EXPECT_EQ(t.keyCount(), 0u);
+  EXPECT_EQ(checkBag(*bag), "");
+  bag->flush();
+  const size_t size = readFile(path).size();
+  // Half the keys, inserted one by one (pages split half full), fit in the freed pages.
+  for (size_t i = 0; i < keys.size() / 2; ++i) t.insert(keys[i].first, keys[i].second);
+  EXPECT_EQ(walkAll(t).size(), keys.size() / 2);
+  bag->flush();
+  EXPECT_EQ(readFile(path).size(), size) << "the file grew although freed pages were available";
+  EXPECT_EQ(checkBag(*bag), "");
+}
+
+TEST(Maintenance, UniqueOrdersKeepTheFirstRecordOfEachKey) {
+  auto bag = Bag::create(tempDir() + "/u.cdx", false);
+  Tag& t = bag->createTag(textTag("U", 3, false, true), {{"BBB", 7}, {"AAA", 5}, {"BBB", 2}, {"AAA", 9}}, 9);
+  EXPECT_EQ(walkAll(t), (std::vector<Entry>{{"AAA", 5}, {"BBB", 2}}));
+  t.insert("AAA", 1);  // the key is present: nothing changes
+  t.insert("CCC", 3);
+  EXPECT_TRUE(t.erase("BBB", 2));  // record 7 is not brought in
+  EXPECT_EQ(walkAll(t), (std::vector<Entry>{{"AAA", 5}, {"CCC", 3}}));
+  Tag& d = bag->createTag(textTag("UD", 3, true, true), {{"BBB", 7}, {"AAA", 5}, {"BBB", 2}}, 9);
+  EXPECT_EQ(walkAll(d), (std::vector<Entry>{{"BBB", 2}, {"AAA", 5}}));
+}
+
+TEST(Maintenance, ReplacingATagMovesItLastAndKeepsTheOthers) {
+  std::string path = tempDir() + "/r.cdx";
+  auto bag = Bag::create(path, false);
+  std::mt19937 rng(7);
+  std::vector<Entry> keys;
+  for (uint32_t r = 1; r <= 2000; ++r) keys.emplace_back(randomCode(rng, 10), r);
+  bag->createTag(textTag("A", 10), keys, 2000);
+  bag->createTag(textTag("B", 10, true), keys, 2000);
+  bag->createTag(textTag("C", 10), {{"X         ", 1}}, 2000);
+  auto before = walkAll(*bag->findTag("B"));
+  bag->createTag(textTag("A", 10), {{"Y         ", 3}}, 2000);
+  ASSERT_EQ(bag->tagCount(), 3u);
+  EXPECT_EQ(bag->tag(0).info().name, "B");
+  EXPECT_EQ(bag->tag(2).info().name, "A");
+  EXPECT_EQ(walkAll(*bag->findTag("B")), before);
+  EXPECT_EQ(walkAll(*bag->findTag("A")), (std::vector<Entry>{{"Y         ", 3}}));
+  EXPECT_EQ(checkBag(*bag), "");
+  bag->dropTag("b");
+  EXPECT_EQ(bag->findTag("B"), nullptr);
+  EXPECT_EQ(checkBag(*bag), "");
+  bag.reset();
+  auto again = Bag::open(path, false);
+  ASSERT_EQ(again->tagCount(), 2u);
+  EXPECT_EQ(again->tag(0).info().name, "C");
+  EXPECT_EQ(again->tag(1).info().name, "A");
+  EXPECT_EQ(checkBag(*again), "");
+}
+
+TEST(Maintenance, ZapLeavesEveryTagAnEmptyRootLeaf) {
+  auto bag = Bag::create(tempDir() + "/z.cdx", false);
+  std::mt19937 rng(9);
+  std::vector<Entry> keys;
+  for (uint32_t r = 1; r <= 3000; ++r) keys.emplace_back(randomCode(rng, 10), r);
+  bag->createTag(textTag("A", 10), keys, 3000);
+  bag->createTag(textTag("B", 10), keys, 3000);
+  bag->zap();
+  for (size_t i = 0; i < bag->tagCount(); ++i) {
+    EXPECT_FALSE(bag->tag(i).goTop());
+    EXPECT_EQ(bag->tag(i).keyCount(), 0u);
+  }
+  EXPECT_EQ(checkBag(*bag), "");
+  bag->tag(0).insert("K", 1);
+  EXPECT_EQ(walkAll(bag->tag(0)), (std::vector<Entry>{{"K         ", 1}}));
+}
+
+// The cursor holds its place while the tree changes under it (splits, its own entry erased).
+TEST(Maintenance, CursorSurvivesChangesAroundIt) {
+  auto bag = Bag::create(tempDir() + "/c.cdx", false);
+  std::vector<Entry> keys;
+  for (uint32_t r = 1; r <= 1000; ++r) keys.emplace_back(fmt_key(r), r);
+  Tag& t = bag->createTag(textTag("T", 6), keys, 1000);
+  ASSERT_TRUE(t.seek(fmt_key(500)));
+  for (uint32_t r = 1001; r <= 3000; ++r) t.insert(fmt_key(r % 1000), r);  // splits everywhere
+  ASSERT_TRUE(t.skip(1));
+  EXPECT_EQ(t.recno(), 1500u);  // the copy of key 500
+  ASSERT_TRUE(t.erase(t.key(), t.recno()));
+  ASSERT_TRUE(t.skip(1));
+  EXPECT_EQ(t.recno(), 2500u);
+  ASSERT_TRUE(t.skip(-1));
+  EXPECT_EQ(t.recno(), 500u);
+}
+
+}  // namespace

@@ -135,13 +135,23 @@ TagImpl::Pos TagImpl::next(Pos p) {
   if (p.end) return p;
   Node* n = &load(p.leaf);
   if (p.idx + 1 < int(n->count())) return {p.leaf, p.idx + 1, false};
-  // Empty leaves are skipped; the walk is bounded by the file's page count.
+  // Entries must keep rising across the sibling link: a chain that loops back fails here
+  // instead of walking forever; empty leaves are skipped within the file's page count.
+  const bool have = p.idx >= 0 && p.idx < int(n->count());
+  const std::string fromKey = have ? std::string(n->key(p.idx)) : std::string();
+  const uint32_t fromRec = have ? n->recs[p.idx] : 0;
   for (uint32_t steps = 0; n->right != fmt::kNoPage; ++steps) {
     if (steps > bag_.pages().pageCount()) corrupt();
     uint32_t r = n->right;
     n = &load(r);
     if (!n->leaf) corrupt();
-    if (n->count()) return {r, 0, false};
+    if (n->count()) {
+      if (have) {
+        int c = std::memcmp(n->keyPtr(0), fromKey.data(), g_.keyLen);
+        if (c < 0 || (c == 0 && n->recs[0] <= fromRec)) corrupt();
+      }
+      return {r, 0, false};
+    }
   }
   return {};
 }
@@ -150,12 +160,22 @@ TagImpl::Pos TagImpl::prev(Pos p) {
   if (p.end) return lastPos();
   Node* n = &load(p.leaf);
   if (p.idx > 0) return {p.leaf, p.idx - 1, false};
+  const bool have = p.idx == 0 && n->count() > 0;
+  const std::string fromKey = have ? std::string(n->key(0)) : std::string();
+  const uint32_t fromRec = have ? n->recs[0] : 0;
   for (uint32_t steps = 0; n->left != fmt::kNoPage; ++steps) {
     if (steps > bag_.pages().pageCount()) corrupt();
     uint32_t l = n->left;
     n = &load(l);
     if (!n->leaf) corrupt();
-    if (n->count()) return {l, int(n->count()) - 1, false};
+    if (n->count()) {
+      int last = int(n->count()) - 1;
+      if (have) {
+        int c = std::memcmp(n->keyPtr(last), fromKey.data(), g_.keyLen);
+        if (c > 0 || (c == 0 && n->recs[last] >= fromRec)) corrupt();
+      }
+      return {l, last, false};
+    }
   }
   return {};
 }
