@@ -1,0 +1,358 @@
+#include "xbase/table/commands.h"
+
+#include <dirent.h>
+#include <fnmatch.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#include "xbase/core/error.h"
+#include "xbase/core/runtime.h"
+#include "xbase/core/text.h"
+#include "xbase/expr/expr.h"
+#include "xbase/table/field.h"
+#include "xbase/table/os_file.h"
+#include "xbase/table/path.h"
+#include "xbase/table/workarea_state.h"
+
+namespace xb {
+
+namespace {
+
+std::vector<FieldSpec> structureOf(WorkArea& w, bool withMemo) {
+  std::vector<FieldSpec> out;
+  for (int i = 1; i <= w.fieldCount(); ++i) {
+    const FieldInfo& f = w.fieldInfo(i);
+    if (!withMemo && isMemoField(f)) continue;
+    out.push_back(FieldSpec{f.name, f.type, f.len, f.dec});
+  }
+  return out;
+}
+
+bool hasMemo(WorkArea& w) {
+  for (int i = 1; i <= w.fieldCount(); ++i)
+    if (isMemoField(w.fieldInfo(i))) return true;
+  return false;
+}
+
+bool sameStructure(WorkArea& a, WorkArea& b) {
+  if (a.fieldCount() != b.fieldCount()) return false;
+  if (a.table().recordLength() != b.table().recordLength()) return false;
+  for (int i = 1; i <= a.fieldCount(); ++i) {
+    const FieldInfo& x = a.fieldInfo(i);
+    const FieldInfo& y = b.fieldInfo(i);
+    if (x.name != y.name || x.type != y.type || x.len != y.len || x.dec != y.dec) return false;
+  }
+  return true;
+}
+
+// Opens PATH in the lowest free work area (keeping the current one current) for the
+// length of a command; closes it at the end.
+class TempArea {
+ public:
+  TempArea(const std::string& p, bool shared, bool readonly) {
+    WorkAreas& w = workAreas();
+    saved_ = w.currentNumber();
+    n_ = w.lowestFree();
+    std::string alias = "__TMP" + std::to_string(n_);
+    if (!w.at(n_).use(p, alias, shared, readonly)) {
+      throw Error("DBFCDX", eg::Open, 1001, "Open error", {}, p, 32);
+    }
+  }
+  ~TempArea() {
+    try {
+      workAreas().at(n_).close();
+    } catch (...) {
+    }
+  }
+  WorkArea& area() { return workAreas().at(n_); }
+  int number() const { return n_; }
+ private:
+  int n_ = 0, saved_ = 0;
+};
+
+bool evalFor(const Expr& e, int areaNo) {
+  if (!e.valid()) return true;
+  CurrentAreaGuard g(areaNo);
+  return e.evalLogical();
+}
+
+// Copies the current record of SRC into a new record of DST: raw bytes or value by value.
+// A value that does not fit stops the copy and leaves the new record marked deleted, as the
+// engine's record transfer does.
+void transferRecord(WorkArea& src, WorkArea& dst, bool raw, const std::vector<std::pair<int, int>>& map) {
+  dst.appendBlank();
+  if (raw) {
+    dst.putRecordBytes(src.recordBytes());
+    return;
+  }
+  try {
+    Value v;
+    for (auto [s, d] : map) {
+      src.get(s, v);
+      dst.put(d, v);
+    }
+  } catch (...) {
+    dst.deleteRecord();
+    dst.commit();
+    throw;
+  }
+  if (src.deleted()) dst.deleteRecord();
+}
+
+std::vector<std::pair<int, int>> fieldMap(WorkArea& src, WorkArea& dst) {
+  std::vector<std::pair<int, int>> m;
+  for (int i = 1; i <= src.fieldCount(); ++i) {
+    int d = dst.fieldPos(src.fieldName(i));
+    if (d) m.emplace_back(i, d);
+  }
+  return m;
+}
+
+}  // namespace
+
+void copyStructure(WorkArea& src, std::string_view target) {
+  DbfTable::create(path::resolve(target, ".dbf"), structureOf(src, true));
+}
+
+long copyTo(WorkArea& src, std::string_view target, std::string_view forCond) {
+  std::string p = path::resolve(target, ".dbf");
+  DbfTable::create(p, structureOf(src, true));
+  Expr cond = forCond.empty() ? Expr() : Expr::compileFor(forCond, src.number());
+  TempArea out(p, false, false);
+  bool raw = !hasMemo(src);
+  auto map = fieldMap(src, out.area());
+  long n = 0;
+  for (src.goTop(); !src.eof(); src.skip(1)) {
+    if (!evalFor(cond, src.number())) continue;
+    transferRecord(src, out.area(), raw, map);
+    ++n;
+  }
+  out.area().commit();
+  return n;
+}
+
+long appendFrom(WorkArea& dst, std::string_view source, std::string_view forCond) {
+  dst.table();
+  TempArea in(path::resolve(source, ".dbf"), true, true);
+  WorkArea& src = in.area();
+  Expr cond = forCond.empty() ? Expr() : Expr::compileFor(forCond, src.number());
+  bool raw = sameStructure(src, dst) && !hasMemo(src);
+  auto map = fieldMap(src, dst);
+  long n = 0;
+  for (src.goTop(); !src.eof(); src.skip(1)) {
+    if (!evalFor(cond, src.number())) continue;
+    transferRecord(src, dst, raw, map);
+    ++n;
+  }
+  dst.commit();
+  return n;
+}
+
+long total(WorkArea& src, std::string_view keyExpr, const std::vector<std::string>& fields,
+           std::string_view target, std::string_view forCond) {
+  std::string p = path::resolve(target, ".dbf");
+  DbfTable::create(p, structureOf(src, false));
+  Expr key = Expr::compileFor(keyExpr, src.number());
+  Expr cond = forCond.empty() ? Expr() : Expr::compileFor(forCond, src.number());
+  std::vector<int> sumFields;
+  for (const auto& f : fields) {
+    int pos = src.fieldPos(f);
+    if (pos == 0) throw Error("BASE", eg::NoVar, 1003, "Variable does not exist", upper(alltrimView(f)));
+    sumFields.push_back(pos);
+  }
+  TempArea out(p, false, false);
+  WorkArea& dst = out.area();
+  bool raw = !hasMemo(src);
+  auto map = fieldMap(src, dst);
+
+  bool inGroup = false, haveFirst = false;
+  Value groupKey, k;
+  std::string firstBytes;
+  std::vector<Value> firstValues;
+  bool firstDeleted = false;
+  std::vector<double> sums(sumFields.size());
+  long written = 0;
+
+  auto sameKey = [](const Value& a, const Value& b) {
+    if (a.type != b.type) return false;
+    switch (a.type) {
+      case VType::Text: return a.str == b.str;
+      case VType::Number: return a.num == b.num;
+      case VType::Date: return a.jd == b.jd;
+      case VType::Timestamp: return a.jd == b.jd && a.ms == b.ms;
+      case VType::Logical: return a.log == b.log;
+      default: return true;
+    }
+  };
+  auto flush = [&]() {
+    if (!haveFirst) return;
+    dst.appendBlank();
+    if (raw) {
+      dst.putRecordBytes(firstBytes.data());
+    } else {
+      for (size_t i = 0; i < map.size(); ++i) dst.put(map[i].second, firstValues[i]);
+      if (firstDeleted) dst.deleteRecord();
+    }
+    ++written;
+    for (size_t i = 0; i < sumFields.size(); ++i) {
+      int d = dst.fieldPos(src.fieldName(sumFields[i]));
+      if (d == 0) continue;
+      const FieldInfo& f = dst.fieldInfo(d);
+      dst.put(d, Value::number(sums[i], f.len, f.dec));
+    }
+  };
+
+  for (src.goTop(); !src.eof(); src.skip(1)) {
+    {
+      CurrentAreaGuard g(src.number());
+      key.eval(k);
+    }
+    if (!inGroup || !sameKey(k, groupKey)) {
+      flush();
+      inGroup = true;
+      haveFirst = false;
+      groupKey = k;
+      std::fill(sums.begin(), sums.end(), 0.0);
+    }
+    if (!evalFor(cond, src.number())) continue;
+    if (!haveFirst) {
+      haveFirst = true;
+      if (raw) {
+        firstBytes.assign(src.recordBytes(), src.table().recordLength());
+      } else {
+        firstValues.clear();
+        for (auto [s, d] : map) firstValues.push_back(src.get(s));
+        firstDeleted = src.deleted();
+      }
+    }
+    Value v;
+    for (size_t i = 0; i < sumFields.size(); ++i) {
+      src.get(sumFields[i], v);
+      if (v.isNumber()) sums[i] += v.num;
+    }
+  }
+  flush();
+  dst.commit();
+  return written;
+}
+
+long copyDelimited(WorkArea& src, std::string_view target, std::string_view forCond) {
+  std::string p = path::resolve(target, ".txt");
+  Expr cond = forCond.empty() ? Expr() : Expr::compileFor(forCond, src.number());
+  const std::string& eol = rt().set.eol;
+  std::string out, line;
+  long n = 0;
+  Value v;
+  for (src.goTop(); !src.eof(); src.skip(1)) {
+    if (!evalFor(cond, src.number())) continue;
+    line.clear();
+    const char* rec = src.recordBytes();
+    for (int i = 1; i <= src.fieldCount(); ++i) {
+      const FieldInfo& f = src.fieldInfo(i);
+      const char* raw = rec + f.offset;
+      // A comma goes only after something was written on the line.
+      auto sep = [&]() {
+        if (!line.empty()) line += ',';
+      };
+      switch (f.type) {
+        case 'C': {
+          sep();
+          line += '"';
+          line += rtrimView(std::string_view(raw, f.len));
+          line += '"';
+          break;
+        }
+        case 'N':
+        case 'F': {
+          sep();
+          std::string_view t = alltrimView(std::string_view(raw, f.len));
+          if (t.empty()) {
+            line += '0';
+            if (f.dec) {
+              line += '.';
+              line.append(f.dec, '0');
+            }
+          } else {
+            line += t;
+          }
+          break;
+        }
+        case 'D': {
+          sep();
+          src.get(i, v);
+          if (v.jd != 0) {
+            std::string_view t(raw, 8);
+            line += t;
+          }
+          break;
+        }
+        case 'L':
+          sep();
+          src.get(i, v);
+          line += v.log ? 'T' : 'F';
+          break;
+        default:
+          break;  // memo and other types: left out with their comma
+      }
+    }
+    out += line;
+    out += eol;
+    ++n;
+  }
+  if (n > 0 && rt().set.eof) out += '\x1A';
+  OsFile f;
+  int err = f.create(p);
+  if (err != 0) throw Error("DBFCDX", eg::Create, 1004, "Create error", {}, p, err);
+  if (!out.empty()) f.writeAt(0, out.data(), out.size());
+  return n;
+}
+
+bool fileExists(std::string_view name) {
+  std::string n(alltrimView(name));
+  if (n.find_first_of("*?") == std::string::npos) return !path::findCaseBlind(path::resolve(n)).empty();
+  std::string full = path::resolve(n);
+  std::string dir(path::dirName(full));
+  std::string pat(path::fileName(full));
+  std::string realDir = dir.empty() ? std::string(".") : path::findCaseBlind(dir);
+  if (realDir.empty()) return false;
+  DIR* d = ::opendir(realDir.c_str());
+  if (!d) return false;
+  bool found = false;
+  while (dirent* e = ::readdir(d)) {
+    if (e->d_name[0] == '.' && (e->d_name[1] == 0 || (e->d_name[1] == '.' && e->d_name[2] == 0))) continue;
+    if (::fnmatch(pat.c_str(), e->d_name, FNM_CASEFOLD) == 0) {
+      found = true;
+      break;
+    }
+  }
+  ::closedir(d);
+  return found;
+}
+
+int fileError() { return workAreas().fileError; }
+
+int fileErase(std::string_view name) {
+  std::string p = path::resolve(name);
+  if (::unlink(p.c_str()) != 0) {
+    workAreas().fileError = errno == ENOENT ? 2 : (errno == EACCES ? 5 : errno);
+    return -1;
+  }
+  workAreas().fileError = 0;
+  return 0;
+}
+
+void copyFile(std::string_view src, std::string_view dst) {
+  std::string s = path::resolve(src);
+  std::string d = path::resolve(dst);
+  std::ifstream in(s, std::ios::binary);
+  if (!in) throw Error("BASE", eg::Open, 2012, "Open error", {}, std::string(alltrimView(src)), 2);
+  std::ofstream out(d, std::ios::binary | std::ios::trunc);
+  if (!out) throw Error("BASE", eg::Create, 2012, "Create error", {}, std::string(alltrimView(dst)), errno);
+  out << in.rdbuf();
+  if (!out) throw Error("BASE", eg::Write, 2016, "Write error", {}, std::string(alltrimView(dst)), errno);
+}
+
+}  // namespace xb

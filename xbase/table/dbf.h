@@ -1,0 +1,121 @@
+// A DBF table file: header and field descriptors, records read and written one at a time
+// (never the whole table), the header and end-of-file byte kept as the engine keeps them,
+// and the record, file and append locks of shared use.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "xbase/core/value.h"
+#include "xbase/table/fpt.h"
+#include "xbase/table/os_file.h"
+
+namespace xb {
+
+// A field as dbCreate takes it: type letter C N F D L M I B Y T @ + = ^ Q.
+struct FieldSpec {
+  std::string name;
+  char type = 'C';
+  int len = 0;
+  int dec = 0;
+};
+
+// A field as the table stores it.
+struct FieldInfo {
+  std::string name;        // upper case
+  char type = 'C';         // as stored (Y is stored as I 8,4; T of 8 bytes as @)
+  uint16_t len = 0;
+  uint8_t dec = 0;
+  uint8_t flags = 0;
+  uint32_t offset = 0;     // inside the record (the deletion flag is byte 0)
+  int varBit = -1;         // Q: bit of the length marker in _NullFlags
+  bool hidden = false;     // _NullFlags
+};
+
+class DbfTable {
+ public:
+  // Opens PATH (an exact path). Missing: DBFCDX/1001 Open error (DOS Error 2). Damaged:
+  // DBFCDX/1012 Corruption detected. In use elsewhere in a conflicting mode: nullptr and
+  // NETERR set, no error. The memo file is opened with it when the table has memo fields.
+  static std::unique_ptr<DbfTable> open(const std::string& path, bool shared, bool readonly);
+  // Creates PATH (and its .fpt when a memo field is present), replacing existing files.
+  // Throws DBFCDX/1004 on failure, BASE argument errors for invalid field specs.
+  static void create(const std::string& path, const std::vector<FieldSpec>& fields);
+  ~DbfTable();
+  DbfTable(const DbfTable&) = delete;
+  DbfTable& operator=(const DbfTable&) = delete;
+
+  const std::string& path() const { return file_.path(); }
+  bool shared() const { return shared_; }
+  bool readonly() const { return readonly_; }
+  const std::vector<FieldInfo>& fields() const { return fields_; }
+  int fieldCount() const { return visibleFields_; }
+  int fieldIndex(std::string_view name) const;  // case-blind; -1 when none
+  uint16_t recordLength() const { return recLen_; }
+  uint16_t headerLength() const { return hdrLen_; }
+  uint8_t version() const { return uint8_t(header_[0]); }
+  const std::string& headerBytes() const { return header_; }
+  MemoFile* memo() { return memo_.get(); }
+
+  // Records in the table: from the file size (shared: measured again on each call).
+  uint32_t recCount();
+  // Reads record REC into BUF (recordLength bytes). False when REC is beyond the file.
+  bool read(uint32_t rec, char* buf);
+  void write(uint32_t rec, const char* buf);
+  // Appends BUF as a new record and returns its number. Shared: under the append lock, the
+  // count taken from the file size, the header rewritten at once; the caller locks the record.
+  uint32_t append(const char* buf);
+  // A blank record (spaces, zero bytes for binary fields; the auto-increment value is
+  // taken from the descriptor when TAKE_AUTOINC).
+  void blankRecord(char* buf, bool takeAutoInc);
+  void zap();
+  void pack(const std::vector<uint32_t>& keep);  // records to keep, in order (exclusive)
+  void flush();   // writes pending header changes (exclusive appends are written at close)
+  void close();
+
+  // Production-bag state: chooses the lock offsets and the header flag byte.
+  void setProductionBag(bool on);
+  bool productionBag() const { return prodBag_; }
+
+  // Locks (no-ops returning true when exclusive).
+  bool lockRecord(uint32_t rec, bool releaseOthers);
+  void unlockRecord(uint32_t rec);
+  bool lockFile();
+  void unlockAll();
+  bool isLocked(uint32_t rec) const { return !shared_ || fileLocked_ || locks_.count(rec) != 0; }
+  bool fileLocked() const { return fileLocked_; }
+  std::vector<uint32_t> lockList() const { return {locks_.begin(), locks_.end()}; }
+  void lockHeader();   // waits
+  void unlockHeader();
+
+ private:
+  DbfTable() = default;
+  void parseHeader(int64_t fileSize);
+  void writeHeader(uint32_t count);
+  void writeDescriptors();
+  int64_t recordLockOffset(uint32_t rec) const;
+  [[noreturn]] void corrupt() const;
+  void invalidateCache() { cacheFirst_ = cacheCount_ = 0; }
+
+  OsFile file_;
+  std::unique_ptr<MemoFile> memo_;
+  bool shared_ = false, readonly_ = false;
+  bool prodBag_ = false;
+  bool appended_ = false;     // exclusive appends not yet reflected in the header
+  bool descChanged_ = false;  // auto-increment counters moved
+  std::string header_;        // the whole header as read (32 + descriptors + terminator)
+  std::vector<FieldInfo> fields_;
+  int visibleFields_ = 0;
+  uint16_t hdrLen_ = 0, recLen_ = 0;
+  uint32_t count_ = 0;
+  std::set<uint32_t> locks_;
+  bool fileLocked_ = false;
+  // Exclusive use: a window of records read ahead for sequential scans.
+  std::vector<char> cache_;
+  uint32_t cacheFirst_ = 0, cacheCount_ = 0;
+};
+
+}  // namespace xb

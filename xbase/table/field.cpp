@@ -1,0 +1,280 @@
+#include "xbase/table/field.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "xbase/core/date.h"
+#include "xbase/core/error.h"
+#include "xbase/core/numeric.h"
+
+namespace xb {
+
+namespace {
+
+int64_t readIntLE(const char* p, int len) {
+  uint64_t v = 0;
+  for (int i = len - 1; i >= 0; --i) v = (v << 8) | uint8_t(p[i]);
+  if (len < 8 && (v >> (len * 8 - 1)) & 1) v |= ~uint64_t(0) << (len * 8);  // sign-extend
+  return int64_t(v);
+}
+void writeIntLE(char* p, int len, int64_t v) {
+  for (int i = 0; i < len; ++i) p[i] = char((uint64_t(v) >> (8 * i)) & 0xFF);
+}
+double readDouble(const char* p) {
+  double d;
+  std::memcpy(&d, p, 8);
+  return d;
+}
+
+const char* nullFlagsOf(const DbfTable& t, const char* rec) {
+  for (const auto& f : t.fields())
+    if (f.type == '0') return rec + f.offset;
+  return nullptr;
+}
+
+[[noreturn]] void typeError(const FieldInfo& f) {
+  throw Error("DBFCDX", eg::DataType, 1020, "Data type error", f.name);
+}
+[[noreturn]] void widthError(const FieldInfo& f) {
+  throw Error("DBFCDX", eg::DataWidth, 1021, "Data width error", f.name);
+}
+
+int intWidth(const FieldInfo& f) {
+  switch (f.len) {
+    case 1: return 4;
+    case 2: return 6;
+    case 3: return 8;
+    case 4: return 11;
+    default: return 20;
+  }
+}
+
+}  // namespace
+
+bool isMemoField(const FieldInfo& f) {
+  return f.type == 'M' || f.type == 'G' || f.type == 'P' || (f.type == 'B' && f.len == 10);
+}
+
+uint32_t memoBlock(const FieldInfo& f, const char* rec) {
+  const char* p = rec + f.offset;
+  if (f.len == 4) return uint32_t(readIntLE(p, 4));
+  uint32_t v = 0;
+  for (int i = 0; i < f.len; ++i) {
+    char c = p[i];
+    if (c >= '0' && c <= '9') v = v * 10 + uint32_t(c - '0');
+  }
+  return v;
+}
+
+Value emptyFieldValue(const FieldInfo& f) {
+  switch (f.type) {
+    case 'C': return Value::text(std::string(f.len, ' '));
+    case 'N': case 'F': return Value::number(0, f.len, f.dec);
+    case 'I': case '+': return Value::number(0, intWidth(f), f.dec);
+    case 'B': case 'Y': return Value::number(0, 20 - (f.dec ? f.dec + 1 : 0), f.dec);
+    case 'D': return Value::date(0);
+    case 'L': return Value::logical(false);
+    case 'T': case '@': case '=': return Value::timestamp(0, 0);
+    case '^': return Value::number(0, 20, 0);
+    default: return Value::text(std::string());
+  }
+}
+
+void readField(const FieldInfo& f, const char* rec, const DbfTable& t, MemoFile* memo, Value& out) {
+  const char* p = rec + f.offset;
+  switch (f.type) {
+    case 'C':
+      out.type = VType::Text;
+      out.str.assign(p, f.len);
+      return;
+    case 'N':
+    case 'F': {
+      double v = valNumber(std::string_view(p, f.len));
+      if (f.type == 'F') {
+        // F fields also accept an exponent.
+        char buf[256];
+        std::memcpy(buf, p, f.len);
+        buf[f.len] = 0;
+        v = std::strtod(buf, nullptr);
+      }
+      out = Value::number(v, f.len, f.dec);
+      return;
+    }
+    case 'D': {
+      if (f.len == 8) {
+        out = Value::date(stod(std::string_view(p, 8)));
+      } else {
+        out = Value::date(int32_t(readIntLE(p, f.len)));
+      }
+      return;
+    }
+    case 'L': {
+      char c = *p;
+      out = Value::logical(c == 'T' || c == 't' || c == 'Y' || c == 'y');
+      return;
+    }
+    case 'I':
+    case '+': {
+      int64_t n = readIntLE(p, f.len);
+      if (f.dec) out = Value::number(double(n) / std::pow(10.0, f.dec), intWidth(f), f.dec);
+      else out = Value::number(double(n), intWidth(f), 0);
+      return;
+    }
+    case 'Y':
+      out = Value::number(double(readIntLE(p, 8)) / 10000.0, 20, 4);
+      return;
+    case 'B':
+      if (f.len == 8) {
+        out = Value::number(readDouble(p), 20 - (f.dec ? f.dec + 1 : 0), f.dec);
+        return;
+      }
+      break;
+    case 'T':
+      if (f.len == 4) {
+        out = Value::timestamp(0, int32_t(readIntLE(p, 4)));
+        return;
+      }
+      [[fallthrough]];
+    case '@':
+    case '=':
+      out = Value::timestamp(int32_t(readIntLE(p, 4)), int32_t(readIntLE(p + 4, 4)));
+      return;
+    case '^':
+      out = Value::number(double(readIntLE(p, 8)), 20, 0);
+      return;
+    case 'Q': {
+      size_t len = f.len;
+      const char* nf = nullFlagsOf(t, rec);
+      if (nf && f.varBit >= 0 && (uint8_t(nf[f.varBit / 8]) >> (f.varBit % 8)) & 1)
+        len = std::min<size_t>(uint8_t(p[f.len - 1]), f.len);
+      out.type = VType::Text;
+      out.str.assign(p, len);
+      return;
+    }
+    default:
+      break;
+  }
+  if (isMemoField(f)) {
+    uint32_t block = memoBlock(f, rec);
+    out.type = VType::Text;
+    out.str = (block && memo) ? memo->read(block) : std::string();
+    return;
+  }
+  out = Value::text(std::string(p, f.len));
+}
+
+void writeField(const FieldInfo& f, char* rec, const DbfTable& t, MemoFile* memo, const Value& v) {
+  char* p = rec + f.offset;
+  switch (f.type) {
+    case 'C': {
+      if (!v.isText()) typeError(f);
+      size_t n = std::min<size_t>(v.str.size(), f.len);
+      std::memcpy(p, v.str.data(), n);
+      std::memset(p + n, ' ', f.len - n);
+      return;
+    }
+    case 'N':
+    case 'F': {
+      if (!v.isNumber()) typeError(f);
+      std::string s = strNumber(v.num, f.len, f.dec);
+      std::memcpy(p, s.data(), f.len);
+      if (s[0] == '*') widthError(f);
+      return;
+    }
+    case 'D': {
+      if (v.type != VType::Date && v.type != VType::Timestamp) typeError(f);
+      if (f.len != 8) {
+        writeIntLE(p, f.len, v.jd);
+        return;
+      }
+      if (v.jd == 0) {
+        std::memset(p, ' ', 8);
+        return;
+      }
+      Ymd d = ymdFromJulian(v.jd);
+      std::string s = (d.y == 0 && d.m == 0) ? std::string("00000000") : dtos(v.jd);
+      std::memcpy(p, s.data(), 8);
+      return;
+    }
+    case 'L':
+      if (!v.isLogical()) typeError(f);
+      *p = v.log ? 'T' : 'F';
+      return;
+    case 'I':
+    case '+':
+    case 'Y': {
+      if (!v.isNumber()) typeError(f);
+      int dec = f.type == 'Y' ? 4 : f.dec;
+      double scaled = roundNumber(v.num, dec) * std::pow(10.0, dec);
+      scaled = std::round(scaled);
+      int len = f.type == 'Y' ? 8 : f.len;
+      double lim = len >= 8 ? 9.2e18 : std::ldexp(1.0, len * 8 - 1);
+      if (scaled >= lim || scaled < -lim) {
+        std::memset(p, 0, len);
+        widthError(f);
+      }
+      writeIntLE(p, len, int64_t(scaled));
+      return;
+    }
+    case 'B':
+      if (f.len == 8) {
+        if (!v.isNumber()) typeError(f);
+        std::memcpy(p, &v.num, 8);
+        return;
+      }
+      break;
+    case 'T':
+      if (f.len == 4) {
+        if (v.type != VType::Timestamp) typeError(f);
+        writeIntLE(p, 4, v.ms);
+        return;
+      }
+      [[fallthrough]];
+    case '@':
+    case '=':
+      if (v.type != VType::Timestamp && v.type != VType::Date) typeError(f);
+      writeIntLE(p, 4, v.jd);
+      writeIntLE(p + 4, 4, v.type == VType::Timestamp ? v.ms : 0);
+      return;
+    case '^':
+      typeError(f);
+    case 'Q': {
+      if (!v.isText()) typeError(f);
+      size_t n = std::min<size_t>(v.str.size(), f.len);
+      std::memset(p, 0, f.len);
+      std::memcpy(p, v.str.data(), n);
+      for (const auto& nfld : t.fields()) {
+        if (nfld.type != '0' || f.varBit < 0) continue;
+        char& bits = rec[nfld.offset + f.varBit / 8];
+        if (n < f.len) {
+          p[f.len - 1] = char(n);
+          bits = char(bits | (1 << (f.varBit % 8)));
+        } else {
+          bits = char(bits & ~(1 << (f.varBit % 8)));
+        }
+      }
+      return;
+    }
+    default:
+      break;
+  }
+  if (isMemoField(f)) {
+    if (!v.isText()) typeError(f);
+    if (!memo) throw Error("DBFCDX", eg::Write, 1011, "Write error", f.name, t.path());
+    uint32_t block = memo->write(memoBlock(f, rec), v.str);
+    if (f.len == 4) {
+      writeIntLE(p, 4, block);
+    } else if (block == 0) {
+      std::memset(p, ' ', f.len);
+    } else {
+      std::string s = std::to_string(block);
+      std::memset(p, ' ', f.len);
+      std::memcpy(p + f.len - s.size(), s.data(), s.size());
+    }
+    return;
+  }
+  typeError(f);
+}
+
+}  // namespace xb

@@ -1,0 +1,481 @@
+// Orders of a work area: bags attached, the controlling order, SEEK, INDEX ON and the
+// maintenance of every order's keys when records change.
+#include <algorithm>
+#include <cstring>
+
+#include "xbase/core/error.h"
+#include "xbase/core/runtime.h"
+#include "xbase/core/text.h"
+#include "xbase/table/cdx/key_encoding.h"
+#include "xbase/table/field.h"
+#include "xbase/table/path.h"
+#include "xbase/table/workarea.h"
+#include "xbase/table/workarea_state.h"
+
+namespace xb {
+
+namespace {
+
+// The key type of a value (the bag does not store it: the engine learns it by evaluating
+// the key on a blank record).
+bool seekTypeMatches(char keyType, const Value& v) {
+  switch (keyType) {
+    case 'C': return v.isText();
+    case 'N': return v.isNumber();
+    case 'D': return v.isDate();
+    case 'T': return v.type == VType::Timestamp || v.isDate();
+    case 'L': return v.isLogical();
+    default: return false;
+  }
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+  return upper(a) == upper(b);
+}
+
+}  // namespace
+
+KeyImage WorkArea::keyImage(const Order& o) {
+  KeyImage img;
+  CurrentAreaGuard g(number_);
+  Value v;
+  o.key.eval(v);
+  img.key = cdx::encodeKey(v, o.keyType, o.keyLen);
+  img.in = !o.forCond.valid() || o.forCond.evalLogical();
+  return img;
+}
+
+void WorkArea::updateKeys() {
+  if (!s_->keysTaken || s_->orders.empty()) return;
+  std::vector<KeyImage> now(s_->orders.size());
+  for (size_t i = 0; i < s_->orders.size(); ++i) now[i] = keyImage(s_->orders[i]);
+  for (auto& bag : s_->bags) {
+    bool any = false;
+    for (size_t i = 0; i < s_->orders.size() && !any; ++i)
+      any = s_->orders[i].bag == bag.get() &&
+            (now[i].in != s_->oldKeys[i].in || now[i].key != s_->oldKeys[i].key);
+    if (!any) continue;
+    cdx::Bag::WriteLock lock(*bag);
+    for (size_t i = 0; i < s_->orders.size(); ++i) {
+      Order& o = s_->orders[i];
+      if (o.bag != bag.get()) continue;
+      const KeyImage& old = s_->oldKeys[i];
+      if (now[i].in == old.in && now[i].key == old.key) continue;
+      if (old.in) o.tag->erase(old.key, s_->recno);
+      if (now[i].in) o.tag->insert(now[i].key, s_->recno);
+    }
+  }
+  s_->tagSynced = false;
+}
+
+std::string WorkArea::findBag(std::string_view name) const {
+  std::string n(alltrimView(name));
+  if (!path::hasExtension(n)) n += ".cdx";
+  // A bare bag name is looked for beside the table first, then in the default directory.
+  if (n.find('/') == std::string::npos) {
+    std::string beside = std::string(path::dirName(s_->t->path())) + n;
+    std::string f = path::findCaseBlind(beside);
+    if (!f.empty()) return f;
+  }
+  std::string r = path::resolve(n);
+  if (path::exists(r)) return r;
+  throw Error("DBFCDX", eg::Open, 1003, "Open error", {}, n, 2);
+}
+
+void WorkArea::attachBag(const std::string& p, bool putFirst) {
+  DbfTable& t = *s_->t;
+  for (auto& b : s_->bags)
+    if (sameFile(b->path(), p)) return;  // already attached
+  auto bag = cdx::Bag::open(p, t.shared(), t.readonly());
+  cdx::Bag* bp = bag.get();
+  bool production = sameFile(std::string(path::dirName(p)) + path::baseName(p),
+                             std::string(path::dirName(t.path())) + path::baseName(t.path()));
+  if (production) t.setProductionBag(true);
+  std::vector<Order> added;
+  for (size_t i = 0; i < bp->tagCount(); ++i) {
+    cdx::Tag& tag = bp->tag(i);
+    const cdx::TagInfo& info = tag.info();
+    Order o;
+    o.bag = bp;
+    o.tag = &tag;
+    o.name = upper(info.name);
+    o.key = Expr::compileFor(info.keyExpr, number_);
+    if (!info.forExpr.empty()) o.forCond = Expr::compileFor(info.forExpr, number_);
+    o.keyLen = info.keyLen;
+    o.descending = info.descending;
+    // The key type: the key evaluated on the blank record.
+    bool saveEof = s_->eof;
+    s_->eof = true;
+    try {
+      CurrentAreaGuard g(number_);
+      o.keyType = cdx::keyTypeOf(o.key.eval());
+    } catch (...) {
+      s_->eof = saveEof;
+      throw;
+    }
+    s_->eof = saveEof;
+    added.push_back(std::move(o));
+  }
+  size_t at = putFirst ? 0 : s_->orders.size();
+  int controllingName = s_->controlling;
+  if (putFirst) {
+    s_->bags.insert(s_->bags.begin(), std::move(bag));
+    if (controllingName) controllingName += int(added.size());
+  } else {
+    s_->bags.push_back(std::move(bag));
+  }
+  s_->orders.insert(s_->orders.begin() + long(at), added.begin(), added.end());
+  s_->controlling = controllingName;
+  if (s_->controlling == 0 && !added.empty()) s_->controlling = int(at) + 1;
+  s_->tagSynced = false;
+}
+
+void WorkArea::setIndex(const std::vector<std::string>& bags) {
+  table();
+  ordListClear();
+  for (const auto& b : bags) ordListAdd(b);
+}
+
+void WorkArea::ordListAdd(std::string_view bag) {
+  table();
+  flushRecord();
+  attachBag(findBag(bag), false);
+  goTop();
+}
+
+void WorkArea::ordListClear() {
+  if (!s_->t) return;
+  flushRecord();
+  s_->orders.clear();
+  s_->bags.clear();
+  s_->controlling = 0;
+  s_->tagSynced = false;
+}
+
+int WorkArea::orderIndex(int n) const {
+  if (n == 0) return s_->controlling - 1;
+  if (n < 0 || n > int(s_->orders.size())) return -1;
+  return n - 1;
+}
+
+std::string WorkArea::setOrder(int n) {
+  table();
+  flushRecord();
+  std::string prev = ordName(0);
+  s_->controlling = (n >= 0 && n <= int(s_->orders.size())) ? n : 0;
+  s_->tagSynced = false;
+  return prev;
+}
+
+std::string WorkArea::setOrder(std::string_view tag) {
+  table();
+  return setOrder(ordNumber(tag));
+}
+
+int WorkArea::ordNumber(std::string_view tag) const {
+  std::string n = upper(alltrimView(tag));
+  for (size_t i = 0; i < s_->orders.size(); ++i)
+    if (s_->orders[i].name == n) return int(i) + 1;
+  return 0;
+}
+
+int WorkArea::indexOrd() const { return s_->t ? s_->controlling : 0; }
+int WorkArea::ordCount() const { return int(s_->orders.size()); }
+
+std::string WorkArea::ordName(int n) const {
+  int i = orderIndex(n);
+  return i < 0 ? std::string() : s_->orders[size_t(i)].name;
+}
+
+std::string WorkArea::ordKey(int n) const {
+  int i = orderIndex(n);
+  return i < 0 ? std::string() : s_->orders[size_t(i)].tag->info().keyExpr;
+}
+
+std::string WorkArea::ordFor(int n) const {
+  int i = orderIndex(n);
+  return i < 0 ? std::string() : s_->orders[size_t(i)].tag->info().forExpr;
+}
+
+std::string WorkArea::ordBagName(int n) const {
+  int i = orderIndex(n);
+  return i < 0 ? std::string() : path::baseName(s_->orders[size_t(i)].bag->path());
+}
+
+uint64_t WorkArea::ordKeyCount(int n) {
+  int i = orderIndex(n);
+  if (i < 0) return s_->t ? s_->t->recCount() : 0;
+  flushRecord();
+  return s_->orders[size_t(i)].tag->keyCount();
+}
+
+std::string WorkArea::currentKey(int n) {
+  int i = orderIndex(n);
+  if (i < 0) return {};
+  return keyImage(s_->orders[size_t(i)]).key;
+}
+
+bool WorkArea::seek(const Value& key, std::optional<bool> soft, bool last) {
+  table();
+  flushRecord();
+  bool sf = soft.value_or(rt().set.softseek);
+  if (s_->controlling == 0)
+    throw Error("DBFCDX", eg::NoOrder, 1201, "Work area not indexed", "DBSEEK", s_->t->path());
+  Order& o = s_->orders[size_t(s_->controlling) - 1];
+  s_->found = false;
+  if (!seekTypeMatches(o.keyType, key)) {
+    setPhantom(true, false);
+    syncRelations();
+    return false;
+  }
+  // A date sought in a timestamp order matches any moment of that day.
+  bool dayProbe = o.keyType == 'T' && key.isDate();
+  std::string k = dayProbe ? cdx::encodeKey(Value::timestamp(key.jd, 0), 'T', o.keyLen)
+                           : cdx::encodeSeekKey(key, o.keyType, o.keyLen);
+  auto matches = [&]() {
+    if (!o.tag->valid()) return false;
+    std::string_view got = o.tag->key();
+    if (dayProbe) return cdx::decodeKey(got, 'T').jd == key.jd;
+    return got.substr(0, k.size()) == k;
+  };
+  bool f = o.tag->seek(k, last && !dayProbe);
+  if (dayProbe) f = matches();
+  if (!o.tag->valid() || !load(o.tag->recno())) {
+    setPhantom(true, false);
+    syncRelations();
+    return false;
+  }
+  s_->tagSynced = true;
+  if (!visible()) {
+    bool got = false;
+    for (uint32_t r = cursorNext(); r != 0; r = cursorNext()) {
+      if (!load(r)) break;
+      if (visible()) {
+        got = true;
+        break;
+      }
+    }
+    if (!got) {
+      setPhantom(true, false);
+      syncRelations();
+      return false;
+    }
+    f = f && matches();
+  }
+  if (!f && !sf) setPhantom(true, false);
+  s_->found = f;
+  syncRelations();
+  return f;
+}
+
+void WorkArea::indexOn(std::string_view keyText, std::string_view tagName, std::string_view bagName,
+                       std::string_view forCond, bool unique, bool descending, bool additive) {
+  DbfTable& t = table();
+  flushRecord();
+  std::string tableBase = std::string(path::dirName(t.path())) + path::baseName(t.path());
+  std::string bagPath;
+  bool wholeBag = false;  // INDEX ON ... TO bag without TAG: the bag is made anew
+  if (alltrimView(bagName).empty()) {
+    std::string f = path::findCaseBlind(tableBase + ".cdx");
+    bagPath = f.empty() ? tableBase + ".cdx" : f;
+  } else {
+    std::string n(alltrimView(bagName));
+    if (!path::hasExtension(n)) n += ".cdx";
+    if (n.find('/') == std::string::npos) n = std::string(path::dirName(t.path())) + n;
+    std::string f = path::findCaseBlind(n);
+    bagPath = f.empty() ? n : f;
+    wholeBag = alltrimView(tagName).empty();
+  }
+  std::string tag = upper(alltrimView(tagName));
+  if (tag.empty()) tag = upper(path::baseName(bagPath));
+  if (tag.size() > 10) tag.resize(10);
+
+  // Key type and length from the blank record.
+  Expr key = Expr::compileFor(keyText, number_);
+  Expr cond;
+  if (!alltrimView(forCond).empty()) cond = Expr::compileFor(forCond, number_);
+  Value blankKey;
+  {
+    bool saveEof = s_->eof;
+    s_->eof = true;
+    CurrentAreaGuard g(number_);
+    try {
+      blankKey = key.eval();
+    } catch (...) {
+      s_->eof = saveEof;
+      throw;
+    }
+    s_->eof = saveEof;
+  }
+  cdx::TagInfo info;
+  info.name = tag;
+  info.keyExpr = std::string(alltrimView(keyText));
+  info.forExpr = std::string(alltrimView(forCond));
+  info.keyType = cdx::keyTypeOf(blankKey);
+  info.unique = unique;
+  info.descending = descending;
+  switch (info.keyType) {
+    case 'C':
+      info.keyLen = uint16_t(std::min<size_t>(blankKey.str.size(), 240));
+      break;
+    case 'L':
+      info.keyLen = 1;
+      break;
+    default:
+      info.keyLen = 8;
+  }
+  if (info.keyLen == 0 || !(blankKey.isText() || blankKey.isNumber() || blankKey.isDate() ||
+                            blankKey.isLogical() || blankKey.type == VType::Timestamp))
+    throw Error("DBFCDX", eg::DataWidth, 1026, "Invalid key", {}, bagPath);
+
+  // Without ADDITIVE the other bags close (the production bag stays when AUTOPEN is on).
+  if (!additive) {
+    std::vector<std::unique_ptr<cdx::Bag>> keep;
+    std::vector<Order> keepOrders;
+    for (auto& b : s_->bags) {
+      bool prod = sameFile(std::string(path::dirName(b->path())) + path::baseName(b->path()), tableBase);
+      bool target = sameFile(b->path(), bagPath);
+      if ((prod && rt().set.autopen) || (target && !wholeBag)) {
+        for (auto& o : s_->orders)
+          if (o.bag == b.get()) keepOrders.push_back(o);
+        keep.push_back(std::move(b));
+      }
+    }
+    s_->bags = std::move(keep);
+    s_->orders = std::move(keepOrders);
+    s_->controlling = 0;
+  }
+
+  // Find or make the bag.
+  cdx::Bag* bag = nullptr;
+  size_t bagPos = 0;
+  for (size_t i = 0; i < s_->bags.size(); ++i)
+    if (sameFile(s_->bags[i]->path(), bagPath)) {
+      bag = s_->bags[i].get();
+      bagPos = i;
+    }
+  if (bag && wholeBag) {
+    std::vector<Order> rest;
+    for (auto& o : s_->orders)
+      if (o.bag != bag) rest.push_back(o);
+    s_->orders = std::move(rest);
+    s_->bags.erase(s_->bags.begin() + long(bagPos));
+    bag = nullptr;
+  }
+  bool production = sameFile(std::string(path::dirName(bagPath)) + path::baseName(bagPath), tableBase);
+  if (!bag) {
+    std::unique_ptr<cdx::Bag> b;
+    if (!wholeBag && path::exists(bagPath))
+      b = cdx::Bag::open(bagPath, t.shared(), t.readonly());
+    else
+      b = cdx::Bag::create(bagPath, t.shared());
+    bag = b.get();
+    if (production) {
+      s_->bags.insert(s_->bags.begin(), std::move(b));
+    } else {
+      s_->bags.push_back(std::move(b));
+    }
+  }
+  if (production) t.setProductionBag(true);
+
+  // Keys over the whole table, in record order.
+  std::vector<std::pair<std::string, uint32_t>> keys;
+  uint32_t n = t.recCount();
+  keys.reserve(n);
+  {
+    uint32_t saveRec = s_->recno;
+    bool saveEof = s_->eof, saveBof = s_->bof;
+    std::vector<char> saveBuf = s_->rec;
+    CurrentAreaGuard g(number_);
+    Value v;
+    for (uint32_t r = 1; r <= n; ++r) {
+      if (!t.read(r, s_->rec.data())) break;
+      s_->recno = r;
+      s_->eof = false;
+      if (cond.valid() && !cond.evalLogical()) continue;
+      key.eval(v);
+      keys.emplace_back(cdx::encodeKey(v, info.keyType, info.keyLen), r);
+    }
+    s_->rec = std::move(saveBuf);
+    s_->recno = saveRec;
+    s_->eof = saveEof;
+    s_->bof = saveBof;
+  }
+  {
+    cdx::Bag::WriteLock lock(*bag);
+    bag->createTag(info, std::move(keys), n);
+  }
+  // The bag's orders in the list again (a replaced tag moved to the bag's last place).
+  std::vector<Order> rebuilt;
+  size_t insertAt = s_->orders.size();
+  for (size_t i = 0; i < s_->orders.size(); ++i)
+    if (s_->orders[i].bag == bag) {
+      insertAt = std::min(insertAt, i);
+    }
+  std::vector<Order> others;
+  for (auto& o : s_->orders)
+    if (o.bag != bag) others.push_back(o);
+  if (insertAt > others.size()) insertAt = others.size();
+  // Orders of bags that come before this one in the bag list stay before it.
+  size_t before = 0;
+  for (auto& b : s_->bags) {
+    if (b.get() == bag) break;
+    for (auto& o : others)
+      if (o.bag == b.get()) ++before;
+  }
+  for (size_t i = 0; i < bag->tagCount(); ++i) {
+    cdx::Tag& tg = bag->tag(i);
+    const cdx::TagInfo& ti = tg.info();
+    Order o;
+    o.bag = bag;
+    o.tag = &tg;
+    o.name = upper(ti.name);
+    o.key = upper(ti.name) == tag ? key : Expr::compileFor(ti.keyExpr, number_);
+    if (upper(ti.name) == tag) {
+      o.forCond = cond;
+      o.keyType = info.keyType;
+    } else {
+      if (!ti.forExpr.empty()) o.forCond = Expr::compileFor(ti.forExpr, number_);
+      bool saveEof = s_->eof;
+      s_->eof = true;
+      CurrentAreaGuard g(number_);
+      o.keyType = cdx::keyTypeOf(o.key.eval());
+      s_->eof = saveEof;
+    }
+    o.keyLen = ti.keyLen;
+    o.descending = ti.descending;
+    rebuilt.push_back(std::move(o));
+  }
+  others.insert(others.begin() + long(before), rebuilt.begin(), rebuilt.end());
+  s_->orders = std::move(others);
+  s_->controlling = ordNumber(tag);
+  s_->tagSynced = false;
+  goTop();
+}
+
+void WorkArea::rebuildOrders() {
+  // Rebuilds every tag of every attached bag in place (after PACK), keeping order numbers.
+  DbfTable& t = *s_->t;
+  uint32_t n = t.recCount();
+  for (auto& b : s_->bags) {
+    std::vector<size_t> idx;
+    for (size_t i = 0; i < s_->orders.size(); ++i)
+      if (s_->orders[i].bag == b.get()) idx.push_back(i);
+    cdx::Bag::WriteLock lock(*b);
+    b->zap();
+    for (size_t i : idx) {
+      Order& o = s_->orders[i];
+      CurrentAreaGuard g(number_);
+      for (uint32_t r = 1; r <= n; ++r) {
+        if (!t.read(r, s_->rec.data())) break;
+        s_->recno = r;
+        s_->eof = false;
+        KeyImage img = keyImage(o);
+        if (img.in) o.tag->insert(img.key, r);
+      }
+    }
+  }
+  s_->tagSynced = false;
+}
+
+}  // namespace xb

@@ -1,0 +1,45 @@
+// A file descriptor with the two kinds of lock the tables use: flock for the open mode
+// (shared or exclusive use) and open-file-description byte-range locks, so that two work
+// areas of one process on the same file exclude each other as two processes do.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace xb {
+
+class OsFile {
+ public:
+  OsFile() = default;
+  ~OsFile();
+  OsFile(const OsFile&) = delete;
+  OsFile& operator=(const OsFile&) = delete;
+  OsFile(OsFile&& o) noexcept : fd_(o.fd_), path_(std::move(o.path_)) { o.fd_ = -1; }
+
+  // Opens PATH read-write (or read-only) and takes the open-mode flock without waiting.
+  // Returns errno (0 on success); EWOULDBLOCK means the file is in use in a conflicting mode.
+  int open(const std::string& path, bool shared, bool readonly);
+  // Creates PATH (taking an exclusive flock before truncating). Returns errno.
+  int create(const std::string& path);
+  void close();
+  bool isOpen() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+  const std::string& path() const { return path_; }
+
+  int64_t size() const;
+  // Whole reads/writes; throw xb::Error (DBFCDX read/write error naming the file) on failure.
+  // read returns the bytes read (short at end of file).
+  size_t readAt(int64_t off, void* buf, size_t len) const;
+  void writeAt(int64_t off, const void* buf, size_t len);
+  void truncate(int64_t len);
+  void sync();
+
+  // Byte-range write locks on the open file description. WAIT blocks until granted.
+  bool lock(int64_t start, int64_t len, bool wait, bool exclusive = true);
+  void unlock(int64_t start, int64_t len);
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+};
+
+}  // namespace xb

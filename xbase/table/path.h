@@ -1,0 +1,31 @@
+// File names as the suite uses them: bare names relative to the default directory,
+// default extensions, and letter case that does not matter (the suite spells the same
+// table CONSOLID and consolid).
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace xb::path {
+
+// The existing file or directory that PATH names when letter case is ignored in every
+// component (an exact match wins). "" when there is none.
+std::string findCaseBlind(const std::string& path);
+
+// NAME as a path: relative names are taken from SET DEFAULT (the working directory when
+// empty); DEFAULT_EXT (".dbf") is added when NAME has no extension. When a file of that
+// name exists in any letter case, its real path is returned, else the composed path
+// (for creating it).
+std::string resolve(std::string_view name, std::string_view defaultExt = {});
+
+// DIR joined with NAME taken from table data or from a user: refuses (xb::Error, BASE/2010
+// "Invalid file name") a name that is absolute or climbs out of DIR with "..".
+std::string safeJoin(const std::string& dir, std::string_view name);
+
+bool hasExtension(std::string_view name);         // a dot after the last separator
+std::string_view fileName(std::string_view path);  // after the last '/'
+std::string_view dirName(std::string_view path);   // up to the last '/', "" when none
+std::string baseName(std::string_view path);       // file name without extension
+std::string replaceExtension(std::string_view path, std::string_view ext);  // ext with dot
+bool exists(const std::string& path);
+
+}  // namespace xb::path

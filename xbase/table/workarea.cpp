@@ -1,0 +1,449 @@
+#include "xbase/table/workarea.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "xbase/core/error.h"
+#include "xbase/core/runtime.h"
+#include "xbase/core/text.h"
+#include "xbase/expr/expr.h"
+#include "xbase/table/field.h"
+#include "xbase/table/path.h"
+#include "xbase/table/workarea_state.h"
+
+namespace xb {
+
+namespace {
+
+[[noreturn]] void notInUse(const char* op) {
+  throw Error("DBCMD", eg::NoTable, 2001, "Workarea not in use", op);
+}
+
+// Expressions reach fields through this.
+class TableAccess final : public AreaAccess {
+ public:
+  int currentArea() override { return workAreas().currentNumber(); }
+  int areaOf(std::string_view alias) override { return workAreas().selectNumber(alias); }
+  int fieldIndex(int area, std::string_view name) override {
+    if (area < 1) return -1;
+    WorkArea& wa = workAreas().at(area);
+    if (!wa.used()) return -1;
+    return wa.fieldPos(name) - 1;
+  }
+  void fieldValue(int area, int field, Value& out) override { workAreas().at(area).get(field + 1, out); }
+  uint64_t areaGeneration(int area) override { return area < 1 ? 0 : workAreas().at(area).generation(); }
+  void withArea(int area, void (*fn)(void*), void* ctx) override {
+    CurrentAreaGuard g(area);
+    fn(ctx);
+  }
+};
+
+TableAccess& tableAccess() {
+  static TableAccess a;
+  return a;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- WorkAreas
+
+CurrentAreaGuard::CurrentAreaGuard(int n) : saved_(workAreas().currentNumber()) {
+  if (n != saved_) workAreas().select(n);
+}
+CurrentAreaGuard::~CurrentAreaGuard() {
+  if (workAreas().currentNumber() != saved_) workAreas().select(saved_);
+}
+
+WorkAreas::WorkAreas() = default;
+WorkAreas::~WorkAreas() {
+  for (auto& a : areas_) {
+    try {
+      if (a) a->close();
+    } catch (...) {
+    }
+  }
+}
+
+WorkArea& WorkAreas::at(int n) {
+  if (n < 1 || n > 65534) throw Error("BASE", eg::Arg, 1101, "Argument error", "SELECT");
+  if (size_t(n) > areas_.size()) areas_.resize(size_t(n));
+  if (!areas_[size_t(n) - 1]) areas_[size_t(n) - 1] = std::make_unique<WorkArea>(n);
+  return *areas_[size_t(n) - 1];
+}
+
+WorkArea& WorkAreas::current() { return at(current_); }
+
+WorkArea* WorkAreas::find(std::string_view alias) {
+  std::string a = upper(alltrimView(alias));
+  for (auto& w : areas_)
+    if (w && w->used() && w->alias() == a) return w.get();
+  return nullptr;
+}
+
+int WorkAreas::selectNumber(std::string_view alias) const {
+  std::string a = upper(alltrimView(alias));
+  for (auto& w : areas_)
+    if (w && w->used() && w->alias() == a) return w->number();
+  return 0;
+}
+
+int WorkAreas::lowestFree() const {
+  for (size_t i = 0; i < areas_.size(); ++i)
+    if (!areas_[i] || !areas_[i]->used()) return int(i) + 1;
+  return int(areas_.size()) + 1;
+}
+
+int WorkAreas::select(int n) {
+  if (n == 0) n = lowestFree();
+  at(n);
+  current_ = n;
+  return n;
+}
+
+int WorkAreas::select(std::string_view alias) {
+  int n = selectNumber(alias);
+  if (n == 0) throw Error("BASE", eg::NoAlias, 1002, "Alias does not exist", upper(alltrimView(alias)));
+  current_ = n;
+  return n;
+}
+
+void WorkAreas::closeAll() {
+  for (auto& a : areas_)
+    if (a) a->close();
+  current_ = 1;
+}
+
+void initTableLayer() {
+  setAreaAccess(&tableAccess());
+  registerTableFunctions();
+}
+
+WorkAreas& workAreas() {
+  Runtime& r = rt();
+  if (!r.areas) {
+    r.areas = std::make_shared<WorkAreas>();
+    initTableLayer();
+  }
+  return *r.areas;
+}
+
+WorkArea& area() { return workAreas().current(); }
+WorkArea& area(int n) { return workAreas().at(n); }
+WorkArea& area(std::string_view alias) {
+  WorkArea* w = workAreas().find(alias);
+  if (!w) throw Error("BASE", eg::NoAlias, 1002, "Alias does not exist", upper(alltrimView(alias)));
+  return *w;
+}
+int select(std::string_view alias) { return workAreas().select(alias); }
+int select(int n) { return workAreas().select(n); }
+void closeAll() { workAreas().closeAll(); }
+
+int useArea(std::string_view table, std::string_view alias, std::optional<bool> shared, bool newArea,
+            bool readonly) {
+  WorkAreas& was = workAreas();
+  if (newArea) was.select(0);
+  WorkArea& wa = was.current();
+  wa.close();
+  std::string p = path::resolve(table, ".dbf");
+  std::string al = alias.empty() ? upper(path::baseName(p)) : upper(alltrimView(alias));
+  if (was.find(al)) throw Error("DBCMD", eg::DupAlias, 1011, "Alias already in use", al);
+  bool sh = shared.has_value() ? *shared : !rt().set.exclusive;
+  if (!wa.use(p, al, sh, readonly)) return 0;
+  return wa.number();
+}
+
+void dbCreate(std::string_view p, const std::vector<FieldSpec>& fields) {
+  DbfTable::create(path::resolve(p, ".dbf"), fields);
+}
+
+// ---------------------------------------------------------------- WorkArea basics
+
+WorkArea::WorkArea(int number) : number_(number), s_(std::make_unique<State>()) {}
+WorkArea::~WorkArea() {
+  try {
+    close();
+  } catch (...) {
+  }
+}
+
+bool WorkArea::used() const { return s_->t != nullptr; }
+const std::string& WorkArea::alias() const { return s_->alias; }
+DbfTable& WorkArea::table() {
+  if (!s_->t) notInUse("TABLE");
+  return *s_->t;
+}
+
+bool WorkArea::use(const std::string& p, std::string_view alias, bool shared, bool readonly) {
+  close();
+  rt().netErr = false;
+  auto t = DbfTable::open(p, shared, readonly);
+  if (!t) return false;
+  s_ = std::make_unique<State>();
+  s_->t = std::move(t);
+  s_->alias = std::string(alias);
+  s_->rec.resize(s_->t->recordLength());
+  s_->blank.resize(s_->t->recordLength());
+  s_->t->blankRecord(s_->blank.data(), false);
+  generation_ = workAreas().nextGeneration();
+  // SET AUTOPEN: the production bag (the table's name with .cdx) opens with the table.
+  if (rt().set.autopen) {
+    std::string bag = path::findCaseBlind(path::replaceExtension(p, ".cdx"));
+    if (!bag.empty()) {
+      try {
+        attachBag(bag, false);
+      } catch (...) {
+        close();
+        throw;
+      }
+    }
+  }
+  goTop();
+  return true;
+}
+
+void WorkArea::close() {
+  if (!s_->t) return;
+  try {
+    flushRecord();
+  } catch (...) {
+    s_ = std::make_unique<State>();
+    generation_ = workAreas().nextGeneration();
+    throw;
+  }
+  s_->orders.clear();
+  s_->bags.clear();
+  s_->t->close();
+  s_ = std::make_unique<State>();
+  generation_ = workAreas().nextGeneration();
+}
+
+int WorkArea::fieldCount() const { return s_->t ? s_->t->fieldCount() : 0; }
+
+int WorkArea::fieldPos(std::string_view name) const {
+  if (!s_->t) return 0;
+  return s_->t->fieldIndex(name) + 1;
+}
+
+std::string WorkArea::fieldName(int pos) const {
+  if (!s_->t || pos < 1 || pos > s_->t->fieldCount()) return {};
+  return s_->t->fields()[size_t(pos) - 1].name;
+}
+
+const FieldInfo& WorkArea::fieldInfo(int pos) const {
+  if (!s_->t) notInUse("FIELDINFO");
+  if (pos < 1 || pos > s_->t->fieldCount()) throw Error("BASE", eg::Arg, 1009, "Argument error", "FIELDINFO");
+  return s_->t->fields()[size_t(pos) - 1];
+}
+
+void WorkArea::get(int pos, Value& out) const {
+  if (!s_->t) notInUse("FIELDGET");
+  if (pos < 1 || pos > s_->t->fieldCount()) {
+    out = Value::nil();
+    return;
+  }
+  const FieldInfo& f = s_->t->fields()[size_t(pos) - 1];
+  readField(f, s_->eof ? s_->blank.data() : s_->rec.data(), *s_->t, s_->t->memo(), out);
+}
+
+Value WorkArea::get(int pos) const {
+  Value v;
+  get(pos, v);
+  return v;
+}
+
+Value WorkArea::get(std::string_view name) const {
+  int p = fieldPos(name);
+  if (p == 0) throw Error("BASE", eg::NoVar, 1003, "Variable does not exist", upper(alltrimView(name)));
+  return get(p);
+}
+
+void WorkArea::put(std::string_view name, const Value& v) {
+  int p = fieldPos(name);
+  if (p == 0) throw Error("BASE", eg::NoVar, 1003, "Variable does not exist", upper(alltrimView(name)));
+  put(p, v);
+}
+
+void WorkArea::beginChange() {
+  DbfTable& t = table();
+  if (t.readonly()) throw Error("DBFCDX", eg::Readonly, 1025, "Read-only", {}, t.path());
+  if (t.shared() && !t.isLocked(s_->recno)) throw Error("DBFCDX", eg::Unlocked, 1022, "Lock required", {}, t.path());
+  if (!s_->keysTaken && !s_->orders.empty()) {
+    s_->oldKeys.resize(s_->orders.size());
+    if (!s_->appended)
+      for (size_t i = 0; i < s_->orders.size(); ++i) s_->oldKeys[i] = keyImage(s_->orders[i]);
+    s_->keysTaken = true;
+  }
+}
+
+void WorkArea::put(int pos, const Value& v) {
+  if (!s_->t) notInUse("FIELDPUT");
+  if (pos < 1 || pos > s_->t->fieldCount()) return;
+  if (s_->eof) return;  // the phantom record takes no values
+  beginChange();
+  const FieldInfo& f = s_->t->fields()[size_t(pos) - 1];
+  s_->dirty = true;
+  writeField(f, s_->rec.data(), *s_->t, s_->t->memo(), v);
+}
+
+bool WorkArea::eof() const { return s_->eof; }
+bool WorkArea::bof() const { return s_->bof; }
+bool WorkArea::found() const { return s_->found; }
+uint32_t WorkArea::recno() const { return s_->t ? s_->recno : 0; }
+uint32_t WorkArea::lastRec() { return s_->t ? s_->t->recCount() : 0; }
+bool WorkArea::deleted() const { return s_->t && !s_->eof && s_->rec[0] == '*'; }
+
+// ---------------------------------------------------------------- record changes
+
+void WorkArea::flushRecord() {
+  if (!s_->t || !s_->dirty) {
+    if (s_->t) {
+      s_->appended = false;
+      s_->keysTaken = false;
+    }
+    return;
+  }
+  DbfTable& t = *s_->t;
+  s_->dirty = false;
+  t.write(s_->recno, s_->rec.data());
+  updateKeys();
+  s_->appended = false;
+  s_->keysTaken = false;
+}
+
+bool WorkArea::appendBlank() {
+  DbfTable& t = table();
+  flushRecord();
+  if (t.readonly()) throw Error("DBFCDX", eg::Readonly, 1025, "Read-only", {}, t.path());
+  t.blankRecord(s_->rec.data(), true);
+  uint32_t rec = t.append(s_->rec.data());
+  if (rec == 0) {
+    rt().netErr = true;
+    goTo(s_->recno);
+    return false;
+  }
+  rt().netErr = false;
+  s_->recno = rec;
+  s_->eof = s_->bof = s_->found = false;
+  s_->appended = true;
+  s_->keysTaken = !s_->orders.empty();
+  s_->oldKeys.assign(s_->orders.size(), KeyImage{});
+  s_->dirty = !s_->orders.empty();  // the keys of the new record go in at commit
+  s_->tagSynced = false;
+  syncRelations();
+  return true;
+}
+
+void WorkArea::deleteRecord() {
+  if (!s_->t) notInUse("DELETE");
+  if (s_->eof) return;
+  beginChange();
+  s_->rec[0] = '*';
+  s_->dirty = true;
+}
+
+void WorkArea::recall() {
+  if (!s_->t) notInUse("RECALL");
+  if (s_->eof) return;
+  beginChange();
+  s_->rec[0] = ' ';
+  s_->dirty = true;
+}
+
+void WorkArea::commit() {
+  if (!s_->t) return;
+  flushRecord();
+  s_->t->flush();
+}
+
+void WorkArea::zap() {
+  DbfTable& t = table();
+  if (t.shared()) throw Error("DBFCDX", eg::Shared, 1023, "Exclusive required", {}, t.path());
+  flushRecord();
+  t.zap();
+  for (auto& b : s_->bags) b->zap();
+  goTop();
+}
+
+void WorkArea::pack() {
+  DbfTable& t = table();
+  if (t.shared()) throw Error("DBFCDX", eg::Shared, 1023, "Exclusive required", {}, t.path());
+  flushRecord();
+  std::vector<uint32_t> keep;
+  uint32_t n = t.recCount();
+  std::vector<char> buf(t.recordLength());
+  for (uint32_t r = 1; r <= n; ++r)
+    if (t.read(r, buf.data()) && buf[0] != '*') keep.push_back(r);
+  t.pack(keep);
+  rebuildOrders();
+  goTop();
+}
+
+// ---------------------------------------------------------------- locks
+
+bool WorkArea::rlock() {
+  DbfTable& t = table();
+  flushRecord();
+  if (s_->eof) {
+    // The phantom record: the engine locks nothing and reports success only when exclusive.
+    return !t.shared() || t.lockRecord(s_->recno, true);
+  }
+  bool ok = t.lockRecord(s_->recno, true);
+  if (ok && t.shared()) reread();
+  return ok;
+}
+
+bool WorkArea::rlock(uint32_t rec) {
+  DbfTable& t = table();
+  flushRecord();
+  bool ok = t.lockRecord(rec, false);
+  if (ok && t.shared() && rec == s_->recno && !s_->eof) reread();
+  return ok;
+}
+
+bool WorkArea::flock() {
+  DbfTable& t = table();
+  flushRecord();
+  bool ok = t.lockFile();
+  if (ok && t.shared() && !s_->eof) reread();
+  return ok;
+}
+
+void WorkArea::unlock() {
+  if (!s_->t) return;
+  flushRecord();
+  s_->t->unlockAll();
+}
+
+void WorkArea::unlock(uint32_t rec) {
+  if (!s_->t) return;
+  if (rec == s_->recno) flushRecord();
+  s_->t->unlockRecord(rec);
+}
+
+std::vector<uint32_t> WorkArea::rlockList() const {
+  if (!s_->t) return {};
+  return s_->t->lockList();
+}
+
+void WorkArea::reread() {
+  if (s_->dirty || s_->eof) return;
+  if (!s_->t->read(s_->recno, s_->rec.data())) setPhantom(true, false);
+}
+
+}  // namespace xb
+
+namespace xb {
+
+const char* WorkArea::recordBytes() const {
+  return s_->eof ? s_->blank.data() : s_->rec.data();
+}
+
+void WorkArea::putRecordBytes(const char* bytes) {
+  if (!s_->t) notInUse("PUTREC");
+  if (s_->eof) return;
+  beginChange();
+  std::memcpy(s_->rec.data(), bytes, s_->rec.size());
+  s_->dirty = true;
+}
+
+}  // namespace xb

@@ -1,0 +1,208 @@
+// Work areas: numbered slots that each hold an open table with its alias, record pointer,
+// orders, filter, relations and locks, as xBase programs see them. Application code reads
+// like the xBase original:
+//
+//   useArea("movim", "MOV", /*shared=*/true);       // USE movim ALIAS MOV SHARED NEW
+//   area().setIndex({"movim"}); area().setOrder("FECHA");
+//   if (area().seek(Value::date(d))) { ... area().get("IMPORTE") ... }
+//   area("MOV").skip();
+//
+// Every table operation goes through the runtime context (rt().areas), so tests that call
+// resetRuntime() start with no tables open.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "xbase/core/value.h"
+#include "xbase/table/dbf.h"
+
+namespace xb {
+
+class WorkAreas;
+struct Order;
+struct KeyImage;
+
+class WorkArea {
+ public:
+  explicit WorkArea(int number);
+  ~WorkArea();
+  WorkArea(const WorkArea&) = delete;
+  WorkArea& operator=(const WorkArea&) = delete;
+
+  int number() const { return number_; }
+  bool used() const;                 // a table is open here
+  const std::string& alias() const;  // "" when unused
+  DbfTable& table();                 // the open table (DBCMD/2001 "Workarea not in use" otherwise)
+  uint64_t generation() const { return generation_; }  // changes on every USE / close
+
+  // --- opening and closing (USE / CLOSE) ---
+  // Opens TABLE here (closing what was open). Sharing conflict: returns false, NETERR set.
+  bool use(const std::string& path, std::string_view alias, bool shared, bool readonly);
+  void close();
+
+  // --- navigation ---
+  void goTop();
+  void goBottom();
+  void goTo(uint32_t rec);           // GOTO: out of range -> phantom record, EOF and BOF
+  void skip(long n = 1);
+  bool eof() const;
+  bool bof() const;
+  bool found() const;
+  uint32_t recno() const;
+  uint32_t lastRec();                // LASTREC() / RECCOUNT()
+  bool deleted() const;
+
+  // --- fields (positions are 1-based as in FIELDPOS/FIELDGET) ---
+  int fieldCount() const;
+  int fieldPos(std::string_view name) const;   // 0 when none
+  std::string fieldName(int pos) const;        // "" when out of range
+  const FieldInfo& fieldInfo(int pos) const;
+  Value get(std::string_view name) const;      // unknown name: BASE/1449-like DBCMD error
+  Value get(int pos) const;
+  void get(int pos, Value& out) const;         // reuses OUT (hot paths)
+  // REPLACE: text cut/padded, numbers written as STR writes them (too wide: asterisks and
+  // DBFCDX/1021), wrong type DBFCDX/1020; shared table with the record unlocked DBFCDX/1022.
+  void put(std::string_view name, const Value& v);
+  void put(int pos, const Value& v);
+  // The current record's bytes (deletion flag first), and a whole-record replacement:
+  // the raw copies of COPY TO / APPEND FROM / TOTAL between identical structures.
+  const char* recordBytes() const;
+  void putRecordBytes(const char* bytes);
+
+  // --- records ---
+  // APPEND BLANK. Shared: the new record stays locked (other record locks released);
+  // a failed append lock sets NETERR and returns false.
+  bool appendBlank();
+  void deleteRecord();               // DELETE
+  void recall();                     // RECALL
+  void commit();                     // writes the pending record (and its keys)
+  void zap();                        // DBFCDX/1023 when shared
+  void pack();                       // DBFCDX/1023 when shared
+
+  // --- locks ---
+  bool rlock();                      // RLOCK(): releases the area's other record locks
+  bool rlock(uint32_t rec);          // DBRLOCK(n): adds a lock
+  bool flock();
+  void unlock();                     // UNLOCK: commit, release record and file locks
+  void unlock(uint32_t rec);         // DBRUNLOCK(n)
+  std::vector<uint32_t> rlockList() const;
+
+  // --- orders ---
+  // SET INDEX TO bags: closes the bags open here, attaches BAGS ({} only closes);
+  // the first tag of the first bag becomes controlling.
+  void setIndex(const std::vector<std::string>& bags);
+  // ordListAdd: attaches one more bag; when no order controls, its first tag does.
+  void ordListAdd(std::string_view bag);
+  void ordListClear();               // closes the bags (SET INDEX TO)
+  // ordSetFocus by number (0 = natural order) or tag name (unknown: none controls).
+  // Returns the previous controlling tag's name ("" when none).
+  std::string setOrder(int n);
+  std::string setOrder(std::string_view tag);
+  int indexOrd() const;              // INDEXORD(): 0 = none
+  int ordCount() const;
+  std::string ordName(int n = 0) const;      // 0 = controlling order
+  std::string ordKey(int n = 0) const;
+  std::string ordFor(int n = 0) const;
+  std::string ordBagName(int n = 0) const;   // bag file name without directory/extension
+  int ordNumber(std::string_view tag) const; // 0 when none
+  uint64_t ordKeyCount(int n = 0);
+  // INDEX ON key TAG tag [TO bag] [FOR cond] [UNIQUE] [DESCENDING]: the tag is built over
+  // the table and becomes controlling; the pointer goes to the top. BAG "" = production bag.
+  void indexOn(std::string_view key, std::string_view tag, std::string_view bag = {},
+               std::string_view forCond = {}, bool unique = false, bool descending = false,
+               bool additive = true);
+  // SEEK. SOFT defaults to SET SOFTSEEK. Text keys match as prefixes; LAST finds the last.
+  bool seek(const Value& key, std::optional<bool> soft = std::nullopt, bool last = false);
+  // The current record's key in order N (0 = controlling), as stored in the bag.
+  std::string currentKey(int n = 0);
+
+  // --- filter, relations, LOCATE ---
+  void setFilter(std::string_view text);   // "" clears
+  std::string filterText() const;
+  // SET RELATION TO expr INTO child (additive). The child is positioned after every move.
+  void setRelation(int childArea, std::string_view exprText);
+  void clearRelations();
+  bool locate(std::string_view forText);   // from the top in the controlling order
+  bool continueLocate();
+
+  struct State;
+ private:
+  friend class WorkAreas;
+  // record buffer and keys
+  void flushRecord();
+  void beginChange();
+  void reread();
+  KeyImage keyImage(const Order& o);
+  void updateKeys();
+  // cursor
+  bool load(uint32_t rec);
+  void setPhantom(bool eof, bool bof);
+  bool visible();
+  uint32_t cursorFirst();
+  uint32_t cursorLast();
+  uint32_t cursorNext();
+  uint32_t cursorPrev();
+  bool firstVisible();
+  bool lastVisible();
+  void syncRelations();
+  // orders
+  void attachBag(const std::string& path, bool putFirst);
+  void rebuildOrders();
+  int orderIndex(int n) const;  // 0-based index of order N (0 = controlling); -1 none
+  std::string findBag(std::string_view name) const;
+
+  int number_;
+  uint64_t generation_ = 0;
+  std::unique_ptr<State> s_;
+};
+
+// The runtime's work areas (rt().areas): numbered from 1, aliases, the current one.
+class WorkAreas {
+ public:
+  WorkAreas();
+  ~WorkAreas();
+  WorkArea& current();
+  int currentNumber() const { return current_; }
+  WorkArea& at(int n);                       // creates the slot; n >= 1
+  WorkArea* find(std::string_view alias);    // case-blind; nullptr when unknown
+  int select(int n);                         // SELECT n (0 = lowest free); returns it
+  int select(std::string_view alias);        // SELECT alias; BASE/1002 when unknown
+  int selectNumber(std::string_view alias) const;  // SELECT('x'): 0 when unknown
+  int lowestFree() const;
+  void closeAll();                           // CLOSE ALL; area 1 becomes current
+  uint64_t nextGeneration() { return ++gen_; }
+  int fileError = 0;                         // FERROR() of the last file function
+ private:
+  std::vector<std::unique_ptr<WorkArea>> areas_;  // index = number - 1
+  int current_ = 1;
+  uint64_t gen_ = 0;
+};
+
+// rt().areas, created on first use (also installs the field access of expressions and
+// registers the work-area functions of expression strings).
+WorkAreas& workAreas();
+// Call once at start-up (or let workAreas() do it): installs AreaAccess and the built-ins.
+void initTableLayer();
+
+// USE table [ALIAS alias] [SHARED|EXCLUSIVE] [NEW] [READONLY]. SHARED defaults to
+// !SET EXCLUSIVE. Returns the area number, or 0 when the table is in use elsewhere in a
+// conflicting mode (NETERR() true). A missing table throws DBFCDX/1001; an alias already
+// in use DBCMD/1011.
+int useArea(std::string_view table, std::string_view alias = {}, std::optional<bool> shared = std::nullopt,
+            bool newArea = true, bool readonly = false);
+WorkArea& area();                        // the current work area
+WorkArea& area(std::string_view alias);  // BASE/1002 "Alias does not exist" when unknown
+WorkArea& area(int n);
+int select(std::string_view alias);      // SELECT alias
+int select(int n);                       // SELECT n (0 = lowest free)
+void closeAll();
+
+// dbCreate(path, fields): path without extension gets ".dbf"; the memo file is created
+// when a memo field is present.
+void dbCreate(std::string_view path, const std::vector<FieldSpec>& fields);
+
+}  // namespace xb
