@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 
 namespace xb {
 namespace {
@@ -17,72 +18,120 @@ double pow10(int n) {
   return std::pow(10.0, n);
 }
 
-// The engine rounds by scaling to one extra digit, adding 5, scaling back, nudging by one
-// unit in the last place (so that a decimal .5 held as .4999... still goes up) and cutting.
-// Returns the rounded value scaled by 10^dec (an integral double).
-constexpr double kPrecFactor = 1.0000000000000002;
-
-double roundedScaled(double value, int dec) {
-  double t = (dec < 0 ? value / pow10(-dec) : value * pow10(dec)) * 10.0;
-  t += value < 0 ? -5.0 : 5.0;
-  t /= 10.0;
-  t *= kPrecFactor;
-  double ip;
-  std::modf(t, &ip);
-  return ip;
+// Decimal digits of |value| rounded half away from zero to DEC places, as an integer
+// string without leading zeros ("" for zero): the number is first written with 16
+// significant digits (correctly rounded), which is how the engine's own conversion sees a
+// double (so 1.005 rounds to 1.01 and 2.675 to 2.68), then rounded in decimal.
+// Integral values are taken with all their digits.
+std::string roundedDigits(double a, int dec) {
+  char buf[400];
+  std::string digs;
+  if (std::trunc(a) == a) {
+    if (a < 9007199254740992.0) {
+      unsigned long long n = static_cast<unsigned long long>(a);
+      auto r = std::to_chars(buf, buf + sizeof buf, n);
+      digs.assign(buf, r.ptr);
+    } else {
+      int len = std::snprintf(buf, sizeof buf, "%.0f", a);
+      digs.assign(buf, len);
+    }
+    if (digs == "0") digs.clear();
+    if (!digs.empty()) digs.append(static_cast<size_t>(dec), '0');
+    return digs;
+  }
+  auto r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, 15);
+  // buf = d.ddddddddddddddde[+-]XX
+  std::string_view sv(buf, r.ptr - buf);
+  size_t epos = sv.find('e');
+  char mant[16];
+  mant[0] = sv[0];
+  std::memcpy(mant + 1, sv.data() + 2, 15);
+  int exp = 0;
+  std::from_chars(sv.data() + epos + (sv[epos + 1] == '+' ? 2 : 1), sv.data() + sv.size(), exp);
+  long pos = static_cast<long>(exp) + 1 + dec;  // digits kept from the mantissa
+  int next = 0;
+  if (pos <= 0) {
+    next = pos == 0 ? mant[0] - '0' : 0;
+  } else if (pos >= 16) {
+    digs.assign(mant, 16);
+    digs.append(static_cast<size_t>(pos - 16), '0');
+  } else {
+    digs.assign(mant, static_cast<size_t>(pos));
+    next = mant[pos] - '0';
+  }
+  if (next >= 5) {
+    // Carry into the kept digits.
+    int i = static_cast<int>(digs.size()) - 1;
+    while (i >= 0 && digs[i] == '9') digs[i--] = '0';
+    if (i >= 0) ++digs[i];
+    else digs.insert(digs.begin(), '1');
+  }
+  size_t nz = digs.find_first_not_of('0');
+  if (nz == std::string::npos) digs.clear();
+  else if (nz > 0) digs.erase(0, nz);
+  return digs;
 }
 
 }  // namespace
 
 double roundNumber(double value, int dec) {
   if (value == 0.0 || !std::isfinite(value)) return value;
-  double k = roundedScaled(value, dec);
-  return dec < 0 ? k * pow10(-dec) : k / pow10(dec);
+  if (dec < 0) {
+    double p = pow10(-dec);
+    return roundNumber(value / p, 0) * p;
+  }
+  std::string digs = roundedDigits(std::fabs(value), dec);
+  if (digs.empty()) return 0.0;
+  digs += "e-" + std::to_string(dec);
+  double r = 0;
+  std::from_chars(digs.data(), digs.data() + digs.size(), r, std::chars_format::scientific);
+  return value < 0 ? -r : r;
 }
 
 bool appendStrNumber(std::string& out, double value, int width, int dec) {
   if (dec < 0) dec = 0;
   if (width <= 0) width = 10;
-  char buf[400];
-  char* end = buf + sizeof buf;
-  char* p = end;
-  bool ok = std::isfinite(value);
+  bool ok = std::isfinite(value) && dec < 300;
   if (ok) {
-    double k = value == 0.0 ? 0.0 : roundedScaled(value, dec);
-    bool neg = k < 0;
-    double ak = neg ? -k : k;
-    if (ak < 9.0e15) {
-      unsigned long long n = static_cast<unsigned long long>(ak);
-      int digits = 0;
+    bool neg = value < 0;
+    double a = neg ? -value : value;
+    char buf[700];
+    char* end = buf + sizeof buf;
+    char* p = end;
+    if (std::trunc(a) == a && a < 9007199254740992.0) {
+      // Integral: the common case of key expressions (STR(numero,6)); no rounding needed.
+      unsigned long long n = static_cast<unsigned long long>(a);
+      for (int k = 0; k < dec; ++k) *--p = '0';
+      if (dec > 0) *--p = '.';
       do {
-        if (dec > 0 && digits == dec) *--p = '.';
         *--p = static_cast<char>('0' + n % 10);
         n /= 10;
-        ++digits;
-      } while (n != 0 || digits <= dec);
-      if (neg) *--p = '-';
-    } else if (dec < 300) {
-      // Large values: the decimal expansion of the rounded binary value.
-      double r = k / pow10(dec);
-      int len = std::snprintf(buf, sizeof buf, "%.*f", dec, r);
-      if (len <= 0 || len >= static_cast<int>(sizeof buf)) {
+      } while (n != 0);
+      if (neg && a != 0.0) *--p = '-';
+    } else {
+      std::string digs = roundedDigits(a, dec);
+      bool zero = digs.empty();
+      if (digs.size() < static_cast<size_t>(dec) + 1)
+        digs.insert(0, static_cast<size_t>(dec) + 1 - digs.size(), '0');
+      if (digs.size() + 2 > sizeof buf) {
         ok = false;
       } else {
-        std::memmove(end - len, buf, len);
-        p = end - len;
+        size_t intLen = digs.size() - static_cast<size_t>(dec);
+        for (size_t k = digs.size(); k > intLen; --k) *--p = digs[k - 1];
+        if (dec > 0) *--p = '.';
+        for (size_t k = intLen; k > 0; --k) *--p = digs[k - 1];
+        // A value that rounds to zero has no minus.
+        if (neg && !zero) *--p = '-';
       }
-    } else {
-      ok = false;
     }
-    if (ok && end - p > width) ok = false;
+    if (ok && end - p <= width) {
+      out.append(static_cast<size_t>(width - (end - p)), ' ');
+      out.append(p, end);
+      return true;
+    }
   }
-  if (!ok) {
-    out.append(width, '*');
-    return false;
-  }
-  out.append(width - (end - p), ' ');
-  out.append(p, end);
-  return true;
+  out.append(static_cast<size_t>(width), '*');
+  return false;
 }
 
 std::string strNumber(double value, int width, int dec) {
@@ -142,15 +191,26 @@ double valNumber(std::string_view s) { return scanVal(s).value; }
 
 Value valValue(std::string_view s) {
   ValScan r = scanVal(s);
-  int width = static_cast<int>(s.size());
-  int dec = 0;
-  if (r.point) dec = static_cast<int>(s.size() - r.pointPos - 1);
-  if (width == 0) width = 10;
-  if (dec == 0 && std::fabs(r.value) > 2147483647.0) width = 20;  // 64-bit integer text
-  if (dec > 0 && width < dec + 2) width = dec + 2;
-  if (width > 255) width = 255;
-  if (dec > 250) dec = 250;
-  return Value::number(r.value, width, dec);
+  int len = static_cast<int>(s.size());
+  if (!r.point || r.pointPos + 1 == s.size()) {
+    // No decimals: the width is the text's length (10 for an empty text; 20 for an
+    // integer beyond 32 bits, which the engine keeps as a 64-bit integer).
+    int width = len == 0 ? 10 : len;
+    if (std::fabs(r.value) > 2147483647.0) width = 20;
+    return Value::number(r.value, std::min(width, 255), 0);
+  }
+  // With decimals: the characters before the point (at least what the integer part needs,
+  // "-.25" shows as -0.25), the point, and every character after it ("1.2.3" keeps 3).
+  int dec = std::min(len - static_cast<int>(r.pointPos) - 1, 250);
+  int intLen = static_cast<int>(r.pointPos);
+  int need = (r.value < 0 ? 2 : 1);
+  double ip = std::fabs(std::trunc(r.value));
+  while (ip >= 10.0) {
+    ++need;
+    ip /= 10.0;
+  }
+  int width = std::max(intLen, need) + 1 + dec;
+  return Value::number(r.value, std::min(width, 255), dec);
 }
 
 int integerWidth(double n) {

@@ -87,6 +87,7 @@ std::string numberTemplate(double value, const std::string& t) {
     if (isDigitPlace(c) || (c == '.' && static_cast<size_t>(i) == point)) {
       char ch = k >= 0 ? d[k--] : ' ';
       if (ch == ' ' && (c == '$' || c == '*')) ch = c;
+      if (overflow) ch = c == '.' ? '.' : '*';
       out[i] = ch;
     } else if (c == ',') {
       if (overflow) {

@@ -58,10 +58,15 @@ void fnStr(Args a, Value& out) {
   const Value& n = a[0];
   out.type = VType::Text;
   out.str.clear();
-  if (isNum(a, 1) && a[1].num >= 1) {
+  if (isNum(a, 1)) {
     int w = static_cast<int>(a[1].num);
     int d = isNum(a, 2) ? std::max(0, static_cast<int>(a[2].num)) : 0;
-    if (d > 0 && d >= w) d = w > 1 ? w - 2 : 0;  // width too small for the decimals
+    if (w < 1) {
+      // A width of 0 or less: the value's own integer width, the given decimals (none).
+      w = n.width ? n.width : 10;
+      if (n.dec > 0) w -= n.dec + 1;
+      if (d > 0) w += d + 1;
+    }
     appendStrNumber(out.str, n.num, w, d);
   } else {
     appendStrNumber(out.str, n.num, n.width ? n.width : 10, n.dec);
@@ -401,7 +406,7 @@ void fnDtos(Args a, Value& out) {
   out.str = dtos(a[0].jd);
 }
 
-void fnStod(Args a, Value& out) { setDate(out, isText(a, 0) ? stod(a[0].str) : 0); }
+void fnStod(Args a, Value& out) { setDate(out, isText(a, 0) ? xb::stod(a[0].str) : 0); }
 
 void fnDtoc(Args a, Value& out) {
   if (!isDate(a, 0)) throw fnArg(1118, "DTOC");
