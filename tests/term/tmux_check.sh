@@ -1,0 +1,56 @@
+#!/bin/sh
+# Drives tools/termdemo on a real terminal inside tmux: checks the frame, the CP850 glyphs
+# shown as Unicode, the colours, and the key codes read for F1, arrows, Alt+C and Esc.
+# Exit 77 (skipped) when tmux is not installed.
+demo="$1"
+command -v tmux >/dev/null 2>&1 || { echo "tmux not installed: skipped"; exit 77; }
+[ -x "$demo" ] || { echo "no demo program $demo"; exit 1; }
+
+sock="xbterm$$"
+sess="demo"
+dir=$(mktemp -d)
+codes="$dir/codes.txt"
+T() { tmux -L "$sock" "$@"; }
+cleanup() { T kill-server >/dev/null 2>&1; rm -rf "$dir"; }
+trap cleanup EXIT
+
+echo 'set -g default-terminal screen-256color' > "$dir/tmux.conf"
+T -f "$dir/tmux.conf" new-session -d -s "$sess" -x 80 -y 25 \
+  "env LANG=C.UTF-8 '$demo' '$codes'; sleep 30"
+
+# Wait for the demo to draw its box.
+i=0
+until T capture-pane -t "$sess" -p | grep -q "Keys until Esc"; do
+  i=$((i + 1)); [ $i -gt 50 ] && { echo "demo did not start"; T capture-pane -t "$sess" -p; exit 1; }
+  sleep 0.1
+done
+
+for k in F1 Up Down Left Right M-c; do T send-keys -t "$sess" "$k"; sleep 0.2; done
+sleep 0.5
+T capture-pane -t "$sess" -p -e > "$dir/pane.txt"
+T capture-pane -t "$sess" -p > "$dir/text.txt"
+
+fail=0
+check() {  # description, file, extended regex
+  if grep -Eq "$3" "$2"; then echo "ok: $1"; else echo "FAILED: $1"; fail=1; fi
+}
+check "double frame top"            "$dir/text.txt" '^  ╔═+╗'
+check "double frame bottom"         "$dir/text.txt" '^  ╚═+╝'
+check "single frame inside"         "$dir/text.txt" '║ ┌─+┐'
+check "CP850 letters as Unicode"    "$dir/text.txt" 'Año de la señal: ñandú, árbol, café'
+check "frame in bright yellow"      "$dir/pane.txt" '(\[93m|\[1;33m|\[33;1m)╔'
+check "blue background"             "$dir/pane.txt" '\[44m'
+check "text in W+/R"                "$dir/pane.txt" '\[41mAño'
+check "key codes F1 arrows Alt+C"   "$dir/text.txt" 'Keys until Esc: 28 5 24 19 4 302 '
+check "last key named"              "$dir/text.txt" 'last: Alt\+C'
+
+T send-keys -t "$sess" Escape
+i=0
+until [ -s "$codes" ]; do
+  i=$((i + 1)); [ $i -gt 50 ] && { echo "FAILED: demo did not end on Esc"; exit 1; }
+  sleep 0.1
+done
+got=$(tr '\n' ' ' < "$codes")
+if [ "$got" = "28 5 24 19 4 302 27 " ]; then echo "ok: codes file"; else echo "FAILED: codes file [$got]"; fail=1; fi
+[ $fail -eq 0 ] || { echo "--- pane"; cat "$dir/text.txt"; head -3 "$dir/pane.txt" | cat -v; }
+exit $fail
