@@ -2,6 +2,8 @@
 // registered functions, errors, and the line evaluator behind xbeval.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "tests/expr/fake_area.h"
 #include "tools/xbeval/evaluator.h"
 #include "xbase/core/error.h"
@@ -263,6 +265,27 @@ TEST_F(ExprTest, TypeReportsSyntaxAndUndefinedFunctions) {
 TEST_F(ExprTest, EvalTextMacro) {
   EXPECT_EQ(xb::evalText("numero + 1").num, 124);
   EXPECT_EQ(xb::evalText("numero + 1").num, 124);  // second time from the cache
+}
+
+// A fresh runtime with a fresh set of areas at the same address, whose area happens to
+// carry the same generation number: a macro text compiled before must not keep the old
+// field position.
+TEST(ExprBinding, CachedMacrosRebindAfterARuntimeReset) {
+  std::optional<xbtest::FakeAreas> areas;
+  areas.emplace();
+  xb::resetRuntime();
+  areas->open(1, "t", {{"X", Value::text("x1")}, {"Y", Value::text("y1")}});
+  areas->select(1);
+  xb::setAreaAccess(&*areas);
+  EXPECT_EQ(xb::evalText("y").str, "y1");
+  xb::setAreaAccess(nullptr);
+  areas.emplace();
+  xb::resetRuntime();
+  areas->open(1, "t", {{"Y", Value::text("y2")}, {"X", Value::text("x2")}});
+  areas->select(1);
+  xb::setAreaAccess(&*areas);
+  EXPECT_EQ(xb::evalText("y").str, "y2");
+  xb::setAreaAccess(nullptr);
 }
 
 TEST(XbevalLines, SwitchesRenderingAndErrors) {

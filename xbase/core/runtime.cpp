@@ -1,7 +1,11 @@
 #include "xbase/core/runtime.h"
 
+#include <atomic>
+
 namespace xb {
 namespace {
+std::atomic<uint64_t> gEpoch{1};
+
 std::unique_ptr<Runtime>& slot() {
   static std::unique_ptr<Runtime> r = std::make_unique<Runtime>();
   return r;
@@ -16,6 +20,10 @@ void resetRuntime() {
   std::unique_ptr<Runtime> old = std::move(slot());
   slot() = std::make_unique<Runtime>();
   old.reset();
+  bumpBindingEpoch();
 }
+
+uint64_t bindingEpoch() { return gEpoch.load(std::memory_order_relaxed); }
+void bumpBindingEpoch() { gEpoch.fetch_add(1, std::memory_order_relaxed); }
 
 }  // namespace xb

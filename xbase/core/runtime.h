@@ -57,4 +57,9 @@ Runtime& rt();
 // Replaces the runtime with a fresh one (closes tables, drops variables); for tests.
 void resetRuntime();
 
+// A number that changes with every resetRuntime() (and whenever the expression layer's
+// view of the work areas is replaced): compiled expressions drop cached bindings when it moves.
+uint64_t bindingEpoch();
+void bumpBindingEpoch();
+
 }  // namespace xb

@@ -21,7 +21,10 @@ namespace {
 AreaAccess* gAreaAccess = nullptr;
 }
 
-void setAreaAccess(AreaAccess* access) { gAreaAccess = access; }
+void setAreaAccess(AreaAccess* access) {
+  gAreaAccess = access;
+  bumpBindingEpoch();
+}
 AreaAccess* areaAccess() { return gAreaAccess; }
 
 // ---------------------------------------------------------------------------
@@ -74,16 +77,19 @@ struct FieldCache {
   mutable AreaAccess* aa = nullptr;
   mutable int area = -1;
   mutable uint64_t gen = 0;
+  mutable uint64_t epoch = 0;
   mutable int field = -1;
 
   // Field index of NAME in AREA, -1 when none.
   int lookup(AreaAccess* a, int ar, const std::string& name) const {
     uint64_t g = a->areaGeneration(ar);
-    if (a != aa || ar != area || g != gen) {
+    uint64_t ep = bindingEpoch();
+    if (a != aa || ar != area || g != gen || ep != epoch) {
       field = a->fieldIndex(ar, name);
       aa = a;
       area = ar;
       gen = g;
+      epoch = ep;
     }
     return field;
   }
@@ -139,17 +145,20 @@ struct AliasRef {
   mutable AreaAccess* aa = nullptr;
   mutable int area = 0;
   mutable uint64_t gen = 0;
+  mutable uint64_t epoch = 0;
 
   int resolve() const {
     AreaAccess* a = gAreaAccess;
     if (!a) throw Error("BASE", eg::NoAlias, 1002, "Alias does not exist", alias);
     if (number > 0) return number;
-    if (a == aa && area > 0 && a->areaGeneration(area) == gen) return area;
+    uint64_t ep = bindingEpoch();
+    if (a == aa && area > 0 && ep == epoch && a->areaGeneration(area) == gen) return area;
     int ar = a->areaOf(alias);
     if (ar <= 0) throw Error("BASE", eg::NoAlias, 1002, "Alias does not exist", alias);
     aa = a;
     area = ar;
     gen = a->areaGeneration(ar);
+    epoch = ep;
     return ar;
   }
 };
@@ -383,9 +392,9 @@ struct CallNode : Node {
       if (args[i]) args[i]->eval(av[i]);
       else av[i] = Value::nil();
     }
-    // Arguments are passed by value: a call may change its copies freely.
-    std::vector<Value> copy = av;
-    out = (*fn)(std::span<Value>(copy.data(), copy.size()));
+    // The callee gets this node's argument values as its own copies (they are
+    // re-evaluated before every call), so it may change them freely.
+    out = (*fn)(std::span<Value>(av.data(), av.size()));
   }
 };
 

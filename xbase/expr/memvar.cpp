@@ -102,15 +102,20 @@ void Memvars::pushScope() { impl_->scopes.emplace_back(); }
 void Memvars::popScope() {
   if (impl_->scopes.empty()) return;
   int scope = static_cast<int>(impl_->scopes.size());
+  bool removed = false;
   for (const std::string& key : impl_->scopes.back()) {
     auto it = impl_->vars.find(key);
     if (it == impl_->vars.end()) continue;
     auto& defs = it->second;
-    if (!defs.empty() && defs.back().scope == scope) defs.pop_back();
+    if (!defs.empty() && defs.back().scope == scope) {
+      defs.pop_back();
+      removed = true;
+    }
     if (defs.empty()) impl_->vars.erase(it);
   }
   impl_->scopes.pop_back();
-  impl_->bump();
+  // A routine that declared nothing leaves every cached binding valid.
+  if (removed) impl_->bump();
 }
 
 Memvars& memvars() {
