@@ -9,6 +9,7 @@
 #include "tools/mksuite/suite.h"
 #include "xbase/core/date.h"
 #include "xbase/core/error.h"
+#include "xbase/table/workarea.h"
 
 namespace {
 
@@ -44,8 +45,10 @@ int main(int argc, char** argv) {
   }
   if (dir.empty()) return usage();
   try {
-    ctx.dir = dir;
-    std::filesystem::create_directories(ctx.dir);
+    std::filesystem::create_directories(dir);
+    ctx.dir = std::filesystem::absolute(dir);
+    std::filesystem::current_path(ctx.dir);
+    xb::initTableLayer();
     ctx.today = xb::today();
     ctx.rng.seed(ctx.seed);
     genMaster(ctx);

@@ -1,0 +1,100 @@
+#include "pel2tro2/db.h"
+
+#include "xbase/core/error.h"
+#include "xbase/core/numeric.h"
+#include "xbase/table/commands.h"
+#include "xbase/table/workarea.h"
+
+namespace pel2tro2::db {
+namespace {
+
+xb::WorkArea& cur() { return xb::area(); }
+xb::WorkArea& at(int n) { return xb::area(n); }
+
+int abrir(std::string_view table, Open mode, bool nueva) {
+  const int n = xb::useArea(table, {}, mode == Open::Shared, nueva);
+  if (n == 0) {
+    // Held elsewhere in a conflicting mode: the export cannot go on without it.
+    throw xb::Error("DBFCDX", xb::eg::Open, 1001, "Open error", {}, std::string(table) + ".dbf", 32);
+  }
+  return n;
+}
+
+}  // namespace
+
+int useNew(std::string_view table, Open mode) { return abrir(table, mode, true); }
+void useHere(std::string_view table, Open mode) { abrir(table, mode, false); }
+void select(int n) { xb::select(n); }
+int area() { return xb::workAreas().currentNumber(); }
+void close() { cur().close(); }
+void closeAll() { xb::closeAll(); }
+
+void setIndex(std::string_view bag, std::string_view tag) {
+  cur().ordListAdd(bag);
+  if (!tag.empty()) cur().setOrder(tag);
+}
+
+void indexOn(std::string_view key, std::string_view bag, std::string_view forCond) {
+  // The bag is ours: it is rebuilt from nothing on every run, whatever it held.
+  cur().ordListClear();
+  xb::fileErase(std::string(bag) + ".cdx");
+  cur().indexOn(key, bag, bag, forCond);
+}
+
+void setRelation(std::string_view expr, int childArea) { cur().setRelation(childArea, expr); }
+void setFilter(std::string_view cond) { cur().setFilter(cond); }
+
+bool seek(const xb::Value& key) { return cur().seek(key); }
+void goTop() { cur().goTop(); }
+void skip() { cur().skip(1); }
+bool eof() { return cur().eof(); }
+long recno() { return static_cast<long>(cur().recno()); }
+long lastRec() { return static_cast<long>(cur().lastRec()); }
+void zap() { cur().zap(); }
+void appendBlank() {
+  if (!cur().appendBlank())
+    throw xb::Error("DBFCDX", xb::eg::AppendLock, 1024, "Append lock failed", "APPEND BLANK",
+                    cur().alias());
+}
+void commit() { cur().commit(); }
+
+Field field(std::string_view name) { return field(area(), name); }
+
+Field field(int a, std::string_view name) {
+  const int pos = at(a).fieldPos(name);
+  if (pos == 0) throw xb::Error("DBCMD", xb::eg::NoVar, 1003, "Variable does not exist", std::string(name), at(a).alias());
+  return {a, pos};
+}
+
+xb::Value get(const Field& f) { return at(f.area).get(f.index); }
+double num(const Field& f) { return at(f.area).get(f.index).num; }
+std::string text(const Field& f) { return at(f.area).get(f.index).str; }
+int32_t date(const Field& f) { return at(f.area).get(f.index).jd; }
+
+void put(const Field& f, const xb::Value& v) { at(f.area).put(f.index, v); }
+void put(const Field& f, double n) {
+  const auto& info = at(f.area).fieldInfo(f.index);
+  at(f.area).put(f.index, xb::Value::number(n, info.len, info.dec));
+}
+void put(const Field& f, std::string_view s) { at(f.area).put(f.index, xb::Value::text(s)); }
+void putDate(const Field& f, int32_t julian) { at(f.area).put(f.index, xb::Value::date(julian)); }
+
+void copyStructureTo(std::string_view table) { xb::copyStructure(cur(), table); }
+void totalTo(std::string_view key, const std::vector<std::string>& fields, std::string_view table,
+             std::string_view forCond) {
+  xb::total(cur(), key, fields, table, forCond);
+}
+void appendFrom(std::string_view table, std::string_view forCond) {
+  // On a shared table the appended records need a lock: the file lock covers them all.
+  const bool bloqueo = cur().table().shared() && cur().flock();
+  xb::appendFrom(cur(), table, forCond);
+  if (bloqueo) cur().unlock();
+}
+void copyTo(std::string_view table) { xb::copyTo(cur(), table); }
+void copyDelimited(std::string_view file) { xb::copyDelimited(cur(), file); }
+
+bool fileExists(std::string_view name) { return xb::fileExists(name); }
+void fileCopy(std::string_view from, std::string_view to) { xb::copyFile(from, to); }
+void fileErase(std::string_view name) { xb::fileErase(name); }
+
+}  // namespace pel2tro2::db

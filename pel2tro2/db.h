@@ -1,0 +1,78 @@
+// The work-area operations of the export run in the engine's own terms (USE, SELECT, SEEK,
+// INDEX ON, TOTAL, APPEND FROM, COPY TO), bound to xbase/table in one place (db.cpp).
+// Field handles are resolved once per opening so that the walks over a year of sales
+// do not look names up per record.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "xbase/core/value.h"
+
+namespace pel2tro2::db {
+
+enum class Open { Shared, Exclusive };
+
+// USE TABLE in the lowest free work area (SELECT 0): that area becomes current and its
+// number is returned. A missing table ends the run with the table layer's error.
+int useNew(std::string_view table, Open mode);
+// USE TABLE in the current work area, closing what it held.
+void useHere(std::string_view table, Open mode);
+void select(int area);
+int area();
+void close();      // the current area
+void closeAll();   // every area; work area 1 becomes current
+
+// SET INDEX TO BAG (no order controls yet: the bag's first order controls) and, when TAG
+// is given, ordSetFocus(TAG).
+void setIndex(std::string_view bag, std::string_view tag = {});
+// INDEX ON KEY TAG BAG TO BAG [FOR FOR]: the bag file is replaced and the new order controls.
+void indexOn(std::string_view key, std::string_view bag, std::string_view forCond = {});
+// SET RELATION ADDITIVE TO EXPR INTO CHILD (an area number).
+void setRelation(std::string_view expr, int childArea);
+void setFilter(std::string_view cond);
+
+bool seek(const xb::Value& key);  // by the soft-seek switch; returns FOUND()
+void goTop();
+void skip();
+bool eof();
+long recno();
+long lastRec();
+void zap();
+void appendBlank();
+void commit();
+
+// A field of a table open in a work area.
+struct Field {
+  int area = 0;
+  int index = -1;
+};
+Field field(std::string_view name);               // in the current area
+Field field(int area, std::string_view name);
+xb::Value get(const Field& f);
+double num(const Field& f);
+std::string text(const Field& f);                 // as stored, blanks included
+int32_t date(const Field& f);
+void put(const Field& f, const xb::Value& v);
+void put(const Field& f, double n);               // keeps the field's decimals
+void put(const Field& f, std::string_view s);     // cut or padded to the field
+void putDate(const Field& f, int32_t julian);
+
+// Table commands on the current area.
+void copyStructureTo(std::string_view table);
+// TOTAL ON KEY FIELDS ... TO TABLE [FOR FOR]
+void totalTo(std::string_view key, const std::vector<std::string>& fields, std::string_view table,
+             std::string_view forCond = {});
+void appendFrom(std::string_view table, std::string_view forCond = {});
+void copyTo(std::string_view table);
+// COPY TO FILE DELIMITED: the table's records, one CR LF line each, then 0x1A; a table
+// without records gives an empty file (the suite's importers take that as "nothing").
+void copyDelimited(std::string_view file);
+
+// Files of the working directory, names resolved case-blind.
+bool fileExists(std::string_view name);
+void fileCopy(std::string_view from, std::string_view to);
+void fileErase(std::string_view name);
+
+}  // namespace pel2tro2::db

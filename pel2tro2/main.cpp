@@ -1,0 +1,188 @@
+// MAIN: one export run, from the command line or the date form, through every step.
+#include <cstdlib>
+#include <string>
+
+#include "pel2tro2/db.h"
+#include "pel2tro2/pel2tro2.h"
+#include "pel2tro2/steps.h"
+#include "tolvo/base/args.h"
+#include "tolvo/base/ini.h"
+#include "tolvo/base/str_0.h"
+#include "xbase/core/date.h"
+#include "xbase/core/error.h"
+#include "xbase/core/numeric.h"
+#include "xbase/core/runtime.h"
+#include "xbase/expr/memvar.h"
+#include "xbase/term/console.h"
+#include "xbase/ui/read.h"
+
+namespace pel2tro2 {
+namespace {
+
+std::string upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+// The table layer and console as the suite's programs run: shared opening, no production
+// bags, dd/mm/yyyy with epoch 1925, confirm on.
+void ajustesIniciales() {
+  auto& s = xb::rt().set;
+  s.autopen = false;
+  s.exclusive = false;
+  s.epoch = 1925;
+  s.dateFormat = xb::DateFormat::British;
+  s.confirm = true;
+  s.century = true;
+  s.hardcommit = false;
+  xb::console().setMode(25, 80);
+}
+
+// The date form. Returns false when the user leaves it with Esc.
+bool formularioFechas(Run& run) {
+  xb::PrivateScope scope;
+  auto& mv = xb::memvars();
+  mv.makePrivate("FE1", xb::Value::date(run.FE1));
+  mv.makePrivate("FE2", xb::Value::date(run.FE2));
+  mv.makePrivate("SOLOCMP", xb::Value::text(run.SOLOCMP));
+  auto& con = xb::console();
+  con.cls();
+  con.say(5, 5, "Fecha Inicial");
+  xb::ui::get(5, 19, xb::ui::memvarRef("FE1"));
+  con.say(6, 5, "Fecha Final  ");
+  xb::ui::get(6, 19, xb::ui::memvarRef("FE2"));
+  con.say(8, 5, "Procesar Solamente Compras?");
+  xb::ui::get(8, 33, xb::ui::memvarRef("SOLOCMP"), "@!", "SOLOCMP $ \"SN\"");
+  xb::ui::read({"MAIN", 0});
+  if (con.lastKey() == 27) return false;
+  run.FE1 = mv.find("FE1")->jd;
+  run.FE2 = mv.find("FE2")->jd;
+  run.SOLOCMP = mv.find("SOLOCMP")->str;
+  return true;
+}
+
+// First record of numeros, in record order, with counter TICO; nullptr-like false when none.
+void leerContadores(Run& run) {
+  db::useNew("numeros", db::Open::Shared);
+  const db::Field tico = db::field("TICO"), nucom = db::field("NUCOM");
+  auto buscar = [&](const char* codigo) {
+    for (db::goTop(); !db::eof(); db::skip())
+      if (db::text(tico) == codigo) return true;
+    return false;
+  };
+  buscar("SU");
+  run.SUSU = db::num(nucom);  // at the end of the table NUCOM reads 0
+  buscar("K2");
+  run.K2K2 = db::num(nucom);
+  if (buscar("MI")) {
+    run.MILLON2 = db::num(nucom) * 1000000;
+    run.MILLON1 = (db::num(nucom) - 1) * 1000000;
+  }
+  if (buscar("IM")) run.FEC_MI = xb::stod(xb::numberText(db::get(nucom)));
+  db::close();
+}
+
+}  // namespace
+
+int MAIN(std::optional<std::string> QUE_ES, std::optional<std::string> FE1,
+         std::optional<std::string> FE2, std::optional<std::string> PARAM4) {
+  ajustesIniciales();
+  auto& con = xb::console();
+  Run run;
+  run.QUE_ES = QUE_ES ? upper(*QUE_ES) : std::string();
+  run.PARAM4 = PARAM4;
+  con.cls();
+  run.SOLOCMP = "N";
+  if (PARAM4) {
+    run.FE1 = run.FE2 = xb::today() - 1;
+  } else if (FE1) {
+    run.FE1 = xb::stod(*FE1);
+    run.FE2 = FE2 ? xb::stod(*FE2) : 0;
+  } else {
+    run.FE1 = run.FE2 = xb::today();
+    if (con.backend().kind() == "stream") {
+      // Nobody can answer the form: say how to run unattended instead of ending silently.
+      con.close();
+      std::fputs("tolvo: sin terminal no se puede pedir el periodo; indique las fechas:\n"
+                 "  tolvo VARIANTE AAAAMMDD AAAAMMDD\n", stderr);
+      return 1;
+    }
+    if (!formularioFechas(run)) {
+      con.cls();
+      return 0;
+    }
+  }
+  con.cls();
+
+  run.TROVA_TIRA = tolvo::GET_INI("trova_tira", "0", std::string("N"));
+  run.TROVA_PVEX = tolvo::GET_INI("trova_pvex", "0", std::string());
+  const char* qva = std::getenv("QVA");
+  run.ES_QVA = qva && upper(qva).rfind("SI", 0) == 0;
+  run.HAY_KSTR = db::fileExists("kstrcmpo.xls");
+
+  run.FEC_MI = xb::julianFromYmd(2000, 1, 1);
+  leerContadores(run);
+
+  db::useNew("ivas", db::Open::Shared);
+  {
+    const db::Field tipo = db::field("TIPO"), valor = db::field("VALOR");
+    for (db::goTop(); !db::eof(); db::skip()) {
+      if (upper(db::text(tipo)).rfind("IVA_1", 0) == 0) {
+        run.IVA_GEN_A = db::num(valor);
+        break;
+      }
+    }
+  }
+  db::close();
+
+  db::useNew("liquida", db::Open::Shared);
+  {
+    const db::Field comen2 = db::field("COMEN2"), enti = db::field("ID_ENTI");
+    for (db::goTop(); !db::eof(); db::skip()) {
+      if (db::text(comen2).find("PAP-30") != std::string::npos) {
+        run.ENTI_PAP = db::num(enti);
+        break;
+      }
+    }
+  }
+  db::close();
+  run.CODIGO_FAR = tolvo::STR_0(run.SUSU, 2);
+
+  for (int i = 1; i <= 7; ++i) {
+    db::useNew("trova_" + std::to_string(i), db::Open::Exclusive);
+    db::zap();
+    db::close();
+  }
+  db::useNew("trova_0", db::Open::Exclusive);
+  db::zap();
+  db::appendBlank();
+  db::putDate(db::field("FEC_INI"), run.FE1);
+  db::putDate(db::field("FEC_FIN"), run.FE2);
+  db::close();
+  db::closeAll();
+
+  con.qout("Aguarde por Favor...");
+  if (run.SOLOCMP == "N") VENTAS(run);
+  COMPRAS(run);
+  if (run.SOLOCMP == "N") O_S(run);
+  if (run.HAY_KSTR) {
+    GEN_RENDI_CA_TR(run);
+    GEN_RENDI_DE_TR(run);
+    VALRE_IN_TR(run);
+    TARJE_IN_TR(run);
+    CTACT_IN_TR(run);
+  }
+  A_TXT(run);
+  con.qout("Listo!");
+  if (run.HAY_KSTR) {
+    con.qout("Planilla Creada: rep_compras_zun.xls");
+    con.qout("Archivos para exportar: kstrcmp.txt, rendi_ca_tr.txt, rendi_de_tr.txt,");
+    con.qout("valre_in_tr.txt, tarje_in_tr.txt y ctact_in_tr.txt");
+    con.qout("con la fecha solicitada");
+    con.qout("");
+  }
+  return 0;
+}
+
+}  // namespace pel2tro2

@@ -1,0 +1,16 @@
+// Entry of the export program and the module's small routines.
+#pragma once
+#include <optional>
+#include <string>
+
+namespace pel2tro2 {
+
+// One export run. The four command-line arguments: client variant, start and end date as
+// yyyymmdd, and a fourth of any value that exports yesterday. Returns 0.
+int MAIN(std::optional<std::string> QUE_ES, std::optional<std::string> FE1,
+         std::optional<std::string> FE2, std::optional<std::string> PARAM4);
+
+// Drops one pending key from the keyboard buffer without waiting.
+void INKEYX();
+
+}  // namespace pel2tro2

@@ -1,0 +1,626 @@
+// VENTAS: the sales step. Walks the sale headers of the range in date order and writes
+// trova_1 (documents with their payments and Z closure) and trova_2 (items and rounding
+// records); then reconciles the Z closures (ajuste_z.txt), builds the payment summary
+// trova_6 with its signed detail trova_6o and, for ZORAFE, compacts the N1 documents.
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "pel2tro2/steps.h"
+#include "pel2tro2/ventas.h"
+#include "tolvo/base/str_0.h"
+#include "xbase/core/date.h"
+#include "xbase/core/error.h"
+#include "xbase/core/numeric.h"
+#include "xbase/core/runtime.h"
+#include "xbase/term/console.h"
+
+namespace pel2tro2 {
+
+bool contiene(std::string_view haystack, std::string_view needle) {
+  return !needle.empty() && haystack.find(needle) != std::string_view::npos;
+}
+
+bool empieza(std::string_view text, std::string_view lit) {
+  return text.substr(0, lit.size()) == lit && text.size() >= lit.size();
+}
+
+bool vacio(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
+
+namespace {
+
+std::string upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+// SUBSTR(S, FROM, LEN) with 1-based FROM; LEN < 0 reads to the end.
+std::string_view substr(std::string_view s, std::size_t from, long len = -1) {
+  if (from < 1 || from > s.size()) return {};
+  const std::size_t start = from - 1;
+  return len < 0 ? s.substr(start) : s.substr(start, static_cast<std::size_t>(len));
+}
+
+// One payment of a document: type, code, amount (the defaults before any entry is read).
+struct Pago {
+  std::string tipo;
+  std::string desc;
+  double imp = 0;
+};
+
+// Start (1-based) of payment entry N in DESGLOSE: entry 1 at position 1, entry k at the
+// k-th "{"; 0 when there is none.
+std::size_t inicioEntrada(std::string_view desglose, int n) {
+  if (n == 1) return 1;
+  int vistas = 0;
+  for (std::size_t i = 0; i < desglose.size(); ++i) {
+    if (desglose[i] == '{' && ++vistas == n) return i + 1;
+  }
+  return 0;
+}
+
+// Every field handle of the walk, resolved once after the tables are open.
+struct Campos {
+  // compenca
+  db::Field fecha, compte, numero, ptoVta, horax, cajero, vendedor, nominal, descOs, coseg,
+      coseg2, liquidac, efecti, haypagos, cliente, comptex, nuFiscal, nfac, perIbr, iva;
+  // pagos
+  db::Field desglose, autoriz, lote[3], cupon[3], auto_[3];
+  // compitem
+  db::Field iCompte, iNumero, iCodigo, iBono, iPrecU, iNeto, iCantid, iMontof, iCosegu, iNut,
+      iDescrip;
+  db::Field codvar;                       // producto
+  db::Field codepto, desdepto, dIva;      // deptos
+  db::Field ctaId;                        // cta_mad
+  db::Field nombre, documento, cuit, ibr, tar1;  // reg_afi
+  db::Field idMandata;                    // entidad
+  db::Field lDescrip, lCos1, lCos2, lCose2, lEnti;  // liquida
+  // trova_1
+  struct T1 {
+    db::Field idSuc, compte, numero, numerox, fecha, hora, cajero, vendedor, bruto, os, cosegu,
+        cosegu2, liquidac, nomLiq, idCos1, idCos2, idEnti, idMandata, efectivo, tipopago[3],
+        descPago[3], impPago[3], tarLot[3], tarCup[3], tarAut[3], tarPos[3], tarTer[3],
+        tarCie[3], recTar, idCtaMad, cuenta, subcta, neto, perIbr, iva, gravado, zeta, codcli,
+        razon, documento, cuit, ib, aliPerib, fa, fb, nuFiscal, ptoVta;
+  } t1;
+  // trova_2
+  struct T2 {
+    db::Field idSuc, compte, numero, fecha, codigo, pu, netoUnit, cantid, codbar, idDepto,
+        descDepto, iva, os, coseg, nut, fa, fb, nuFiscal, ptoVta;
+  } t2;
+};
+
+std::string sufijo(int k) { return k == 0 ? std::string() : std::to_string(k + 1); }
+
+void resolver(Campos& c, const Ventas& v, int aPagos, int aProducto, int aDeptos, int aCtaMad,
+              int aRegAfi, int aEntidad, int aLiquida) {
+  const int e = v.aCompenca;
+  c.fecha = db::field(e, "FECHA"); c.compte = db::field(e, "COMPTE"); c.numero = db::field(e, "NUMERO");
+  c.ptoVta = db::field(e, "PTO_VTA"); c.horax = db::field(e, "HORAX"); c.cajero = db::field(e, "CAJERO");
+  c.vendedor = db::field(e, "VENDEDOR"); c.nominal = db::field(e, "NOMINAL"); c.descOs = db::field(e, "DESC_OS");
+  c.coseg = db::field(e, "COSEG"); c.coseg2 = db::field(e, "COSEG2"); c.liquidac = db::field(e, "LIQUIDAC");
+  c.efecti = db::field(e, "EFECTI"); c.haypagos = db::field(e, "HAYPAGOS"); c.cliente = db::field(e, "CLIENTE");
+  c.comptex = db::field(e, "COMPTEX"); c.nuFiscal = db::field(e, "NU_FISCAL"); c.nfac = db::field(e, "NFAC");
+  c.perIbr = db::field(e, "PER_IBR"); c.iva = db::field(e, "IVA");
+  c.desglose = db::field(aPagos, "DESGLOSE"); c.autoriz = db::field(aPagos, "AUTORIZ");
+  for (int k = 0; k < 3; ++k) {
+    c.lote[k] = db::field(aPagos, "LOTE" + std::to_string(k + 1));
+    c.cupon[k] = db::field(aPagos, "CUPON" + std::to_string(k + 1));
+    c.auto_[k] = db::field(aPagos, "AUTO" + std::to_string(k + 1));
+  }
+  const int i = v.aCompitem;
+  c.iCompte = db::field(i, "COMPTE"); c.iNumero = db::field(i, "NUMERO"); c.iCodigo = db::field(i, "CODIGO");
+  c.iBono = db::field(i, "BONO"); c.iPrecU = db::field(i, "PREC_U"); c.iNeto = db::field(i, "NETO");
+  c.iCantid = db::field(i, "CANTID"); c.iMontof = db::field(i, "MONTOF"); c.iCosegu = db::field(i, "COSEGU");
+  c.iNut = db::field(i, "NUT"); c.iDescrip = db::field(i, "DESCRIP");
+  c.codvar = db::field(aProducto, "CODVAR");
+  c.codepto = db::field(aDeptos, "CODEPTO"); c.desdepto = db::field(aDeptos, "DESDEPTO"); c.dIva = db::field(aDeptos, "IVA");
+  c.ctaId = db::field(aCtaMad, "ID");
+  c.nombre = db::field(aRegAfi, "NOMBRE"); c.documento = db::field(aRegAfi, "DOCUMENTO");
+  c.cuit = db::field(aRegAfi, "CUIT"); c.ibr = db::field(aRegAfi, "IBR"); c.tar1 = db::field(aRegAfi, "TAR1");
+  c.idMandata = db::field(aEntidad, "ID_MANDATA");
+  c.lDescrip = db::field(aLiquida, "DESCRIP"); c.lCos1 = db::field(aLiquida, "ID_COS1");
+  c.lCos2 = db::field(aLiquida, "ID_COS2"); c.lCose2 = db::field(aLiquida, "COSE2"); c.lEnti = db::field(aLiquida, "ID_ENTI");
+
+  auto& t = c.t1;
+  const int a = v.aTrova1;
+  t.idSuc = db::field(a, "ID_SUC"); t.compte = db::field(a, "COMPTE"); t.numero = db::field(a, "NUMERO");
+  t.numerox = db::field(a, "NUMEROX"); t.fecha = db::field(a, "FECHA"); t.hora = db::field(a, "HORA");
+  t.cajero = db::field(a, "CAJERO"); t.vendedor = db::field(a, "VENDEDOR"); t.bruto = db::field(a, "BRUTO");
+  t.os = db::field(a, "OS"); t.cosegu = db::field(a, "COSEGU"); t.cosegu2 = db::field(a, "COSEGU2");
+  t.liquidac = db::field(a, "LIQUIDAC"); t.nomLiq = db::field(a, "NOM_LIQ"); t.idCos1 = db::field(a, "ID_COS1");
+  t.idCos2 = db::field(a, "ID_COS2"); t.idEnti = db::field(a, "ID_ENTI"); t.idMandata = db::field(a, "ID_MANDATA");
+  t.efectivo = db::field(a, "EFECTIVO");
+  for (int k = 0; k < 3; ++k) {
+    const std::string s = sufijo(k), n = std::to_string(k + 1);
+    t.tipopago[k] = db::field(a, "TIPOPAGO" + s); t.descPago[k] = db::field(a, "DESC_PAGO" + s);
+    t.impPago[k] = db::field(a, "IMP_PAGO" + s); t.tarLot[k] = db::field(a, "TAR_LOT" + n);
+    t.tarCup[k] = db::field(a, "TAR_CUP" + n); t.tarAut[k] = db::field(a, "TAR_AUT" + n);
+    t.tarPos[k] = db::field(a, "TAR_POS" + n); t.tarTer[k] = db::field(a, "TAR_TER" + n);
+    t.tarCie[k] = db::field(a, "TAR_CIE" + n);
+  }
+  t.recTar = db::field(a, "REC_TAR"); t.idCtaMad = db::field(a, "ID_CTA_MAD"); t.cuenta = db::field(a, "CUENTA");
+  t.subcta = db::field(a, "SUBCTA"); t.neto = db::field(a, "NETO"); t.perIbr = db::field(a, "PER_IBR");
+  t.iva = db::field(a, "IVA"); t.gravado = db::field(a, "GRAVADO"); t.zeta = db::field(a, "ZETA");
+  t.codcli = db::field(a, "CODCLI"); t.razon = db::field(a, "RAZON"); t.documento = db::field(a, "DOCUMENTO");
+  t.cuit = db::field(a, "CUIT"); t.ib = db::field(a, "IB"); t.aliPerib = db::field(a, "ALI_PERIB");
+  t.fa = db::field(a, "FA"); t.fb = db::field(a, "FB"); t.nuFiscal = db::field(a, "NU_FISCAL");
+  t.ptoVta = db::field(a, "PTO_VTA");
+
+  auto& u = c.t2;
+  const int b = v.aTrova2;
+  u.idSuc = db::field(b, "ID_SUC"); u.compte = db::field(b, "COMPTE"); u.numero = db::field(b, "NUMERO");
+  u.fecha = db::field(b, "FECHA"); u.codigo = db::field(b, "CODIGO"); u.pu = db::field(b, "PU");
+  u.netoUnit = db::field(b, "NETO_UNIT"); u.cantid = db::field(b, "CANTID"); u.codbar = db::field(b, "CODBAR");
+  u.idDepto = db::field(b, "ID_DEPTO"); u.descDepto = db::field(b, "DESC_DEPTO"); u.iva = db::field(b, "IVA");
+  u.os = db::field(b, "OS"); u.coseg = db::field(b, "COSEG"); u.nut = db::field(b, "NUT");
+  u.fa = db::field(b, "FA"); u.fb = db::field(b, "FB"); u.nuFiscal = db::field(b, "NU_FISCAL");
+  u.ptoVta = db::field(b, "PTO_VTA");
+}
+
+// Reads payment entry N (1..3) of DESGLOSE into P; a card entry returns its surcharge
+// through ELRE, an "E" entry sets the document's account CTA2/SUBCTA2.
+void leerEntrada(std::string_view d, int n, Pago& p, double& elre, std::string& cta2, double& subcta2) {
+  const std::size_t s = inicioEntrada(d, n);
+  if (s == 0) return;
+  auto en = [&](std::size_t i, long len = -1) { return substr(d, s + i - 1, len); };
+  auto numEn = [&](std::size_t i, std::size_t j) { return xb::valNumber(en(i, static_cast<long>(j - i + 1))); };
+  auto numDesde = [&](std::size_t i) { return xb::valNumber(en(i)); };
+  const std::string_view letra = en(2, 1);
+  if (letra == "T") {
+    p.tipo = "T";
+    p.desc = std::string(en(4, 4));
+    p.imp = numDesde(9);
+    const double a = numEn(9, 20), r = numEn(23, 27);
+    const double base = 1 + r / 100;
+    elre = base == 0 ? 0 : a / base * (r / 100);
+  } else if (letra == "E") {
+    p.tipo = "C";
+    p.desc = "CC";
+    p.imp = numDesde(19);
+    cta2 = std::string(en(4, 6));
+    subcta2 = numEn(10, 17);
+  } else if (letra == "C") {
+    p.tipo = "E";
+    p.desc = "EFVO";
+    p.imp = numDesde(4);
+  } else if (letra == "H") {
+    p.tipo = "H";
+    p.desc = "CHEQ";
+    p.imp = numDesde(4);
+  } else {
+    p.tipo = std::string(letra);
+  }
+}
+
+bool esN2oN3(std::string_view compte) { return contiene("N2_N3", compte); }
+
+// The point-of-sale rule: ZORAFE sends N2 and N3 documents to the point of counter K2.
+double ptoVtaDe(const Run& run, std::string_view compte, double ptoVtaDoc) {
+  return (esN2oN3(compte) && run.esZorafe()) ? run.K2K2 : ptoVtaDoc;
+}
+
+void exportarDocumento(Run& run, Ventas& v, const Campos& c) {
+  const auto& t = c.t1;
+  double ID_CTA_MA2 = 0, SUBCTA2 = 0;
+  std::string CTA2;
+  const std::string compte = db::text(c.compte);
+  const bool ES_N2 = empieza(compte, "N2");
+  Pago pago[3];
+  pago[0] = {"E", "EFVO", db::num(c.efecti)};
+  double elre[3] = {0, 0, 0};
+
+  if (empieza(db::text(c.haypagos), "S") && !ES_N2) {
+    const std::string d = db::text(c.desglose);
+    for (int k = 1; k <= 3; ++k) {
+      if (k > 1 && inicioEntrada(d, k) == 0) break;
+      leerEntrada(d, k, pago[k - 1], elre[k - 1], CTA2, SUBCTA2);
+    }
+  }
+
+  const double fecha = db::date(c.fecha);
+  const double numero = db::num(c.numero);
+  const double ptoVtaDoc = db::num(c.ptoVta);
+  const double cliente = db::num(c.cliente);
+  const std::string comptex = db::text(c.comptex);
+  const std::string comptexU = upper(comptex);
+  const double nuFiscal = db::num(c.nuFiscal);
+  const double valorFactura = nuFiscal > 0 ? nuFiscal : db::num(c.nfac);
+  const double descOs = db::num(c.descOs), coseg = db::num(c.coseg), coseg2 = db::num(c.coseg2);
+  const double efecti = db::num(c.efecti);
+
+  db::select(v.aTrova1);
+  db::appendBlank();
+  db::put(t.idSuc, run.SUSU);
+  db::put(t.compte, compte);
+  db::put(t.numero, numero);
+  double numerox = numero;
+  if (empieza(compte, "TK")) numerox += fecha < run.FEC_MI ? run.MILLON1 : run.MILLON2;
+  db::put(t.numerox, numerox);
+  db::putDate(t.fecha, static_cast<int32_t>(fecha));
+  db::put(t.hora, db::get(c.horax));
+  db::put(t.cajero, db::get(c.cajero));
+  db::put(t.vendedor, db::get(c.vendedor));
+  db::put(t.bruto, db::num(c.nominal));
+  db::put(t.os, descOs + coseg + coseg2);
+  db::put(t.cosegu, coseg);
+  db::put(t.cosegu2, coseg2);
+  db::put(t.liquidac, db::num(c.liquidac));
+  db::put(t.nomLiq, db::text(c.lDescrip));
+  db::put(t.idCos1, db::num(c.lCos1));
+  db::put(t.idCos2, (coseg2 > 0 && empieza(db::text(c.lCose2), "N")) ? run.ENTI_PAP : db::num(c.lCos2));
+  db::put(t.idEnti, db::num(c.lEnti));
+  db::put(t.idMandata, db::num(c.idMandata));
+  db::put(t.efectivo, efecti);
+  const std::string autoriz = db::text(c.autoriz);
+  for (int k = 0; k < 3; ++k) {
+    db::put(t.tipopago[k], pago[k].tipo);
+    db::put(t.descPago[k], pago[k].desc);
+    db::put(t.impPago[k], pago[k].imp);
+    db::put(t.tarLot[k], db::get(c.lote[k]));
+    db::put(t.tarCup[k], db::get(c.cupon[k]));
+    db::put(t.tarAut[k], db::get(c.auto_[k]));
+    const std::string pos(substr(autoriz, static_cast<std::size_t>(2 * k + 1), 1));
+    db::put(t.tarPos[k], xb::valNumber(pos));
+    db::put(t.tarTer[k], GET_TER(v, pos));
+    db::put(t.tarCie[k], xb::valNumber(substr(autoriz, static_cast<std::size_t>(2 * k + 2), 1)));
+  }
+  db::put(t.recTar, elre[0] + elre[1] + elre[2]);
+  if (!vacio(CTA2)) {
+    db::select(v.aCtaMad);
+    if (db::seek(xb::Value::text(CTA2))) ID_CTA_MA2 = db::num(c.ctaId);
+    db::select(v.aTrova1);
+  }
+  db::put(t.idCtaMad, ID_CTA_MA2);
+  db::put(t.cuenta, CTA2);
+  db::put(t.subcta, SUBCTA2);
+  db::put(t.neto, efecti + descOs + coseg + coseg2);
+  db::put(t.perIbr, db::num(c.perIbr));
+  db::put(t.iva, db::num(c.iva));
+  db::put(t.gravado, CALC_GRA(run, v));
+  db::put(t.zeta, GET_ZETA(v));
+  if (cliente > 0) {
+    db::put(t.codcli, cliente);
+    db::put(t.razon, db::text(c.nombre));
+    db::put(t.documento, db::get(c.documento));
+    db::put(t.cuit, db::get(c.cuit));
+    db::put(t.ib, db::get(c.ibr));
+    db::put(t.aliPerib, xb::valNumber(substr(db::text(c.tar1), 1, 6)));
+    if (!vacio(comptex)) {
+      if (empieza(comptexU, "FA")) db::put(t.fa, valorFactura);
+      else if (empieza(comptexU, "FB")) db::put(t.fb, valorFactura);
+    }
+  }
+  db::put(t.nuFiscal, nuFiscal);
+  db::put(t.ptoVta, ptoVtaDe(run, compte, ptoVtaDoc));
+
+  // Items, and the rounding record when they do not add up to the document.
+  const auto& u = c.t2;
+  const bool tiras = empieza(run.TROVA_TIRA, "S");
+  const bool esNA = run.esZorafe() && empieza(compte, "N1") && empieza(comptex, "FA");
+  auto factura = [&](const char*) {
+    if (empieza(comptexU, "FA")) db::put(u.fa, valorFactura);
+    else if (empieza(comptexU, "FB")) db::put(u.fb, valorFactura);
+  };
+  db::select(v.aCompitem);
+  const std::string clave = compte + xb::strNumber(numero, 6, 0);
+  db::seek(xb::Value::text(clave));
+  double LE_NOMI = 0, LE_NETO = 0;
+  while (!db::eof() && db::text(c.iCompte) == compte && db::num(c.iNumero) == numero) {
+    const double precU = db::num(c.iPrecU), neto = db::num(c.iNeto), cantid = db::num(c.iCantid);
+    const std::string bono = db::text(c.iBono);
+    db::select(v.aTrova2);
+    db::appendBlank();
+    db::put(u.idSuc, run.SUSU);
+    db::put(u.compte, compte);
+    db::put(u.numero, numero);
+    db::putDate(u.fecha, static_cast<int32_t>(fecha));
+    if (contiene(bono, "@") && tiras) {
+      const double n = xb::valNumber(substr(bono, 10));
+      db::put(u.codigo, substr(bono, 2, 7));
+      db::put(u.pu, n == 0 ? 0.0 : precU * cantid / n);
+      db::put(u.netoUnit, n == 0 ? 0.0 : neto * cantid / n);
+      db::put(u.cantid, n);
+    } else {
+      db::put(u.codigo, db::get(c.iCodigo));
+      db::put(u.pu, run.esMelkano() ? neto : precU);
+      db::put(u.netoUnit, neto);
+      db::put(u.cantid, cantid);
+      db::put(u.codbar, db::get(c.codvar));
+    }
+    db::put(u.idDepto, db::num(c.codepto));
+    db::put(u.descDepto, db::text(c.desdepto));
+    db::put(u.iva, db::num(c.dIva));
+    db::put(u.os, db::num(c.iMontof));
+    db::put(u.coseg, db::num(c.iCosegu));
+    db::put(u.nut, db::num(c.iNut));
+    std::string compteItem = compte;
+    if (ES_N2 && contiene(db::text(c.iDescrip), "(N3)")) {
+      compteItem = "N3";
+      db::put(u.compte, compteItem);
+      db::put(t.compte, compteItem);
+    }
+    factura("FA");
+    db::put(u.nuFiscal, nuFiscal);
+    db::put(u.ptoVta, ptoVtaDe(run, compteItem, ptoVtaDoc));
+    if (esNA) db::put(u.compte, std::string_view("NA"));
+    LE_NOMI += precU * cantid;
+    LE_NETO += neto * cantid;
+    db::select(v.aCompitem);
+    db::skip();
+  }
+  const double difNomi = std::fabs(LE_NOMI - db::num(c.nominal));
+  if (difNomi > 0.009) {
+    const double difNeto = std::fabs((efecti + descOs + coseg + coseg2) - LE_NETO);
+    db::select(v.aTrova2);
+    db::appendBlank();
+    db::put(u.idSuc, run.SUSU);
+    db::put(u.compte, compte);
+    db::put(u.numero, numero);
+    db::putDate(u.fecha, static_cast<int32_t>(fecha));
+    db::put(u.pu, run.esMelkano() ? difNeto : difNomi);
+    db::put(u.netoUnit, difNeto);
+    db::put(u.cantid, 1.0);
+    db::put(u.idDepto, 0.0);
+    db::put(u.descDepto, v.DEPTO_0);
+    db::put(u.iva, 0.0);
+    db::put(u.codigo, std::string_view("      0"));
+    factura("FA");
+    db::put(u.nuFiscal, nuFiscal);
+    db::put(u.ptoVta, ptoVtaDe(run, compte, ptoVtaDoc));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Order of the Z closures the walk looks tickets up in; the reconciliation builds another.
+constexpr const char* kFiltroZeta = "fecha>date()-365";
+
+void prepararVentas(Run& run, Ventas& v, Campos& c) {
+  v.hayCieLote = db::fileExists("cie_lote.dbf");
+  if (v.hayCieLote) {
+    // Read once: GET_TER searches it from the top up to three times per document.
+    v.aCieLote = db::useNew("cie_lote", db::Open::Shared);
+    const db::Field pos = db::field("POS"), cie = db::field("CIE_ACTUAL"), term = db::field("TERMINAL");
+    for (db::goTop(); !db::eof(); db::skip())
+      v.cierres.emplace_back(xb::strNumber(db::num(pos), 1, 0) + xb::strNumber(db::num(cie), 1, 0),
+                             db::num(term));
+  }
+  v.aTrova1 = db::useNew("trova_1", db::Open::Exclusive);
+  db::zap();
+  db::copyStructureTo("trova_1a");
+  v.aTrova2 = db::useNew("trova_2", db::Open::Exclusive);
+  db::zap();
+  v.aLogZeta = db::useNew("log_zeta", db::Open::Exclusive);
+  db::indexOn("str(pto_vta,2)+str(nut,8)", "log_zeta", "zeta>0");
+  db::setFilter(kFiltroZeta);
+  db::goTop();
+  const int aDeptos = db::useNew("deptos", db::Open::Shared);
+  db::setIndex("deptos");
+  db::seek(xb::Value::text(xb::strNumber(0, 4, 0)));
+  v.DEPTO_0 = db::text(db::field("DESDEPTO"));
+  v.aCtaMad = db::useNew("cta_mad", db::Open::Shared);
+  db::setIndex("cta_mad1");
+  const int aProducto = db::useNew("producto", db::Open::Shared);
+  db::setIndex("producto", "codigo");
+  v.aCompitem = db::useNew("compitem", db::Open::Shared);
+  db::setIndex("compitem");
+  db::setRelation("str(depto,4)", aDeptos);
+  db::setRelation("codigo", aProducto);
+  const int aPagos = db::useNew("pagos", db::Open::Shared);
+  db::setIndex("pagos");
+  const int aRegAfi = db::useNew("reg_afi", db::Open::Shared);
+  db::setIndex("reg_afi4");
+  const int aEntidad = db::useNew("entidad", db::Open::Shared);
+  db::setIndex("entidad", "id");
+  const int aLiquida = db::useNew("liquida", db::Open::Shared);
+  db::setIndex("liquida1");
+  db::setRelation("id_enti", aEntidad);
+  v.aCompenca = db::useNew("compenca", db::Open::Shared);
+  db::setIndex("efecha");
+  db::setRelation("compte+str(numero,6)", aPagos);
+  db::setRelation("cliente", aRegAfi);
+  db::setRelation("str(liquidac,4)", aLiquida);
+
+  resolver(c, v, aPagos, aProducto, aDeptos, v.aCtaMad, aRegAfi, aEntidad, aLiquida);
+  v.encCompte = c.compte; v.encNumero = c.numero; v.encPtoVta = c.ptoVta; v.encNuFiscal = c.nuFiscal;
+  v.itemCompte = c.iCompte; v.itemNumero = c.iNumero; v.itemNut = c.iNut;
+  v.zetaPtoVta = db::field(v.aLogZeta, "PTO_VTA");
+  v.zetaNut = db::field(v.aLogZeta, "NUT");
+  v.zetaZeta = db::field(v.aLogZeta, "ZETA");
+  v.t1Iva = c.t1.iva;
+
+  v.LAST_NUT = 0;
+  v.QUE_COMPTES = run.esZorafe() ? "TK_N1_N2" : "TK_N1_N2_EE_SE";
+  xb::rt().set.softseek = true;  // stays on for the rest of the run
+  db::select(v.aCompenca);
+  db::seek(xb::Value::date(run.FE1));
+}
+
+void recorrerVentas(Run& run, Ventas& v, const Campos& c) {
+  while (!db::eof() && db::date(c.fecha) <= run.FE2) {
+    const double ptoVta = db::num(c.ptoVta);
+    if (!contiene(run.TROVA_PVEX, tolvo::STR_0(ptoVta, 2)) &&
+        contiene(v.QUE_COMPTES, db::text(c.compte)) && ptoVta > 0)
+      exportarDocumento(run, v, c);
+    db::select(v.aCompenca);
+    db::skip();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A number as the console line writes it: the field's width and decimals.
+std::string enLinea(const xb::Value& v) { return xb::strDefault(v); }
+
+// Z reconciliation: ticket totals per point of sale and Z closure against log_zeta, one
+// report line per group in ajuste_z.txt and an "AZ" record where the difference counts.
+void conciliarZetas(Run& run, Ventas& v) {
+  db::closeAll();
+  const int aAjuste = db::useNew("trova_1a", db::Open::Exclusive);
+  db::zap();
+  db::useNew("trova_1", db::Open::Shared);
+  db::indexOn("str(pto_vta,2)+str(zeta,8)", "trova_1", "compte=\"TK\"");
+  db::totalTo("str(pto_vta,2)+str(zeta,8)", {"NETO", "IVA"}, "trova_1z");
+  db::useHere("trova_1z", db::Open::Shared);
+  v.aTrova1z = db::area();
+  const int aZeta = db::useNew("log_zeta", db::Open::Exclusive);
+  db::indexOn("str(pto_vta,2)+str(zeta,8)", "log_zeta");
+  db::setFilter(kFiltroZeta);
+  db::goTop();
+  db::select(v.aTrova1z);
+  db::setRelation("str(pto_vta,2)+str(zeta,8)", aZeta);
+  v.aLogZeta = aZeta;
+  v.zetaNut = db::field(aZeta, "NUT");
+  const db::Field zTotal = db::field(aZeta, "TOTAL"), zIva = db::field(aZeta, "IVA"),
+                  zFecha = db::field(aZeta, "FECHA");
+  const db::Field gFecha = db::field("FECHA"), gPtoVta = db::field("PTO_VTA"), gZeta = db::field("ZETA"),
+                  gNeto = db::field("NETO"), gIva = db::field("IVA");
+
+  // Every write of the report starts with its CR LF: the last line of a run has none, and
+  // the next run's first CR LF ends it.
+  std::FILE* rep = std::fopen("ajuste_z.txt", "ab");
+  if (!rep) throw xb::Error("BASE", xb::eg::Create, 2013, "Create error", "SET PRINTER", "ajuste_z.txt", errno);
+  std::string out = "\r\n\r\nFecha    PV     N\xA7 Z       Pelago    Zeta Real    Diferencia  Fecha Z\r\n";
+
+  const db::Field aIdSuc = db::field(aAjuste, "ID_SUC"), aFecha = db::field(aAjuste, "FECHA"),
+                  aCompte = db::field(aAjuste, "COMPTE"), aNumero = db::field(aAjuste, "NUMERO"),
+                  aBruto = db::field(aAjuste, "BRUTO"), aEfectivo = db::field(aAjuste, "EFECTIVO"),
+                  aNeto = db::field(aAjuste, "NETO"), aIva = db::field(aAjuste, "IVA"),
+                  aGravado = db::field(aAjuste, "GRAVADO"), aZeta2 = db::field(aAjuste, "ZETA"),
+                  aPtoVta = db::field(aAjuste, "PTO_VTA"), aNumerox = db::field(aAjuste, "NUMEROX");
+
+  for (db::goTop(); !db::eof(); db::skip()) {
+    const xb::Value neto = db::get(gNeto), total = db::get(zTotal);
+    const double dif = total.num - neto.num;
+    const int dec = std::max<int>(neto.dec, total.dec);
+    out += "\r\n";
+    out += xb::dtoc(db::date(gFecha), xb::rt().set) + ' ' + enLinea(db::get(gPtoVta)) + ' ' +
+           enLinea(db::get(gZeta)) + ' ' + enLinea(neto) + ' ' + enLinea(total) + ' ' +
+           xb::strNumber(dif, dec > 0 ? 11 + dec : 10, dec) + ' ' +
+           xb::dtoc(db::date(zFecha), xb::rt().set);
+    const bool ultimo = ES_EL_ULTI(v);
+    const double zeta = db::num(gZeta);
+    const double difIva = db::num(zIva) - db::num(gIva);
+    if ((ultimo && zeta > 0 && dif != 0) || (zeta > 0 && difIva != 0)) {
+      db::select(aAjuste);
+      db::appendBlank();
+      db::put(aIdSuc, run.SUSU);
+      db::putDate(aFecha, db::date(gFecha));
+      db::put(aCompte, std::string_view("AZ"));
+      db::put(aNumero, db::num(gPtoVta));
+      db::put(aBruto, dif);
+      db::put(aEfectivo, dif);
+      db::put(aNeto, dif);
+      db::put(aIva, difIva);
+      db::put(aGravado, run.IVA_GEN_A == 0 ? 0.0 : difIva * 100 / run.IVA_GEN_A);
+      db::put(aZeta2, zeta);
+      db::put(aPtoVta, db::num(gPtoVta));
+      db::put(aNumerox, db::num(gPtoVta));
+      db::select(v.aTrova1z);
+      out += " AZ!";
+    }
+  }
+  if (v.aUltiEnca) {
+    db::select(v.aUltiItem);
+    db::close();
+    db::select(v.aUltiEnca);
+    db::close();
+    db::select(v.aTrova1z);
+  }
+  const bool escrito = std::fwrite(out.data(), 1, out.size(), rep) == out.size();
+  if (std::fclose(rep) != 0 || !escrito)
+    throw xb::Error("BASE", xb::eg::Write, 2014, "Write error", "SET PRINTER", "ajuste_z.txt", errno);
+
+  auto& con = xb::console();
+  con.qout("");
+  con.qout("Aguarde Un Instante Mas...");
+  con.qout("");
+  db::closeAll();
+  db::useNew("trova_1", db::Open::Shared);
+  db::appendFrom("trova_1a");
+  db::closeAll();
+}
+
+// Payment summary: the signed detail of every payment (trova_6o) and its totals per
+// payment code (trova_6), which the Kestrum treasury files number by record.
+void resumirPagos(Run& run) {
+  const int a6 = db::useNew("trova_6", db::Open::Exclusive);
+  db::zap();
+  db::appendFrom("trova_1", "compte $ \"TK_N1\"");
+  const db::Field fCompte = db::field(a6, "COMPTE"), fNumero = db::field(a6, "NUMERO"),
+                  fTipo = db::field(a6, "TIPOPAGO"), fDesc = db::field(a6, "DESC_PAGO"),
+                  fImp = db::field(a6, "IMP_PAGO"), fLot = db::field(a6, "TAR_LOT1"),
+                  fCup = db::field(a6, "TAR_CUP1"), fAut = db::field(a6, "TAR_AUT1"),
+                  fObs = db::field(a6, "OBS");
+  const int a1 = db::useNew("trova_1", db::Open::Shared);
+  const db::Field tCompte = db::field("COMPTE"), tNumero = db::field("NUMERO");
+  auto linea = [&](const std::string& tipo, const std::string& desc, double imp) {
+    const xb::Value compte = db::get(tCompte), numero = db::get(tNumero);
+    db::select(a6);
+    db::appendBlank();
+    db::put(fCompte, compte);
+    db::put(fNumero, numero);
+    db::put(fTipo, tipo);
+    db::put(fDesc, desc);
+    db::put(fImp, imp);
+  };
+  for (int k = 2; k <= 3; ++k) {
+    const std::string n = std::to_string(k);
+    const db::Field tipo = db::field(a1, "TIPOPAGO" + n), desc = db::field(a1, "DESC_PAGO" + n),
+                    imp = db::field(a1, "IMP_PAGO" + n), lot = db::field(a1, "TAR_LOT" + n),
+                    cup = db::field(a1, "TAR_CUP" + n), aut = db::field(a1, "TAR_AUT" + n);
+    db::select(a1);
+    for (db::goTop(); !db::eof(); db::select(a1), db::skip()) {
+      if (vacio(db::text(tipo))) continue;
+      const xb::Value vLot = db::get(lot), vCup = db::get(cup), vAut = db::get(aut);
+      linea(db::text(tipo), db::text(desc), db::num(imp));
+      db::put(fLot, vLot);
+      db::put(fCup, vCup);
+      db::put(fAut, vAut);
+    }
+  }
+  if (run.HAY_KSTR) {
+    const db::Field os = db::field(a1, "OS"), cosegu = db::field(a1, "COSEGU"),
+                    cosegu2 = db::field(a1, "COSEGU2"), enti = db::field(a1, "ID_ENTI"),
+                    liq = db::field(a1, "LIQUIDAC"), nomLiq = db::field(a1, "NOM_LIQ");
+    db::select(a1);
+    for (db::goTop(); !db::eof(); db::select(a1), db::skip()) {
+      if (!contiene("TK_N1", db::text(tCompte))) continue;
+      if (db::num(os) == 0 && db::num(cosegu) == 0 && db::num(cosegu2) == 0) continue;
+      const std::string obs = xb::strNumber(db::num(liq), 4, 0) + " " + db::text(nomLiq);
+      linea("O", tolvo::STR_0(db::num(enti), 4), db::num(os));
+      db::put(fObs, obs);
+    }
+  }
+  db::select(a6);
+  for (db::goTop(); !db::eof(); db::skip())
+    db::put(fImp, db::num(fImp) * (contiene(db::text(fCompte), "N") ? -1 : 1));
+  db::indexOn("desc_pago", "trova_6");
+  db::totalTo("desc_pago", {"IMP_PAGO"}, "trova_6a");
+  db::closeAll();
+  db::fileCopy("trova_6.dbf", "trova_6o.dbf");
+  db::fileCopy("trova_6a.dbf", "trova_6.dbf");
+  db::fileErase("trova_6a.dbf");
+}
+
+}  // namespace
+
+void VENTAS(Run& run) {
+  Ventas v;
+  Campos c;
+  prepararVentas(run, v, c);
+  recorrerVentas(run, v, c);
+  conciliarZetas(run, v);
+  resumirPagos(run);
+  if (run.esZorafe()) COMPACTA_N1(run);
+}
+
+}  // namespace pel2tro2

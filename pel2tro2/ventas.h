@@ -1,0 +1,48 @@
+// The sales step's own variables and the routines that serve it. VENTAS owns them for one
+// call; GET_TER, CALC_GRA, GET_ZETA, ES_EL_ULTI and COMPACTA_N1 read and change them as the
+// step's private variables.
+#pragma once
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "pel2tro2/db.h"
+#include "pel2tro2/run.h"
+
+namespace pel2tro2 {
+
+struct Ventas {
+  std::string QUE_COMPTES;  // document types exported
+  std::string DEPTO_0;      // name of department 0, for rounding records
+  double LAST_NUT = 0;      // ticket number of the last document GET_ZETA found items for
+
+  // Work areas of the walk.
+  int aCieLote = 0, aTrova1 = 0, aTrova2 = 0, aLogZeta = 0, aCompitem = 0, aCompenca = 0,
+      aCtaMad = 0;
+  db::Field encCompte, encNumero, encPtoVta, encNuFiscal;  // compenca, for GET_ZETA
+  db::Field itemCompte, itemNumero, itemNut;               // compitem, for GET_ZETA
+  db::Field zetaPtoVta, zetaNut, zetaZeta;                 // log_zeta
+  db::Field t1Iva;                                         // trova_1, for CALC_GRA
+
+  // cie_lote, read once: "POS"+"CIE_ACTUAL" as two digits, and TERMINAL, in record order.
+  bool hayCieLote = false;
+  std::vector<std::pair<std::string, double>> cierres;
+
+  // Reconciliation: compenca and compitem opened by the first ES_EL_ULTI and closed by
+  // the step when the groups are done.
+  int aUltiEnca = 0, aUltiItem = 0, aTrova1z = 0;
+};
+
+double GET_TER(Ventas& v, const std::string& CUAL);
+double CALC_GRA(const Run& run, Ventas& v);
+double GET_ZETA(Ventas& v);
+bool ES_EL_ULTI(Ventas& v);
+void COMPACTA_N1(Run& run);
+
+// The xBase text tests the rules are written with.
+bool contiene(std::string_view haystack, std::string_view needle);  // NEEDLE $ HAYSTACK
+bool empieza(std::string_view text, std::string_view lit);          // TEXT = LIT, exact off
+bool vacio(std::string_view text);                                  // EMPTY() of a text
+
+}  // namespace pel2tro2
