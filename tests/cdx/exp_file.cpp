@@ -1,6 +1,7 @@
 #include "exp_file.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -139,10 +140,25 @@ std::string keyBytes(char type, const std::string& text, char keyType, int keyLe
 
 std::string dataPath(const std::string& name) { return std::string(XB_TEST_DATA) + "/cdx/" + name; }
 
+namespace {
+// Every directory handed out is removed when the test program ends.
+struct TempDirs {
+  std::vector<std::string> dirs;
+  ~TempDirs() {
+    for (auto& d : dirs) std::filesystem::remove_all(d);
+  }
+};
+TempDirs& tempDirs() {
+  static TempDirs t;
+  return t;
+}
+}  // namespace
+
 std::string tempDir() {
-  char tmpl[] = "/tmp/cdxtestXXXXXX";
-  const char* d = ::mkdtemp(tmpl);
+  std::string tmpl = (std::filesystem::temp_directory_path() / "cdxtestXXXXXX").string();
+  const char* d = ::mkdtemp(tmpl.data());
   if (!d) throw std::runtime_error("mkdtemp");
+  tempDirs().dirs.push_back(d);
   return d;
 }
 

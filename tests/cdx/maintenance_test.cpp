@@ -67,6 +67,14 @@ std::string fmt_key(uint32_t n) {
   return std::string(6 - s.size(), '0') + s;
 }
 
+// N records with codes of 10 characters, records 1..N.
+std::vector<Entry> randomKeys(unsigned seed, uint32_t n) {
+  std::mt19937 rng(seed);
+  std::vector<Entry> keys;
+  for (uint32_t r = 1; r <= n; ++r) keys.emplace_back(randomCode(rng, 10), r);
+  return keys;
+}
+
 std::string num(double d) { return xb::cdx::encodeKey(xb::Value::number(d, 10, 0), 'N', 8); }
 
 class RandomUpdates : public ::testing::TestWithParam<bool> {};
@@ -154,9 +162,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, RandomUpdates, ::testing::Values(false, true),
 TEST(Maintenance, EmptiedPagesGoToTheFreeListAndAreReused) {
   std::string path = tempDir() + "/free.cdx";
   auto bag = Bag::create(path, false);
-  std::mt19937 rng(5);
-  std::vector<Entry> keys;
-  for (uint32_t r = 1; r <= 5000; ++r) keys.emplace_back(randomCode(rng, 10), r);
+  std::vector<Entry> keys = randomKeys(5, 5000);
   Tag& t = bag->createTag(textTag("T", 10), keys, 5000);
   for (auto& [k, r] : keys) ASSERT_TRUE(t.erase(k, r));
   EXPECT_FALSE(t.goTop());
@@ -187,9 +193,7 @@ TEST(Maintenance, UniqueOrdersKeepTheFirstRecordOfEachKey) {
 TEST(Maintenance, ReplacingATagMovesItLastAndKeepsTheOthers) {
   std::string path = tempDir() + "/r.cdx";
   auto bag = Bag::create(path, false);
-  std::mt19937 rng(7);
-  std::vector<Entry> keys;
-  for (uint32_t r = 1; r <= 2000; ++r) keys.emplace_back(randomCode(rng, 10), r);
+  std::vector<Entry> keys = randomKeys(7, 2000);
   bag->createTag(textTag("A", 10), keys, 2000);
   bag->createTag(textTag("B", 10, true), keys, 2000);
   bag->createTag(textTag("C", 10), {{"X         ", 1}}, 2000);
@@ -214,9 +218,7 @@ TEST(Maintenance, ReplacingATagMovesItLastAndKeepsTheOthers) {
 
 TEST(Maintenance, ZapLeavesEveryTagAnEmptyRootLeaf) {
   auto bag = Bag::create(tempDir() + "/z.cdx", false);
-  std::mt19937 rng(9);
-  std::vector<Entry> keys;
-  for (uint32_t r = 1; r <= 3000; ++r) keys.emplace_back(randomCode(rng, 10), r);
+  std::vector<Entry> keys = randomKeys(9, 3000);
   bag->createTag(textTag("A", 10), keys, 3000);
   bag->createTag(textTag("B", 10), keys, 3000);
   bag->zap();

@@ -1,6 +1,21 @@
 // A CDX compound index bag: its tags, page cache and the index lock of shared use.
 // Byte-level: keys arrive already encoded (key_encoding.h); the work area evaluates the key
 // expressions and applies FOR conditions, the bag only stores and walks (key, record) pairs.
+//
+// How the table layer uses it:
+// - Open the bag in the table's mode (Bag::open(path, shared)). The key type is not in the
+//   file: evaluate each tag's key expression on a blank record and call Tag::setKeyType
+//   before using the tag (text is assumed until then).
+// - Navigation (goTop, goBottom, skip, seek, gotoEntry, keyCount) takes the index read lock by
+//   itself in shared mode; nothing to do around it. To seek a Value: check
+//   seekTypeMatches(), then seek(encodeSeekKey(v, type, len), last, seekModeFor(v, type)).
+// - At commit of a record: for every tag whose key (or FOR result) changed, erase the old
+//   (key, recno) and insert the new one, all inside ONE Bag::WriteLock per bag, so the
+//   change counter is bumped once and other users re-read their pages once.
+// - INDEX ON: evaluate key and FOR over the table, then createTag(info, keys, lastRec).
+//   createTag, dropTag and zap take the write lock themselves.
+// - Tag references stay valid until createTag replaces that tag or dropTag removes it.
+// - Bags opened exclusively keep changed pages in memory until flush() or destruction.
 #pragma once
 #include <cstdint>
 #include <memory>

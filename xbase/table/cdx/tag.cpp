@@ -194,22 +194,29 @@ void TagImpl::setCursor(Pos p) {
   curRec_ = n.recs[p.idx];
 }
 
+TagImpl::Pos TagImpl::findEntry(std::string_view k, uint32_t rec, std::vector<Step>* path) {
+  return findFirst(
+      [&](const uint8_t* e, uint32_t r) {
+        int c = cmpBytes(e, k.data(), g_.keyLen);
+        return c > 0 || (c == 0 && r >= rec);
+      },
+      path);
+}
+
+bool TagImpl::holds(Pos p, std::string_view k, uint32_t rec) {
+  if (p.end) return false;
+  Node& n = load(p.leaf);
+  return size_t(p.idx) < n.count() && n.recs[p.idx] == rec &&
+         std::memcmp(n.keyPtr(p.idx), k.data(), g_.keyLen) == 0;
+}
+
 TagImpl::Pos TagImpl::restore(bool& exact) {
   if (gen_ == bag_.generation()) {
     exact = true;
     return {leafOff_, idx_, false};
   }
-  const std::string k = curKey_;
-  const uint32_t r = curRec_;
-  Pos p = findFirst([&](const uint8_t* key, uint32_t rec) {
-    int c = cmpBytes(key, k.data(), g_.keyLen);
-    return c > 0 || (c == 0 && rec >= r);
-  });
-  exact = false;
-  if (!p.end) {
-    Node& n = load(p.leaf);
-    exact = n.recs[p.idx] == r && std::memcmp(n.keyPtr(p.idx), k.data(), g_.keyLen) == 0;
-  }
+  Pos p = findEntry(curKey_, curRec_);
+  exact = holds(p, curKey_, curRec_);
   return p;
 }
 
@@ -294,19 +301,9 @@ bool TagImpl::seekImpl(std::string_view key, bool last, SeekMode mode) {
 bool TagImpl::gotoEntry(std::string_view key, uint32_t rec) {
   BagImpl::ReadScope rs(bag_);
   const std::string k = normalize(key);
-  Pos p = findFirst([&](const uint8_t* e, uint32_t r) {
-    int c = cmpBytes(e, k.data(), g_.keyLen);
-    return c > 0 || (c == 0 && r >= rec);
-  });
-  if (!p.end) {
-    Node& n = load(p.leaf);
-    if (n.recs[p.idx] == rec && std::memcmp(n.keyPtr(p.idx), k.data(), g_.keyLen) == 0) {
-      setCursor(p);
-      return true;
-    }
-  }
-  setCursor({});
-  return false;
+  Pos p = findEntry(k, rec);
+  setCursor(holds(p, k, rec) ? p : Pos{});
+  return valid_;
 }
 
 uint64_t TagImpl::keyCount() {
@@ -385,17 +382,11 @@ void TagImpl::insert(std::string_view key, uint32_t rec) {
     if (!l.end && std::memcmp(load(l.leaf).keyPtr(l.idx), k.data(), g_.keyLen) == 0) return;
   }
   std::vector<Step> path;
-  findFirst(
-      [&](const uint8_t* e, uint32_t r) {
-        int c = cmpBytes(e, k.data(), g_.keyLen);
-        return c > 0 || (c == 0 && r >= rec);
-      },
-      &path);
+  Pos p = findEntry(k, rec, &path);
+  if (holds(p, k, rec)) return;  // already there
   Node& lf = load(path.back().off);
   if (!lf.leaf) corrupt();
   size_t at = size_t(path.back().idx);
-  if (at < lf.count() && lf.recs[at] == rec && std::memcmp(lf.keyPtr(at), k.data(), g_.keyLen) == 0)
-    return;  // already there
   lf.insertAt(at, k, rec);
   lf.dirty = true;
   bag_.touched();
@@ -493,16 +484,9 @@ bool TagImpl::erase(std::string_view key, uint32_t rec) {
   BagImpl::WriteScope ws(bag_);
   const std::string k = normalize(key);
   std::vector<Step> path;
-  findFirst(
-      [&](const uint8_t* e, uint32_t r) {
-        int c = cmpBytes(e, k.data(), g_.keyLen);
-        return c > 0 || (c == 0 && r >= rec);
-      },
-      &path);
+  if (!holds(findEntry(k, rec, &path), k, rec)) return false;
   Node& lf = load(path.back().off);
   size_t at = size_t(path.back().idx);
-  if (at >= lf.count() || lf.recs[at] != rec || std::memcmp(lf.keyPtr(at), k.data(), g_.keyLen) != 0)
-    return false;
   lf.eraseAt(at);
   lf.dirty = true;
   bag_.touched();

@@ -57,6 +57,9 @@ class TagImpl final : public Tag {
   };
   Node& load(uint32_t off);
   template <class P> Pos findFirst(P notBefore, std::vector<Step>* path = nullptr);
+  // First position at or after (K, REC); PATH gets the descent when given.
+  Pos findEntry(std::string_view k, uint32_t rec, std::vector<Step>* path = nullptr);
+  bool holds(Pos p, std::string_view k, uint32_t rec);
   Pos firstPos();
   Pos lastPos();
   Pos next(Pos p);
