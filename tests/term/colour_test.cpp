@@ -60,10 +60,27 @@ TEST(ColourParse, ItemsAndOddInput) {
       {"GB+/RB", 0x5B},  // letters in any order
       {"  r  /  b ", 0x14},
       {"W+/B,N/W", 0x1F},  // only the first item counts
-      {"zz", 0x00},
+      {"BN/W", 0x70},      // N clears the letters before it
+      {"W/B/R", 0x41},     // a second slash moves the background forward
+      {"I+", 0x78},
+      {"*X", 0x80},        // X keeps the blink bit
   };
   for (const auto& c : cases) EXPECT_EQ(term::colorToAttr(c.in), c.attr) << c.in;
   EXPECT_EQ(term::colorToAttr(""), 0x07);
+  EXPECT_EQ(term::colorNToString(term::colorToN("7/U")), "W/U");
+  // Nothing understood: the item is not given.
+  EXPECT_EQ(term::colorToN("zz"), -1);
+  EXPECT_EQ(term::colorToN("   "), -1);
+}
+
+TEST_F(ColourTest, AnItemWithoutColourKeepsTheCurrentOne) {
+  con().setColor("gr+/b,w+/r");
+  con().setColor("zz,  ");
+  EXPECT_EQ(con().setColor(), "GR+/B,W+/R,N/N,N/N,W+/R");
+  con().say(0, 0, "x", "zz");
+  EXPECT_EQ(con().screen().at(0, 0).attr, 0x1E);
+  con().say(0, 0, "x", "w+/bg,n/w");
+  EXPECT_EQ(con().screen().at(0, 0).attr, 0x3F);
 }
 
 TEST_F(ColourTest, BlankItemsKeepTheirValueAndExtraItemsAreIgnored) {

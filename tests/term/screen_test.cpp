@@ -53,10 +53,23 @@ TEST_F(ScreenTest, BoxKeepsTheInsideUnlessAFillIsGivenAndUsesItsColour) {
   con().dispBox(0, 0, 4, 5, std::string(term::B_SINGLE) + "\xB0", "w+/r");
   EXPECT_EQ(con().screen().rowText(2, 0, 5), "\xB3\xB0\xB0\xB0\xB0\xB3");
   EXPECT_EQ(con().screen().at(2, 1).attr, 0x4F);
+  EXPECT_EQ(con().row(), 1);  // the cursor waits inside the box
+  EXPECT_EQ(con().col(), 1);
   // A box reaching past the screen edge draws what fits.
   con().dispBox(23, 78, 26, 82, 1);
   EXPECT_EQ(con().screen().at(23, 78).ch, 0xDA);
   EXPECT_EQ(con().screen().at(24, 78).ch, 0xB3);
+  // Corners given in any order; a short frame repeats its last character; one row is a line.
+  con().cls();
+  con().dispBox(2, 3, 0, 0, "+-");
+  EXPECT_EQ(con().screen().rowText(0, 0, 3), "+---");
+  EXPECT_EQ(con().screen().rowText(1, 0, 3), "-  -");
+  con().dispBox(5, 0, 5, 3, term::B_DOUBLE);
+  EXPECT_EQ(con().screen().rowText(5, 0, 4), "\xCD\xCD\xCD\xCD ");
+  // An empty frame blanks the whole box.
+  for (int r = 6; r < 9; ++r) con().say(r, 0, "XXXXX");
+  con().dispBox(6, 0, 8, 3, "");
+  EXPECT_EQ(con().screen().rowText(7, 0, 4), "    X");
 }
 
 TEST_F(ScreenTest, SaveAndRestoreLayout) {
@@ -117,6 +130,18 @@ TEST_F(ScreenTest, ConsoleLinesWrapAndScroll) {
   EXPECT_EQ(con().screen().rowText(23), std::string(80, '*'));
   EXPECT_EQ(con().screen().rowText(24, 0, 5), "***** ");
   EXPECT_EQ(con().screen().rowText(22, 0, 3), "new ");
+  // Filling the last column moves the cursor to the next row at once.
+  con().cls();
+  con().qqout(std::string(80, '-'));
+  EXPECT_EQ(con().row(), 1);
+  EXPECT_EQ(con().col(), 0);
+  // CR LF is one newline; BS steps back over a cell and blanks it.
+  con().qqout("ab\r\ncd\bX\rZ");
+  EXPECT_EQ(con().screen().rowText(1, 0, 2), "ab ");
+  EXPECT_EQ(con().screen().rowText(2, 0, 2), "ZX ");
+  con().qqout("\a");
+  ASSERT_EQ(head->tones.size(), 1u);
+  EXPECT_EQ(head->tones[0], (term::ToneCall{700, 3}));
 }
 
 TEST_F(ScreenTest, ConsoleOffKeepsTheScreen) {
@@ -132,8 +157,8 @@ TEST_F(ScreenTest, ConsoleOffKeepsTheScreen) {
 TEST_F(ScreenTest, CursorShapesAndModes) {
   EXPECT_EQ(con().setCursor(term::CursorNone), 1);
   EXPECT_EQ(con().cursor(), 0);
-  EXPECT_EQ(con().setCursor(7), 0);  // not a shape: ignored
-  EXPECT_EQ(con().cursor(), 0);
+  EXPECT_EQ(con().setCursor(7), 0);  // not a shape: the normal cursor
+  EXPECT_EQ(con().cursor(), 1);
   EXPECT_EQ(con().maxRow(), 24);
   EXPECT_EQ(con().maxCol(), 79);
   const std::pair<int, int> modes[] = {{30, 80}, {50, 80}, {50, 132}, {25, 80}};

@@ -7,51 +7,64 @@ namespace {
 
 constexpr int DefaultItems[5] = {0x07, 0x70, 0x00, 0x00, 0x70};
 
-// One half (foreground or background) of a colour item as it is read.
-struct Half {
-  int value = 0;
-  bool named = false;  // a colour letter, N or a number was given
-};
+// Bits of an item's number beyond the attribute byte.
+constexpr int FgUnderline = 0x0800, BgUnderline = 0x8000;
+constexpr int BrightBit = 0x08, BlinkBit = 0x80;
 
-// Reads one item. Letters OR together (GR = 6), N is black, a number sets the colour
-// outright; "+" and "*" may stand in either half; U, I and X act on the whole item.
+// Reads one item, character by character, into one number whose low byte is the attribute.
+// Colour letters add their bits to the half being read (before or after the slash), N
+// clears that half, a number replaces it; "+" and "*" may stand anywhere; I makes the item
+// N/W and X blanks it, both keeping "+" and "*"; U is the underline colour of its half.
+// A second slash moves the background to the foreground. Other characters (blanks
+// included) are ignored; an item made of nothing else is "not given" (-1).
 int parseItem(std::string_view s) {
-  Half half[2];
-  int side = 0;
-  bool bright = false, blink = false, underline = false, inverse = false, blank = false;
+  int c = 0, counted = 0;
+  bool fore = true;
   for (size_t i = 0; i < s.size(); ++i) {
-    char c = static_cast<char>(std::toupper(static_cast<unsigned char>(s[i])));
-    Half& h = half[side];
-    switch (c) {
-      case 'B': h.value |= 1; h.named = true; break;
-      case 'G': h.value |= 2; h.named = true; break;
-      case 'R': h.value |= 4; h.named = true; break;
-      case 'W': h.value |= 7; h.named = true; break;
-      case 'N': h.named = true; break;
-      case '+': bright = true; break;
-      case '*': blink = true; break;
-      case 'U': underline = true; break;
-      case 'I': inverse = true; break;
-      case 'X': blank = true; break;
-      case '/': if (side == 0) side = 1; break;
+    char ch = static_cast<char>(std::toupper(static_cast<unsigned char>(s[i])));
+    const int shift = fore ? 0 : 4;
+    ++counted;
+    switch (ch) {
+      case '*': c |= BlinkBit; break;
+      case '+': c |= BrightBit; break;
+      case '/':
+        if (fore)
+          fore = false;
+        else
+          c = ((c >> 4) & 0x0F07) | (c & (BrightBit | BlinkBit));
+        break;
+      case 'B': c |= 1 << shift; break;
+      case 'G': c |= 2 << shift; break;
+      case 'R': c |= 4 << shift; break;
+      case 'W': c |= 7 << shift; break;
+      case 'N': c &= ~(7 << shift); break;
+      case 'I':
+        fore = false;
+        c = (c & (BrightBit | BlinkBit)) | 0x70;
+        break;
+      case 'X': c &= BrightBit | BlinkBit; break;
+      case 'U':
+        if (fore)
+          c = (c & ~(FgUnderline | 0x07)) | FgUnderline | 0x01;
+        else
+          c = (c & ~(BgUnderline | 0x70)) | BgUnderline | 0x10;
+        break;
       default:
-        if (c >= '0' && c <= '9') {
+        if (ch >= '0' && ch <= '9') {
           int n = 0;
           while (i < s.size() && s[i] >= '0' && s[i] <= '9') n = n * 10 + (s[i++] - '0');
           --i;
-          h.value = n & 0x0F;
-          h.named = true;
+          n &= 0x0F;
+          if (fore)
+            c = (c & ~(FgUnderline | 0x07)) | n;
+          else
+            c = (c & ~(BgUnderline | 0x70)) | (n << 4);
+        } else {
+          --counted;
         }
-        break;  // blanks and unknown letters are ignored
     }
   }
-  int fg = half[0].value, bg = half[1].value;
-  if (inverse) { fg = 0; bg = 7; }
-  if (blank) { fg = 0; bg = 0; }
-  if (underline && !half[0].named) fg = 1;
-  if (bright) fg |= 8;
-  if (blink) bg |= 8;
-  return ((bg & 0x0F) << 4) | (fg & 0x0F) | (underline ? UnderlineFlag : 0);
+  return counted == 0 ? -1 : c;
 }
 
 // Splits on commas; blanks around items do not matter.
@@ -66,12 +79,6 @@ void forEachItem(std::string_view s, F f) {
   }
 }
 
-bool isBlank(std::string_view s) {
-  for (char c : s)
-    if (c != ' ' && c != '\t') return false;
-  return true;
-}
-
 const char* const Names[8] = {"N", "B", "G", "BG", "R", "BR", "GR", "W"};
 
 }  // namespace
@@ -79,7 +86,6 @@ const char* const Names[8] = {"N", "B", "G", "BG", "R", "BR", "GR", "W"};
 int colorToN(std::string_view item) {
   size_t comma = item.find(',');
   if (comma != std::string_view::npos) item = item.substr(0, comma);
-  if (isBlank(item)) return -1;
   return parseItem(item);
 }
 
@@ -90,17 +96,11 @@ Attr colorToAttr(std::string_view str) {
 
 std::string colorNToString(int n) {
   if (n < 0) n = DefaultItems[0];
-  int fg = n & 0x0F, bg = (n >> 4) & 0x0F;
-  std::string out;
-  if (n & UnderlineFlag) {
-    out = "U";
-  } else {
-    out = Names[fg & 7];
-  }
-  if (fg & 8) out += '+';
+  std::string out = (n & FgUnderline) ? "U" : Names[n & 7];
+  if (n & BrightBit) out += '+';
   out += '/';
-  out += Names[bg & 7];
-  if (bg & 8) out += '*';
+  out += (n & BgUnderline) ? "U" : Names[(n >> 4) & 7];
+  if (n & BlinkBit) out += '*';
   return out;
 }
 
@@ -113,8 +113,10 @@ void ColorSet::apply(std::string_view s) {
   }
   bool enhancedGiven = false, unselectedGiven = false;
   forEachItem(s, [&](int idx, std::string_view item) {
-    if (idx > 4 || isBlank(item)) return;
-    items_[idx] = parseItem(item);
+    if (idx > 4) return;
+    int n = parseItem(item);
+    if (n < 0) return;
+    items_[idx] = n;
     if (idx == Enhanced) enhancedGiven = true;
     if (idx == Unselected) unselectedGiven = true;
   });

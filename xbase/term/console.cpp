@@ -95,7 +95,13 @@ void Console::say(int row, int col, std::string_view text) {
 
 void Console::say(int row, int col, std::string_view text, std::string_view color) {
   devPos(row, col);
-  devOut(text, term::colorToAttr(color));
+  devOut(text, attrOf(color));
+}
+
+// A colour clause: its first item, or the standard colour when it names none.
+Attr Console::attrOf(std::string_view color) const {
+  int n = term::colorToN(color);
+  return n < 0 ? attr() : static_cast<Attr>(n & 0xFF);
 }
 
 void Console::sayAttr(int row, int col, std::string_view text, Attr a) {
@@ -131,7 +137,7 @@ void Console::dispOutAt(int row, int col, std::string_view text, Attr a) {
 // ---- boxes and regions
 
 void Console::dispBox(int t, int l, int b, int r, std::string_view frame, std::string_view color) {
-  dispBoxAttr(t, l, b, r, frame, color.empty() ? attr() : term::colorToAttr(color));
+  dispBoxAttr(t, l, b, r, frame, attrOf(color));
 }
 
 void Console::dispBox(int t, int l, int b, int r, int frame, std::string_view color) {
@@ -139,26 +145,37 @@ void Console::dispBox(int t, int l, int b, int r, int frame, std::string_view co
 }
 
 void Console::dispBoxAttr(int t, int l, int b, int r, std::string_view frame, Attr a) {
-  if (frame.empty()) frame = term::B_SINGLE;
   if (t > b) std::swap(t, b);
   if (l > r) std::swap(l, r);
-  auto ch = [&](size_t i) -> uint8_t {
-    return i < frame.size() ? static_cast<uint8_t>(frame[i]) : ' ';
-  };
-  // Frame order: TL, top, TR, right, BR, bottom, BL, left, fill.
-  screen_.put(t, l, ch(0), a);
-  for (int x = l + 1; x < r; ++x) screen_.put(t, x, ch(1), a);
-  if (r > l) screen_.put(t, r, ch(2), a);
-  if (b > t) {
-    for (int y = t + 1; y < b; ++y) {
-      screen_.put(y, r, ch(3), a);
-      screen_.put(y, l, ch(7), a);
-    }
-    if (r > l) screen_.put(b, r, ch(4), a);
-    for (int x = l + 1; x < r; ++x) screen_.put(b, x, ch(5), a);
-    screen_.put(b, l, ch(6), a);
+  // Frame order: TL, top, TR, right, BR, bottom, BL, left, fill. A short frame repeats its
+  // last character; an empty one draws blanks and blanks the inside.
+  uint8_t box[9];
+  bool fill = true;
+  if (frame.empty()) {
+    std::fill(std::begin(box), std::end(box), static_cast<uint8_t>(' '));
+  } else {
+    size_t n = std::min<size_t>(frame.size(), 9);
+    for (size_t i = 0; i < 9; ++i)
+      box[i] = static_cast<uint8_t>(frame[std::min(i, n - 1)]);
+    fill = n == 9;
   }
-  if (frame.size() > 8 && b - t > 1 && r - l > 1) screen_.fill(t + 1, l + 1, b - 1, r - 1, ch(8), a);
+  if (t == b) {
+    for (int x = l; x <= r; ++x) screen_.put(t, x, box[1], a);
+  } else if (l == r) {
+    for (int y = t; y <= b; ++y) screen_.put(y, l, box[3], a);
+  } else {
+    screen_.put(t, l, box[0], a);
+    for (int x = l + 1; x < r; ++x) screen_.put(t, x, box[1], a);
+    screen_.put(t, r, box[2], a);
+    for (int y = t + 1; y < b; ++y) {
+      screen_.put(y, l, box[7], a);
+      if (fill) screen_.fill(y, l + 1, y, r - 1, box[8], a);
+      screen_.put(y, r, box[3], a);
+    }
+    screen_.put(b, l, box[6], a);
+    for (int x = l + 1; x < r; ++x) screen_.put(b, x, box[5], a);
+    screen_.put(b, r, box[4], a);
+  }
   screen_.curRow = t + 1;
   screen_.curCol = l + 1;
   changed();
@@ -188,7 +205,7 @@ void Console::scroll(int t, int l, int b, int r, int v, int h) {
 }
 
 void Console::colorWin(int t, int l, int b, int r, std::string_view color) {
-  screen_.recolour(t, l, b, r, term::colorToAttr(color));
+  screen_.recolour(t, l, b, r, attrOf(color));
   changed();
 }
 
@@ -223,7 +240,8 @@ void Console::setPos(int row, int col) {
 
 int Console::setCursor(int shape) {
   int prev = screen_.cursorShape;
-  if (shape >= term::CursorNone && shape <= term::CursorSpecial2) screen_.cursorShape = shape;
+  // An unknown shape gives the normal cursor.
+  screen_.cursorShape = (shape >= term::CursorNone && shape <= term::CursorSpecial2) ? shape : term::CursorNormal;
   changed();
   return prev;
 }
@@ -292,30 +310,50 @@ void Console::outLine(std::string_view text, bool newline) {
   }
 }
 
-// Console text at the cursor: wraps at the right edge and scrolls the whole screen up one
-// row at the bottom (the engine's ? at the last row).
+// Console text at the cursor. A character written in the last column moves the cursor to
+// the start of the next row at once; a new row below the last scrolls the whole screen up.
+// CR LF is one newline, CR alone goes to column 0, BS steps back (to the end of the row
+// above from column 0) and blanks that cell, BEL sounds the bell.
 void Console::writeCon(std::string_view text) {
-  auto lineFeed = [&] {
-    if (screen_.curRow >= maxRow()) {
+  int& row = screen_.curRow;
+  int& col = screen_.curCol;
+  row = std::min(row, maxRow());
+  col = std::min(col, maxCol());
+  auto nextRow = [&] {
+    col = 0;
+    if (row < 0) return;
+    if (++row > maxRow()) {
       screen_.scroll(0, 0, maxRow(), maxCol(), 1, 0, attr());
-      screen_.curRow = maxRow();
-    } else {
-      ++screen_.curRow;
+      row = maxRow();
     }
   };
-  for (unsigned char c : text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
     switch (c) {
-      case '\n': lineFeed(); screen_.curCol = 0; break;
-      case '\r': screen_.curCol = 0; break;
-      case '\a': backend_->tone(800, 1); break;
-      case '\b': if (screen_.curCol > 0) --screen_.curCol; break;
-      default:
-        if (screen_.curCol > maxCol()) {
-          lineFeed();
-          screen_.curCol = 0;
+      case '\a': tone(700, 3); break;
+      case '\b':
+        if (col > 0) {
+          --col;
+        } else if (row > 0) {
+          --row;
+          col = maxCol();
+        } else {
+          break;
         }
-        screen_.put(screen_.curRow, screen_.curCol, c, attr());
-        ++screen_.curCol;
+        screen_.put(row, col, ' ', attr());
+        break;
+      case '\n': nextRow(); break;
+      case '\r':
+        if (i + 1 < text.size() && text[i + 1] == '\n') {
+          ++i;
+          nextRow();
+        } else {
+          col = 0;
+        }
+        break;
+      default:
+        screen_.put(row, col, c, attr());
+        if (++col > maxCol()) nextRow();
     }
   }
 }
@@ -431,9 +469,11 @@ int Console::inkey(double seconds, std::optional<int> mask) {
 
 int Console::nextKey(std::optional<int> mask) { return keys_.nextKey(mask); }
 
+// TONE: the frequency is kept within 0..32767 and the duration is at least one clock tick
+// (a fraction above one tick stays).
 void Console::tone(double freq, double ticks) {
   refresh();
-  backend_->tone(freq, ticks);
+  backend_->tone(std::clamp(freq, 0.0, 32767.0), std::max(ticks, 1.0));
 }
 
 std::string Console::screenText() const {

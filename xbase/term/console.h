@@ -48,6 +48,8 @@ class Console {
   std::string setColor() const { return colors_.text(); }  // SETCOLOR()
   const term::ColorSet& colors() const { return colors_; }
   term::Attr attr(term::ColorItem i = term::Standard) const { return colors_.attr(i); }
+  // The attribute a COLOR clause stands for: its first item, else the standard colour.
+  term::Attr attrOf(std::string_view color) const;
 
   // ---- output to the screen or, with SET DEVICE TO PRINTER, to the printer
   // @ row,col SAY text [COLOR c]: the cursor stays after the text. A colour string uses
@@ -61,8 +63,10 @@ class Console {
   // DISPOUTAT: always the screen, the cursor does not move.
   void dispOutAt(int row, int col, std::string_view text, term::Attr a);
 
-  // DISPBOX: FRAME is a box string (8 characters, a 9th fills the inside), or use the
-  // numeric form (1 single, 2 double). COLOR empty = standard colour.
+  // DISPBOX: FRAME is a box string (TL, top, TR, right, BR, bottom, BL, left, and a 9th
+  // character that fills the inside; a shorter string repeats its last character, an empty
+  // one draws and fills with blanks), or the numeric form (2 double, else single). A box of
+  // one row or column is a line. COLOR empty = standard colour. The cursor goes to t+1,l+1.
   void dispBox(int t, int l, int b, int r, std::string_view frame, std::string_view color = {});
   void dispBox(int t, int l, int b, int r, int frame, std::string_view color = {});
   void dispBoxAttr(int t, int l, int b, int r, std::string_view frame, term::Attr a);
