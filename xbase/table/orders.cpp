@@ -19,14 +19,8 @@ namespace {
 // The key type of a value (the bag does not store it: the engine learns it by evaluating
 // the key on a blank record).
 bool seekTypeMatches(char keyType, const Value& v) {
-  switch (keyType) {
-    case 'C': return v.isText();
-    case 'N': return v.isNumber();
-    case 'D': return v.isDate();
-    case 'T': return v.type == VType::Timestamp || v.isDate();
-    case 'L': return v.isLogical();
-    default: return false;
-  }
+  // Dates and timestamps seek each other's orders; any other mix finds nothing.
+  return cdx::seekTypeMatches(v, keyType);
 }
 
 bool sameFile(const std::string& a, const std::string& b) {
@@ -82,7 +76,7 @@ std::string WorkArea::findBag(std::string_view name) const {
   throw Error("DBFCDX", eg::Open, 1003, "Open error", {}, n, 2);
 }
 
-void WorkArea::attachBag(const std::string& p, bool putFirst) {
+void WorkArea::attachBag(const std::string& p, bool putFirst, bool control) {
   DbfTable& t = *s_->t;
   for (auto& b : s_->bags)
     if (sameFile(b->path(), p)) return;  // already attached
@@ -114,6 +108,7 @@ void WorkArea::attachBag(const std::string& p, bool putFirst) {
       throw;
     }
     s_->eof = saveEof;
+    tag.setKeyType(o.keyType);
     added.push_back(std::move(o));
   }
   size_t at = putFirst ? 0 : s_->orders.size();
@@ -126,7 +121,7 @@ void WorkArea::attachBag(const std::string& p, bool putFirst) {
   }
   s_->orders.insert(s_->orders.begin() + long(at), added.begin(), added.end());
   s_->controlling = controllingName;
-  if (s_->controlling == 0 && !added.empty()) s_->controlling = int(at) + 1;
+  if (control && s_->controlling == 0 && !added.empty()) s_->controlling = int(at) + 1;
   s_->tagSynced = false;
 }
 
@@ -202,6 +197,26 @@ std::string WorkArea::ordBagName(int n) const {
   return i < 0 ? std::string() : path::baseName(s_->orders[size_t(i)].bag->path());
 }
 
+char WorkArea::orderKeyType(int n) const {
+  int i = orderIndex(n);
+  return i < 0 ? ' ' : s_->orders[size_t(i)].keyType;
+}
+
+int WorkArea::orderKeyLength(int n) const {
+  int i = orderIndex(n);
+  return i < 0 ? 0 : s_->orders[size_t(i)].keyLen;
+}
+
+bool WorkArea::orderDescending(int n) const {
+  int i = orderIndex(n);
+  return i >= 0 && s_->orders[size_t(i)].tag->info().descending;
+}
+
+bool WorkArea::orderUnique(int n) const {
+  int i = orderIndex(n);
+  return i >= 0 && s_->orders[size_t(i)].tag->info().unique;
+}
+
 uint64_t WorkArea::ordKeyCount(int n) {
   int i = orderIndex(n);
   if (i < 0) return s_->t ? s_->t->recCount() : 0;
@@ -212,7 +227,10 @@ uint64_t WorkArea::ordKeyCount(int n) {
 std::string WorkArea::currentKey(int n) {
   int i = orderIndex(n);
   if (i < 0) return {};
-  return keyImage(s_->orders[size_t(i)]).key;
+  Order& o = s_->orders[size_t(i)];
+  if (n == 0 && s_->tagSynced && !s_->eof && o.tag->valid() && o.tag->recno() == s_->recno)
+    return std::string(o.tag->key());
+  return keyImage(o).key;
 }
 
 bool WorkArea::seek(const Value& key, std::optional<bool> soft, bool last) {
@@ -229,17 +247,16 @@ bool WorkArea::seek(const Value& key, std::optional<bool> soft, bool last) {
     return false;
   }
   // A date sought in a timestamp order matches any moment of that day.
-  bool dayProbe = o.keyType == 'T' && key.isDate();
-  std::string k = dayProbe ? cdx::encodeKey(Value::timestamp(key.jd, 0), 'T', o.keyLen)
-                           : cdx::encodeSeekKey(key, o.keyType, o.keyLen);
+  cdx::SeekMode mode = cdx::seekModeFor(key, o.keyType);
+  bool dayProbe = mode == cdx::SeekMode::Day;
+  std::string k = cdx::encodeSeekKey(key, o.keyType, o.keyLen);
   auto matches = [&]() {
     if (!o.tag->valid()) return false;
     std::string_view got = o.tag->key();
     if (dayProbe) return cdx::decodeKey(got, 'T').jd == key.jd;
     return got.substr(0, k.size()) == k;
   };
-  bool f = o.tag->seek(k, last && !dayProbe);
-  if (dayProbe) f = matches();
+  bool f = o.tag->seek(k, last, mode);
   if (!o.tag->valid() || !load(o.tag->recno())) {
     setPhantom(true, false);
     syncRelations();
@@ -444,6 +461,7 @@ void WorkArea::indexOn(std::string_view keyText, std::string_view tagName, std::
     }
     o.keyLen = ti.keyLen;
     o.descending = ti.descending;
+    tg.setKeyType(o.keyType);
     rebuilt.push_back(std::move(o));
   }
   others.insert(others.begin() + long(before), rebuilt.begin(), rebuilt.end());

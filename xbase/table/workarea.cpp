@@ -190,7 +190,7 @@ bool WorkArea::use(const std::string& p, std::string_view alias, bool shared, bo
     std::string bag = path::findCaseBlind(path::replaceExtension(p, ".cdx"));
     if (!bag.empty()) {
       try {
-        attachBag(bag, false);
+        attachBag(bag, false, false);  // no order made controlling (SET AUTORDER 0)
       } catch (...) {
         close();
         throw;

@@ -109,6 +109,10 @@ class WorkArea {
   std::string ordFor(int n = 0) const;
   std::string ordBagName(int n = 0) const;   // bag file name without directory/extension
   int ordNumber(std::string_view tag) const; // 0 when none
+  char orderKeyType(int n = 0) const;        // 'C' 'N' 'D' 'L' 'T'
+  int orderKeyLength(int n = 0) const;
+  bool orderDescending(int n = 0) const;
+  bool orderUnique(int n = 0) const;
   uint64_t ordKeyCount(int n = 0);
   // INDEX ON key TAG tag [TO bag] [FOR cond] [UNIQUE] [DESCENDING]: the tag is built over
   // the table and becomes controlling; the pointer goes to the top. BAG "" = production bag.
@@ -117,7 +121,8 @@ class WorkArea {
                bool additive = true);
   // SEEK. SOFT defaults to SET SOFTSEEK. Text keys match as prefixes; LAST finds the last.
   bool seek(const Value& key, std::optional<bool> soft = std::nullopt, bool last = false);
-  // The current record's key in order N (0 = controlling), as stored in the bag.
+  // The current record's key in order N (0 = controlling), as stored in the bag: the
+  // controlling order's entry under its cursor when the pointer came there through it.
   std::string currentKey(int n = 0);
 
   // --- filter, relations, LOCATE ---
@@ -150,7 +155,7 @@ class WorkArea {
   bool lastVisible();
   void syncRelations();
   // orders
-  void attachBag(const std::string& path, bool putFirst);
+  void attachBag(const std::string& path, bool putFirst, bool control = true);
   void rebuildOrders();
   int orderIndex(int n) const;  // 0-based index of order N (0 = controlling); -1 none
   std::string findBag(std::string_view name) const;
