@@ -98,9 +98,10 @@ uint32_t PageFile::allocPage(std::string_view ctx) {
 }
 
 uint32_t PageFile::appendPages(int n) {
+  // The pages are claimed now and written by whoever fills them (a read before that sees
+  // zeros, as a read past the end of the file does).
   uint32_t off = uint32_t((size_ + fmt::kPageSize - 1) / fmt::kPageSize * fmt::kPageSize);
-  std::vector<uint8_t> zero(size_t(n) * fmt::kPageSize, 0);
-  write(off, zero.data(), uint32_t(zero.size()));
+  size_ = uint64_t(off) + uint64_t(n) * fmt::kPageSize;
   return off;
 }
 
