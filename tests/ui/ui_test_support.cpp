@@ -18,7 +18,8 @@ std::vector<int> parseKeys(const std::string& text) {
       {"Ctrl+Left", xb::key::CtrlLeft}, {"Ctrl+Right", xb::key::CtrlRight},
       {"F1", xb::key::F1}, {"F2", xb::key::F2}, {"F3", xb::key::F3}, {"F4", xb::key::F4},
       {"F5", xb::key::F5}, {"F6", xb::key::F6}, {"F7", xb::key::F7}, {"F8", xb::key::F8},
-      {"F10", xb::key::F10}, {"Shift+F1", xb::key::ShiftF1}, {"Space", ' '},
+      {"F9", xb::key::F9}, {"F10", xb::key::F10}, {"F11", xb::key::F11}, {"F12", xb::key::F12},
+      {"Shift+F1", xb::key::ShiftF1}, {"Space", ' '},
   };
   std::vector<int> keys;
   size_t i = 0;

@@ -1,0 +1,124 @@
+#include "xbase/ui/dbedit.h"
+
+#include "xbase/expr/expr.h"
+#include "xbase/term/console.h"
+
+namespace xb::ui {
+
+BrowseColumn exprColumn(std::string_view text, std::string_view heading) {
+  Expr e = Expr::compile(text);
+  return BrowseColumn{std::string(heading.empty() ? text : heading), [e] { return e.eval(); }};
+}
+
+namespace {
+
+const BrowseView::Style kDbeditStyle{std::string("\x20\xB3\x20"), '\xCD', '\xD1', true};
+
+void runHotKey(const DbeditOptions& opt, int key) {
+  Console& con = console();
+  if (opt.proc.empty()) {
+    con.keys().runHotKey(key, "");
+  } else if (auto fn = con.keys().getKey(key)) {
+    fn(opt.proc, opt.line, "");
+  }
+}
+
+}  // namespace
+
+bool dbedit(int top, int left, int bottom, int right, RowSource& rows, std::vector<BrowseColumn> columns,
+            DbeditUserFunction udf, const DbeditOptions& opt) {
+  Console& con = console();
+  const int savedCursor = con.setCursor(term::CursorNone);
+  // Starting at the end of file, the browse shows the last record.
+  if (!rows.empty() && rows.eof()) rows.goBottom();
+  BrowseView view(top, left, bottom, right, rows, std::move(columns), kDbeditStyle,
+                  con.attr(term::Standard), con.attr(term::Enhanced));
+  view.drawAll();
+  view.refreshRows();
+
+  bool idleDue = true;  // an idle call is owed once no key waits
+  int hit = 0;          // 1 top, 2 bottom: how the last handled key ended
+  auto call = [&](int mode) { return udf(mode, view.colPos() + 1); };
+  // After a call that asked for a redraw or moved the record: every row again.
+  auto afterCall = [&](int answer, long before) {
+    if (answer == DeRefresh || rows.recno() != before) {
+      rows.settle();
+      view.refreshRows();
+      return true;
+    }
+    return false;
+  };
+
+  for (;;) {
+    int key = 0;
+    bool waited = false;
+    if (idleDue) {
+      key = con.inkey();  // a key already waiting is handled at once, without an idle call
+      if (key == key::MouseMove) continue;  // dropped while the browse settles
+      if (key == 0) {
+        idleDue = false;
+        if (udf) {
+          int mode = rows.empty() ? DeEmpty : hit == 2 ? DeHitBottom : hit == 1 ? DeHitTop : DeIdle;
+          long before = rows.recno();
+          int answer = call(mode);
+          if (answer == DeAbort) break;
+          afterCall(answer, before);
+        }
+        hit = 0;
+        continue;
+      }
+    }
+    if (key == 0) {
+      view.highlight(true);
+      key = con.inkey(0.0);
+      view.highlight(false);
+      waited = true;
+      if (key == key::MouseMove) continue;
+      if (con.keys().getKey(key)) {
+        // Hot keys run only for keys typed while the browse waits; afterwards only the
+        // current row is painted again, from whatever record is current then.
+        runHotKey(opt, key);
+        view.refreshCurrentRow();
+        idleDue = true;
+        hit = 0;
+        continue;
+      }
+    }
+    (void)waited;
+    hit = 0;
+    bool handled = true;
+    switch (key) {
+      case key::Down: if (!view.down()) hit = 2; break;
+      case key::Up: if (!view.up()) hit = 1; break;
+      case key::PgDn: if (!view.pageDown()) hit = 2; break;
+      case key::PgUp: if (!view.pageUp()) hit = 1; break;
+      case key::CtrlPgDn: view.goBottom(); break;
+      case key::CtrlPgUp: view.goTop(); break;
+      case key::Right: view.right(); break;
+      case key::Left: view.left(); break;
+      case key::Home: view.home(); break;
+      case key::End: view.end(); break;
+      case key::CtrlHome: view.firstColumn(); break;
+      case key::CtrlEnd: view.lastColumn(); break;
+      case key::CtrlLeft: view.panLeft(); break;
+      case key::CtrlRight: view.panRight(); break;
+      default: handled = false; break;
+    }
+    if (handled) {
+      idleDue = true;
+      continue;
+    }
+    if (!udf) {
+      if (key == key::Esc || key == key::Enter) break;
+      continue;
+    }
+    long before = rows.recno();
+    int answer = call(DeException);
+    if (answer == DeAbort) break;
+    if (afterCall(answer, before)) idleDue = true;
+  }
+  con.setCursor(savedCursor);
+  return true;
+}
+
+}  // namespace xb::ui
