@@ -44,6 +44,25 @@ TEST_F(KeyboardTest, StuffingEmptiesTheBufferAndKeyPutAppends) {
   EXPECT_EQ(drain(), expect("KEYBOARD CHR(164)"));
 }
 
+TEST_F(KeyboardTest, SemicolonIsStuffedAsEnter) {
+  con().keyboard("A;B");
+  EXPECT_EQ(drain(), "keys=[65 13 66] lastkey=66");
+}
+
+TEST_F(KeyboardTest, RefusedEventsAreDroppedEvenByNextKey) {
+  con().keyPut(key::RButtonDown);
+  con().keyPut(key::Esc);
+  EXPECT_EQ(con().nextKey(), 0);     // the mouse event goes
+  EXPECT_EQ(con().nextKey(), key::Esc);
+  EXPECT_EQ(con().inkey(), key::Esc);
+  con().keyPut(key::WheelForward);
+  con().keyPut(65);
+  EXPECT_EQ(con().inkey(0.5), 65);   // skipped the wheel
+  con().keyPut(key::WheelForward);
+  EXPECT_EQ(con().inkey(0.5), 0);    // only a refused event, then the time ran out
+  EXPECT_EQ(con().lastKey(), 0);
+}
+
 TEST_F(KeyboardTest, ChrZeroIsAKeyOfItsOwn) {
   con().keyPut(65);
   con().inkey();

@@ -1,5 +1,6 @@
 #include "xbase/term/keyboard.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "xbase/core/runtime.h"
@@ -29,11 +30,10 @@ std::optional<int> Keyboard::take(int timeoutMs) {
 }
 
 int Keyboard::inkey(std::optional<int> mask) {
-  int m = maskOf(mask);
   auto ev = take(0);
   if (!ev) return 0;
-  if (!(key::eventClass(*ev) & m)) {
-    last_ = 0;
+  if (!(key::eventClass(*ev) & maskOf(mask))) {
+    last_ = 0;  // a refused event is dropped and still counts as read
     return 0;
   }
   last_ = *ev;
@@ -41,43 +41,45 @@ int Keyboard::inkey(std::optional<int> mask) {
 }
 
 int Keyboard::inkey(double seconds, std::optional<int> mask) {
-  int m = maskOf(mask);
+  const int m = maskOf(mask);
   using Clock = std::chrono::steady_clock;
-  const bool forever = seconds <= 0;
-  const auto deadline = Clock::now() + std::chrono::microseconds(
-                                           static_cast<long long>(forever ? 0 : seconds * 1e6));
+  // Waits shorter than a hundredth of a second wait without limit, as in the engine.
+  const bool forever = seconds * 100 < 1;
+  const auto deadline =
+      Clock::now() + std::chrono::microseconds(static_cast<long long>(forever ? 0 : seconds * 1e6));
   for (;;) {
     int waitMs = -1;
     if (!forever) {
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      waitMs = left > 0 ? static_cast<int>(left) : 1;  // a timed wait always asks once
+      waitMs = static_cast<int>(std::max<long long>(left, 0));
     }
+    // The backend does the waiting: nothing back means the time ran out.
     auto ev = take(waitMs);
-    if (!ev) {
-      if (forever) continue;
-      return 0;
-    }
+    if (!ev) return 0;
     if (key::eventClass(*ev) & m) {
       last_ = *ev;
       return *ev;
     }
+    last_ = 0;
     if (!forever && Clock::now() >= deadline && buf_.empty()) return 0;
   }
 }
 
 int Keyboard::nextKey(std::optional<int> mask) {
-  int m = maskOf(mask);
   if (buf_.empty() && backend_) {
     if (auto ev = backend_->readEvent(0)) buf_.push_back(*ev);
   }
-  for (int k : buf_)
-    if (key::eventClass(k) & m) return k;
+  if (buf_.empty()) return 0;
+  int k = buf_.front();
+  if (key::eventClass(k) & maskOf(mask)) return k;
+  buf_.pop_front();  // a refused event at the front is dropped
   return 0;
 }
 
 void Keyboard::keyboard(std::string_view s) {
   clearTypeahead();
-  for (unsigned char c : s) buf_.push_back(c);
+  // A semicolon in the stuffed text stands for Enter.
+  for (unsigned char c : s) buf_.push_back(c == ';' ? key::Enter : c);
 }
 
 void Keyboard::keyPut(int code) { buf_.push_back(code); }

@@ -27,15 +27,18 @@ class Keyboard {
   // INKEY(): does not wait. An event the mask does not admit is dropped: returns 0 and
   // LASTKEY becomes 0. Nothing pending: 0, LASTKEY unchanged.
   int inkey(std::optional<int> mask = {});
-  // INKEY(seconds[, mask]): 0 waits without limit, else up to SECONDS. Events the mask
-  // does not admit are skipped. A timeout returns 0 and leaves LASTKEY unchanged.
+  // INKEY(seconds[, mask]): 0 (or less than 0.01) waits without limit, else up to SECONDS.
+  // Events the mask does not admit are dropped (LASTKEY becomes 0) and the wait goes on.
+  // A timeout with nothing read returns 0 and leaves LASTKEY unchanged.
   int inkey(double seconds, std::optional<int> mask = {});
-  // NEXTKEY(): the first pending event the mask admits, without taking it; 0 when none.
+  // NEXTKEY(): the first pending event without taking it; 0 when none. A first event that
+  // the mask does not admit is dropped and 0 returned.
   int nextKey(std::optional<int> mask = {});
   int lastKey() const { return last_; }
   void setLastKey(int k) { last_ = k; }
 
-  // KEYBOARD s: empties the buffer, then puts each byte of S (CP850) as a key.
+  // KEYBOARD s: empties the buffer, then puts each byte of S (CP850) as a key; ";" is put
+  // as Enter (13).
   void keyboard(std::string_view s);
   // HB_KEYPUT(n): appends one event.
   void keyPut(int code);
