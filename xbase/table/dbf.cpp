@@ -220,6 +220,11 @@ uint32_t DbfTable::append(const char* buf) {
   uint32_t rec;
   try {
     rec = recCount() + 1;
+    // The new record is locked before it is written (other record locks released).
+    if (!lockRecord(rec, true)) {
+      unlockHeader();
+      return 0;
+    }
     file_.writeAt(hdrLen_ + int64_t(rec - 1) * recLen_, buf, recLen_);
     count_ = rec;
     writeHeader(rec);

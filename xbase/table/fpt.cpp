@@ -223,6 +223,7 @@ uint32_t MemoFile::allocate(uint32_t blocks) {
 
 uint32_t MemoFile::write(uint32_t oldBlock, std::string_view data) {
   if (readonly_) throw Error("DBFCDX", eg::Readonly, 1025, "Read-only", {}, file_.path());
+  if (oldBlock == 0 && data.empty()) return 0;  // nothing to free or write: the file is untouched
   MemoLock lock(file_, shared_);
   if (shared_) readHeader();
   loadFreeList();

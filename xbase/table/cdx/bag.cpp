@@ -261,7 +261,25 @@ void BagImpl::dropTag(std::string_view name) {
 
 void BagImpl::zap() {
   WriteScope ws(*this);
-  for (auto& t : tags_) t->clear();
+  if (shared_) {  // others may hold pages of this file: empty every tree where it stands
+    for (auto& t : tags_) t->clear();
+    return;
+  }
+  // Exclusive: the file is written anew, every order empty, in order-number order, as the
+  // engine's rebuild after ZAP leaves it.
+  pf_.dropCache();
+  auto tags = std::move(tags_);
+  tags_.clear();
+  initialize();
+  for (auto& t : tags) {
+    const uint32_t hdrOff = pf_.appendPages(2);
+    const uint32_t root = buildTree(pf_, t->geom(), {}, {}, 0, t->info().name);
+    writeTagHeader(t->info(), hdrOff, root);
+    dir_->insert(dirKey(t->info().name), hdrOff);
+    t->relocate(hdrOff, root);
+    tags_.push_back(std::move(t));
+  }
+  touched();
 }
 
 // ---- locking and flushing -----------------------------------------------------------------

@@ -37,6 +37,12 @@ class TagImpl final : public Tag {
   uint32_t headerOffset() const { return hdrOff_; }
   uint32_t root() const { return root_; }
   void setRoot(uint32_t r) { root_ = r; }
+  // The tag was written anew at HEADEROFF (zap): forget the cursor.
+  void relocate(uint32_t headerOff, uint32_t root) {
+    hdrOff_ = headerOff;
+    root_ = root;
+    valid_ = false;
+  }
   const KeyGeom& geom() const { return g_; }
   // Every page of the tree (for dropping the tag), bounded by the file's page count.
   std::vector<uint32_t> allPages();

@@ -1,0 +1,226 @@
+// Tables written by our engine match, byte for byte, what the reference engine wrote for the
+// same steps (header date bytes aside): DBF layout and number text, FPT blocks with block
+// reuse and free-block pages, CDX bags built by INDEX ON, and the delimited text copy.
+#include <gtest/gtest.h>
+
+#include "tests/table/table_fixture.h"
+#include "xbase/core/date.h"
+#include "xbase/core/error.h"
+#include "xbase/table/commands.h"
+#include "xbase/table/workarea.h"
+
+namespace xb::test {
+namespace {
+
+Value N(double v) { return Value::number(v, 10, 2); }
+Value C(const std::string& s) { return Value::text(s); }
+Value D(int y, int m, int d) { return Value::date(y ? julianFromYmd(y, m, d) : 0); }
+Value L(bool b) { return Value::logical(b); }
+
+// The DBF bytes with the last-update date (bytes 1-3) blanked.
+std::string dbfBytes(const std::string& p) {
+  std::string s = readFile(p);
+  if (s.size() > 4) s[1] = s[2] = s[3] = 0;
+  return s;
+}
+
+class DbfWrite : public TableTest {};
+
+TEST_F(DbfWrite, SampleTableMemoAndBagMatchTheEngine) {
+  dbCreate("sample", {{"CODE", 'C', 6, 0}, {"NAME", 'C', 20, 0}, {"QTY", 'N', 5, 0}, {"PRICE", 'N', 10, 2},
+                      {"RATE", 'F', 8, 3}, {"SOLD", 'D', 8, 0}, {"ACTIVE", 'L', 1, 0}, {"NOTES", 'M', 10, 0}});
+  ASSERT_EQ(useArea("sample", {}, false), 1);
+  WorkArea& wa = area();
+  struct Row {
+    const char* code;
+    const char* name;
+    double qty, price, rate;
+    Value sold;
+    bool active;
+    std::string notes;
+  };
+  std::vector<Row> rows = {
+      {"A001", "Aspirin 500", 120, 12.50, 0.105, D(2024, 1, 31), true, "First line\r\nsecond line"},
+      {"B002", "bandage", 0, 3.99, -1.5, D(2023, 12, 15), false, ""},
+      {"C003", "Cough syrup", -5, 1234.56, 2.25, D(0, 0, 0), true, [] {
+         std::string s;
+         for (int i = 0; i < 10; ++i) s += "long memo ";
+         return s;
+       }()},
+      {"A001", "Aspirin 500 dup", 7, 0.00, 0, D(2024, 1, 31), true, "duplicate code"},
+      {"D004", "Zinc", 42, -7.25, 10.125, D(1999, 12, 31), false, ""}};
+  for (const auto& r : rows) {
+    wa.appendBlank();
+    wa.put("CODE", C(r.code));
+    wa.put("NAME", C(r.name));
+    wa.put("QTY", N(r.qty));
+    wa.put("PRICE", N(r.price));
+    wa.put("RATE", N(r.rate));
+    wa.put("SOLD", r.sold);
+    wa.put("ACTIVE", L(r.active));
+    wa.put("NOTES", C(r.notes));
+  }
+  wa.appendBlank();
+  wa.appendBlank();
+  wa.put("CODE", C("E005"));
+  wa.put("NAME", C("deleted item"));
+  wa.put("QTY", N(1));
+  wa.deleteRecord();
+  wa.appendBlank();
+  wa.put("CODE", C("F006"));
+  wa.put("NAME", C("\xA5" "and\xA3"));
+  wa.put("QTY", N(3));
+  wa.put("PRICE", N(0.5));
+  wa.put("ACTIVE", L(true));
+  wa.indexOn("CODE", "CODE");
+  wa.indexOn("UPPER(NAME)", "UNAME");
+  wa.indexOn("QTY", "QTY");
+  wa.indexOn("SOLD", "SOLD");
+  wa.indexOn("ACTIVE", "ACTIVE");
+  wa.indexOn("CODE + STR(QTY,5)", "CODEQTY");
+  wa.indexOn("PRICE", "PRICED", {}, {}, false, true);
+  wa.indexOn("CODE", "CODEU", {}, {}, true);
+  wa.indexOn("NAME", "ACTNAME", {}, "ACTIVE");
+  closeAll();
+  EXPECT_EQ(dbfBytes(file("sample.dbf")), dbfBytes(dataPath("formats/sample.dbf")));
+  EXPECT_EQ(readFile(file("sample.fpt")), readFile(dataPath("formats/sample.fpt")));
+  EXPECT_EQ(readFile(file("sample.cdx")), readFile(dataPath("formats/sample.cdx")));
+}
+
+TEST_F(DbfWrite, GrownMemoReusesBlocksAndWritesFreeBlockPages) {
+  dbCreate("memogc", {{"ID", 'N', 2, 0}, {"TXT", 'M', 10, 0}});
+  useArea("memogc", {}, false);
+  const char fill[] = {'A', 'B', 'C'};
+  const int len[] = {10, 200, 10};
+  for (int i = 0; i < 3; ++i) {
+    area().appendBlank();
+    area().put("ID", N(i + 1));
+    area().put("TXT", C(std::string(size_t(len[i]), fill[i])));
+  }
+  closeAll();
+  useArea("memogc", {}, false);
+  area().goTo(2);
+  area().put("TXT", C(std::string(300, 'b')));
+  closeAll();
+  EXPECT_EQ(dbfBytes(file("memogc.dbf")), dbfBytes(dataPath("formats/memogc.dbf")));
+  EXPECT_EQ(readFile(file("memogc.fpt")), readFile(dataPath("formats/memogc.fpt")));
+  // And the memos read back, also after the freed run is taken again and a run at the end
+  // of the file shortens it.
+  useArea("memogc", {}, false);
+  area().goTo(3);
+  area().put("TXT", C(""));
+  area().goTo(1);
+  area().put("TXT", C(std::string(100, 'x')));
+  area().goTo(2);
+  EXPECT_EQ(area().get("TXT").str, std::string(300, 'b'));
+  area().goTo(1);
+  EXPECT_EQ(area().get("TXT").str, std::string(100, 'x'));
+  area().goTo(3);
+  EXPECT_EQ(area().get("TXT").str, "");
+}
+
+TEST_F(DbfWrite, ExtensionTypesReadAsWritten) {
+  copyIn("formats", {"exotic.dbf", "exotic.fpt"});
+  useArea("exotic", {}, false, true, true);
+  WorkArea& wa = area();
+  EXPECT_EQ(wa.fieldCount(), 14);  // _NullFlags stays hidden
+  wa.goTo(2);
+  EXPECT_EQ(wa.get("I1").num, -5);
+  EXPECT_EQ(wa.get("I2").num, 1000);
+  EXPECT_EQ(wa.get("I4").num, -123456);
+  EXPECT_EQ(wa.get("I8").num, 1234567890123.0);
+  EXPECT_NEAR(wa.get("I42").num, 12.35, 1e-9);
+  EXPECT_EQ(wa.get("BDBL").num, -1.25);
+  EXPECT_NEAR(wa.get("YCUR").num, 12.3456, 1e-9);
+  Value t = wa.get("TTIME");
+  EXPECT_EQ(t.type, VType::Timestamp);
+  EXPECT_EQ(t.ms, 13 * 3600000 + 45 * 60000 + 10250);
+  Value ts = wa.get("TSTMP");
+  EXPECT_EQ(ts.jd, julianFromYmd(2024, 1, 31));
+  EXPECT_EQ(wa.get("AUTO").num, 2);
+  EXPECT_EQ(wa.get("QVAR").str, "abc");
+  EXPECT_EQ(wa.get("M4").str, "memo4");
+  wa.goTo(3);
+  EXPECT_EQ(wa.get("QVAR").str, "0123456789");
+  wa.goTo(1);
+  EXPECT_EQ(wa.get("QVAR").str, "");
+}
+
+TEST_F(DbfWrite, NumbersAreWrittenAsStrWritesThem) {
+  dbCreate("nums", {{"A", 'N', 3, 0}, {"B", 'N', 6, 2}, {"C", 'N', 4, 1}});
+  useArea("nums", {}, false);
+  struct Case {
+    const char* field;
+    double v;
+    const char* text;
+  } cases[] = {{"A", 0.5, "  1"}, {"A", 2.5, "  3"}, {"A", -0.5, " -1"}, {"A", 99.994, "100"},
+               {"B", 1.005, "  1.01"}, {"B", 2.675, "  2.68"}, {"B", 0.125, "  0.13"}, {"B", 99.995, "100.00"},
+               {"B", -0.04, " -0.04"}, {"C", -0.04, " 0.0"}};
+  area().appendBlank();
+  for (const auto& c : cases) {
+    area().put(c.field, N(c.v));
+    int pos = area().fieldPos(c.field);
+    const FieldInfo& f = area().fieldInfo(pos);
+    EXPECT_EQ(std::string(area().recordBytes() + f.offset, f.len), c.text) << c.field << " " << c.v;
+  }
+  // Too wide: asterisks in the record and DBFCDX/1021 naming the field.
+  try {
+    area().put("A", N(1000));
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.subCode, 1021);
+    EXPECT_EQ(e.operation, "A");
+  }
+  EXPECT_EQ(std::string(area().recordBytes() + 1, 3), "***");
+  EXPECT_EQ(area().get("A").num, 0);
+  try {
+    area().put("A", C("x"));
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.reportLine().substr(0, 36), "Error DBFCDX/1020  Data type error: ");
+  }
+  area().put("A", N(7));
+  closeAll();
+  // Exclusive appends: count, date and 0x1A written at close.
+  std::string bytes = readFile(file("nums.dbf"));
+  EXPECT_EQ(bytes[4], 1);
+  EXPECT_EQ(bytes.back(), '\x1A');
+}
+
+TEST_F(DbfWrite, DelimitedCopyFollowsTheSuiteFormat) {
+  copyIn("formats", {"delimsrc.dbf", "delimsrc.fpt", "emptysrc.dbf"});
+  useArea("delimsrc", {}, false);
+  EXPECT_EQ(copyDelimited(area(), "delim"), 3);
+  EXPECT_EQ(readFile(file("delim.txt")), readFile(dataPath("formats/delim.txt")));
+  // A table without records gives an empty file (the engine writes a lone 0x1A there).
+  useArea("emptysrc", {}, false);
+  EXPECT_EQ(copyDelimited(area(), "empty"), 0);
+  EXPECT_EQ(readFile(file("empty.txt")), "");
+  // An empty date first on the line: no comma before the next field.
+  dbCreate("dfirst", {{"F", 'D', 8, 0}, {"T", 'C', 3, 0}, {"M", 'M', 10, 0}, {"G", 'D', 8, 0}, {"L", 'L', 1, 0}});
+  useArea("dfirst", {}, false);
+  area().appendBlank();
+  area().put("T", C("x"));
+  area().put("M", C("memo"));
+  area().appendBlank();
+  area().put("F", D(2024, 1, 31));
+  copyDelimited(area(), "dfirst.txt");
+  EXPECT_EQ(readFile(file("dfirst.txt")), "\"x\",,F\r\n20240131,\"\",,F\r\n\x1A");
+}
+
+TEST_F(DbfWrite, SharedAppendWritesHeaderAtOnceAndNoEofByte) {
+  dbCreate("sh", {{"A", 'C', 2, 0}});
+  useArea("sh", {}, true);
+  area().appendBlank();
+  area().put("A", C("x1"));
+  area().appendBlank();
+  std::string mid = readFile(file("sh.dbf"));
+  EXPECT_EQ(mid[4], 2);  // count already in the header
+  closeAll();
+  std::string bytes = readFile(file("sh.dbf"));
+  EXPECT_EQ(bytes.size(), size_t(32 + 32 + 2 + 2 * 3));
+  EXPECT_EQ(bytes.substr(bytes.size() - 6), " x1   ");
+}
+
+}  // namespace
+}  // namespace xb::test
