@@ -149,7 +149,17 @@ TEST_F(PrinterTest, WithoutAFileThePrintGoesToTheSpool) {
   EXPECT_TRUE(rec->printed.empty());
   con().setPrinterFile({});
   ASSERT_EQ(rec->printed.size(), 1u);
-  EXPECT_EQ(rec->printed[0], "   ticket\x0C");
+  EXPECT_EQ(rec->printed[0], "   ticket\x0C\x0D");
+  EXPECT_EQ(con().prow(), 0);
+}
+
+TEST_F(PrinterTest, RunHandsTheCommandToTheInterpreter) {
+  auto rec = platform().useRecorder();
+  rec->exitCodes = {4};
+  con().say(3, 3, "kept");
+  EXPECT_EQ(con().run("7z x ALT.ZIP"), 4);
+  EXPECT_EQ(rec->commands, std::vector<std::string>{"7z x ALT.ZIP"});
+  EXPECT_EQ(con().screen().rowText(3, 3, 6), "kept");
 }
 
 TEST_F(PrinterTest, AFileThatCannotBeCreatedIsAnError) {

@@ -49,6 +49,9 @@ class Backend {
   virtual void discardInput() {}
   // The program is ending (or prints its error report): give the terminal back.
   virtual void shutdown() {}
+  // Another program uses the terminal for a while (RUN); resume() redraws everything.
+  virtual void suspend() {}
+  virtual void resume() {}
 };
 
 // A recorded TONE call.

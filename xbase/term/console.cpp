@@ -403,8 +403,20 @@ void Console::printerMove(int row, int col) {
 }
 
 void Console::eject() {
-  toPrinter(std::string(1, FormFeed));
+  if (prn_) {
+    const char page[] = {FormFeed, CarriageReturn};
+    std::fwrite(page, 1, sizeof page, prn_);
+  }
   prow_ = pcol_ = 0;
+}
+
+int Console::run(const std::string& cmd) {
+  refresh();
+  backend_->suspend();
+  int rc = platform().interpreter().run(cmd);
+  backend_->resume();
+  refresh();
+  return rc;
 }
 
 void Console::setPrinterFile(std::string_view name, bool additive) {

@@ -131,7 +131,11 @@ class Console {
   int prow() const { return prow_; }
   int pcol() const { return pcol_; }
   void setPrc(int row, int col) { prow_ = row; pcol_ = col; }
-  void eject();                                 // EJECT: form feed, printer head to 0,0
+  void eject();                                 // EJECT: form feed + CR, printer head to 0,0
+
+  // RUN: the command through the command interpreter, the terminal handed over to it while
+  // it runs; the screen is shown again afterwards. Returns the exit status.
+  int run(const std::string& cmd);
 
   // ---- keyboard (see keyboard.h)
   int inkey(std::optional<int> mask = {});

@@ -68,6 +68,19 @@ class TtyBackend : public Backend {
     endwin();
   }
 
+  void suspend() override {
+    if (ended_) return;
+    def_prog_mode();
+    endwin();
+  }
+
+  void resume() override {
+    if (ended_) return;
+    reset_prog_mode();
+    shadow_.clear();  // the other program drew over everything
+    shown_ = ~0ULL;
+  }
+
   void present(const Screen& s) override {
     if (ended_) return;
     if (static_cast<int>(shadow_.size()) != s.rows() * s.cols()) {
