@@ -1,9 +1,146 @@
+// The Kestrum treasury files: values received per payment code, card coupons and
+// current-account charges, with the suite's codes translated through trova__x.
+#include <string>
+
+#include "pel2tro2/kestrum/form.h"
+#include "pel2tro2/kestrum/get_eq.h"
+#include "pel2tro2/step_tables.h"
 #include "pel2tro2/steps.h"
+#include "tolvo/base/cartel.h"
+#include "tolvo/base/plat.h"
+#include "tolvo/base/str_0.h"
+#include "xbase/core/text.h"
+#include "xbase/table/workarea.h"
+#include "xbase/term/console.h"
 
 namespace pel2tro2 {
+namespace {
 
-void VALRE_IN_TR(Run&) {}
-void TARJE_IN_TR(Run&) {}
-void CTACT_IN_TR(Run&) {}
+using kestrum::amount;
+using kestrum::rightNumber;
+
+constexpr std::string_view kNoExiste = "NO EXISTE      ";
+constexpr int kRecnoWidth = 6;
+constexpr int kPeladoWidth = 14;  // ID_PELAGO characters shown before the "*" mark
+
+// Work areas of the card and current-account steps.
+constexpr int kAreaTrova1 = 1, kAreaTrova6 = 2, kAreaDetail = 3, kAreaEquiv = 4;
+
+[[noreturn]] void stopRun(const std::string& line2) {
+  tolvo::CARTEL_3("Problema de Equivalencias", line2, "Presione Una Tecla Para Salir!!!");
+  xb::closeAll();
+  xb::console().cls();
+  static const std::string notice = xb::cp850("No se genera inforamación!!!");
+  xb::console().qout(notice);
+  tolvo::plat::endProgram(0);
+}
+
+xb::WorkArea& openIn(int areaNumber, std::string_view table) {
+  xb::select(areaNumber);
+  return steps2::openHere(table, true);
+}
+
+// Opens trova__x and rebuilds its bag with the one order the step needs.
+xb::WorkArea& equivalences(xb::WorkArea& t, std::string_view key) {
+  t.indexOn(key, "", "trova__x");
+  return t;
+}
+
+// TARJE_IN_TR and CTACT_IN_TR walk the signed payment detail with its total and sale.
+struct PaymentWalk {
+  xb::WorkArea& t1;
+  xb::WorkArea& t6;
+  xb::WorkArea& detail;
+};
+
+PaymentWalk openPaymentWalk() {
+  equivalences(openIn(kAreaEquiv, "trova__x"), "id_tipo+id_pelago");
+  xb::WorkArea& t1 = openIn(kAreaTrova1, "trova_1");
+  t1.indexOn("compte+str(numero,6)", "", "trova_1");
+  xb::WorkArea& t6 = openIn(kAreaTrova6, "trova_6");
+  t6.indexOn("desc_pago", "", "trova_6");
+  xb::WorkArea& detail = openIn(kAreaDetail, "trova_6o");
+  detail.setRelation(t6.number(), "desc_pago");
+  detail.setRelation(t1.number(), "compte+str(numero,6)");
+  detail.goTop();
+  return {t1, t6, detail};
+}
+
+// In a run of purchases only no sale was exported: the detail on disk belongs to an
+// earlier run and its payments are not this period's, so the file holds no payment.
+bool purchasesOnly(const Run& run) { return run.SOLOCMP == "S"; }
+
+}  // namespace
+
+std::string GET_EQ(const std::string& CUAL, const std::string& OBS2) {
+  const int noted = xb::workAreas().currentNumber();
+  std::string result(kNoExiste);
+  xb::WorkArea& eq = xb::area("TROVA__X");
+  xb::select(eq.number());
+  if (eq.seek(xb::Value::text(CUAL))) {
+    result = eq.get("ID_KESTRUM").str;
+    if (xb::alltrimView(result).empty()) result = eq.get("ID_PELAGO").str.substr(0, kPeladoWidth) + "*";
+  }
+  xb::select(noted);
+  if (xb::textEquals(result, kNoExiste, false)) stopRun(CUAL + " " + OBS2 + " No Existe");
+  if (result.find('*') != std::string::npos) stopRun(CUAL + " No Tiene equivalente");
+  return result;
+}
+
+void VALRE_IN_TR(Run& run) {
+  equivalences(steps2::open("trova__x", true), "id_pelago");
+  xb::WorkArea& t6 = steps2::open("trova_6", true);
+  kestrum::TextFile f(true);
+  for (t6.goTop(); !t6.eof(); t6.skip()) {
+    const std::string recno = rightNumber(t6.recno(), kRecnoWidth);
+    f.field("1").field(recno).field(recno)
+        .field(GET_EQ(t6.get("DESC_PAGO").str, t6.get("OBS").str))
+        .field(kestrum::date(run.FE1)).field(kestrum::date(run.FE1)).field("")
+        .field(amount(t6.get("IMP_PAGO").num)).field("");
+    f.endLine();
+  }
+  f.finish(kestrum::fileName("valre_in_tr", run.CODIGO_FAR, run.FE1));
+  xb::closeAll();
+}
+
+void TARJE_IN_TR(Run& run) {
+  kestrum::TextFile f(true);
+  if (!purchasesOnly(run)) {
+    PaymentWalk w = openPaymentWalk();
+    for (; !w.detail.eof(); w.detail.skip()) {
+      if (!xb::textEquals(w.detail.get("TIPOPAGO").str, "T", false)) continue;
+      const std::string descPago = w.detail.get("DESC_PAGO").str;
+      f.field("1").field(rightNumber(w.t6.recno(), kRecnoWidth)).field(GET_EQ("T" + descPago))
+          .field(w.detail.get("TAR_LOT1").str).field(w.detail.get("TAR_CUP1").str)
+          .field(amount(w.detail.get("IMP_PAGO").num));
+      f.endLine();
+    }
+  }
+  f.finish(kestrum::fileName("tarje_in_tr", run.CODIGO_FAR, run.FE1));
+  xb::closeAll();
+}
+
+void CTACT_IN_TR(Run& run) {
+  kestrum::TextFile f(true);
+  if (!purchasesOnly(run)) {
+    PaymentWalk w = openPaymentWalk();
+    for (; !w.detail.eof(); w.detail.skip()) {
+      if (!xb::textEquals(w.detail.get("TIPOPAGO").str, "C", false)) continue;
+      f.field("1").field(rightNumber(w.t6.recno(), kRecnoWidth));
+      // In field order: a missing payment form stops the run before the account is sought.
+      f.field(GET_EQ("E" + w.detail.get("DESC_PAGO").str));
+      f.field(GET_EQ("U" + w.t1.get("CUENTA").str));
+      f.field(xb::textEquals(w.t1.get("COMPTE").str, "TK", false) ? "1" : "3")
+          .field(w.t1.get("FA").num > 0 ? "A" : "B")
+          .field(tolvo::STR_0(w.t1.get("PTO_VTA").num, 4))
+          .field(rightNumber(w.t1.get("NU_FISCAL").num, 8))
+          .field(kestrum::date(run.FE1)).field(kestrum::date(run.FE1))
+          .field(amount(w.detail.get("IMP_PAGO").num));
+      f.endLine();
+    }
+  }
+  f.finish(kestrum::fileName("ctact_in_tr", run.CODIGO_FAR, run.FE1));
+  xb::closeAll();
+}
 
 }  // namespace pel2tro2

@@ -1,0 +1,35 @@
+#include "trova__x/trova.h"
+
+#include "xbase/core/error.h"
+#include "xbase/core/runtime.h"
+#include "xbase/table/commands.h"
+#include "xbase/table/workarea.h"
+#include "xbase/term/console.h"
+
+namespace trova {
+namespace {
+
+// Both modes rebuild the bag with the one order this program uses; an order an export run
+// left there ("id_pelago") must not survive.
+void openEquivalences() {
+  xb::select(0);
+  if (xb::useArea("trova__x", {}, false, false) == 0)
+    throw xb::Error("DBFCDX", xb::eg::Open, 1001, "Open error", {}, "trova__x.dbf", 32);
+  xb::area().indexOn("id_tipo+id_pelago", "", "trova__x");
+}
+
+}  // namespace
+
+int MAIN(const std::optional<std::string>& VER) {
+  auto& set = xb::rt().set;
+  set.autopen = false;
+  set.epoch = 1925;
+  set.exclusive = false;
+  xb::console().setMode(25, 80);
+  openEquivalences();
+  if (VER) VER_TABLA();
+  else FILL();
+  return 0;
+}
+
+}  // namespace trova
