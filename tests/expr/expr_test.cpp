@@ -262,6 +262,15 @@ TEST_F(ExprTest, TypeReportsSyntaxAndUndefinedFunctions) {
   EXPECT_EQ(show("TYPE('nofunc()')"), "C:UI");
 }
 
+TEST_F(ExprTest, BlockTextsCompileTheirBody) {
+  xb::memvars().makePublic("ES_OK", Value::text("N"));
+  EXPECT_TRUE(xb::compileBlockText("{||es_ok $ 'SN'}").evalLogical());
+  EXPECT_TRUE(xb::compileBlockText(" {|| .t. } ").evalLogical());
+  EXPECT_EQ(xb::compileBlockText("numero").eval().num, 123);
+  EXPECT_THROW(xb::compileBlockText("{|x| x}"), xb::Error);
+  EXPECT_THROW(xb::compileBlockText("{|| .t. "), xb::Error);
+}
+
 TEST_F(ExprTest, EvalTextMacro) {
   EXPECT_EQ(xb::evalText("numero + 1").num, 124);
   EXPECT_EQ(xb::evalText("numero + 1").num, 124);  // second time from the cache

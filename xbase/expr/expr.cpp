@@ -919,6 +919,18 @@ const std::string& Expr::text() const {
   return text_ ? *text_ : empty;
 }
 
+Expr compileBlockText(std::string_view text) {
+  std::string_view t = text;
+  while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+  while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+  if (t.size() < 2 || t.front() != '{' || t[1] != '|') return Expr::compile(text);
+  size_t bar = t.find('|', 2);
+  if (bar == std::string_view::npos || t.back() != '}') throw syntaxErr();
+  for (size_t i = 2; i < bar; ++i)
+    if (t[i] != ' ' && t[i] != '\t') throw syntaxErr();  // parameters: not for texts
+  return Expr::compile(t.substr(bar + 1, t.size() - bar - 2));
+}
+
 Value evalText(std::string_view text) {
   // Macro texts repeat (VALID texts, columns): keep their compiled trees.
   static thread_local std::unordered_map<std::string, Expr> cache;

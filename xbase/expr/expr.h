@@ -57,4 +57,9 @@ class Expr {
 // Evaluate a text once (the engine's &macro).
 Value evalText(std::string_view text);
 
+// A code block written as text ("{|| cond }", as VALID texts are built at run time):
+// the compiled body, which evaluating the block evaluates. Blocks with parameters are a
+// syntax error. A text without the block braces is compiled as it is.
+Expr compileBlockText(std::string_view text);
+
 }  // namespace xb
