@@ -10,9 +10,6 @@
 namespace xb {
 
 namespace {
-// The engine keeps a double's display length at 10 digits, or 20 for large values.
-int doubleLength(double r) { return (r >= 1e10 || r <= -1e9) ? 20 : 10; }
-
 bool isIntegral(const Value& v) { return v.dec == 0 && std::trunc(v.num) == v.num; }
 
 void setNumber(Value& out, double r, int width, int dec) {

@@ -193,17 +193,19 @@ double valNumber(std::string_view s) { return scanVal(s).value; }
 Value valValue(std::string_view s) {
   ValScan r = scanVal(s);
   int len = static_cast<int>(s.size());
-  if (!r.point || r.pointPos + 1 == s.size()) {
-    // No decimals: the width is the text's length (10 for an empty text; 20 for an
-    // integer beyond 32 bits, which the engine keeps as a 64-bit integer).
-    int width = len == 0 ? 10 : len;
-    if (std::fabs(r.value) > 2147483647.0) width = 20;
+  size_t dot = s.find('.');
+  // Characters up to the point (all of them without one); past 10 the engine gives the
+  // value the width of a large double instead.
+  int intLen = dot == std::string_view::npos ? len : static_cast<int>(dot);
+  if (intLen > 10) intLen = doubleLength(r.value);
+  if (dot == std::string_view::npos || dot + 1 == s.size()) {
+    // No decimals: the width is the text's length (10 for an empty text).
+    int width = len == 0 ? 10 : (len > 10 ? intLen : len);
     return Value::number(r.value, std::min(width, 255), 0);
   }
   // With decimals: the characters before the point (at least what the integer part needs,
   // "-.25" shows as -0.25), the point, and every character after it ("1.2.3" keeps 3).
-  int dec = std::min(len - static_cast<int>(r.pointPos) - 1, 250);
-  int intLen = static_cast<int>(r.pointPos);
+  int dec = std::min(len - static_cast<int>(dot) - 1, 250);
   int need = (r.value < 0 ? 2 : 1);
   double ip = std::fabs(std::trunc(r.value));
   while (ip >= 10.0) {
@@ -221,10 +223,12 @@ int integerWidth(double n) {
   return len + 1;
 }
 
+int doubleLength(double d) { return (d > 9999999999.0 || d < -999999999.0) ? 20 : 10; }
+
 Value divide(const Value& a, const Value& b, int setDecimals) {
   if (b.num == 0.0) return Value::integer(0);
   double r = a.num / b.num;
-  int base = (r >= 1e10 || r <= -1e9) ? 20 : 10;
+  int base = doubleLength(r);
   return Value::number(r, setDecimals > 0 ? base + 1 + setDecimals : base, setDecimals);
 }
 

@@ -34,6 +34,9 @@ Value valValue(std::string_view s);
 
 // Width of an integer value: 10 when it fits 32 bits, else digits + 1.
 int integerWidth(double n);
+// Integer-part width the engine gives a computed (non-integer) number: 10, or 20 for
+// values beyond 9999999999 / below -999999999. Decimals add 1 + dec to the display width.
+int doubleLength(double d);
 
 // Division as the system's error handler leaves it: a zero divisor gives integer 0.
 Value divide(const Value& a, const Value& b, int setDecimals);
