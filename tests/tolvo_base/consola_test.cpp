@@ -1,0 +1,136 @@
+// Console utilities: text log, command line, pause, font steps, screen modes, key stuffers.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+
+#include "fixture.h"
+#include "tolvo/base/base.h"
+#include "xbase/expr/memvar.h"
+#include "xbase/term/console.h"
+#include "xbase/ui/read.h"
+
+namespace tolvo::test {
+namespace {
+
+using ConsolaTest = BaseTest;
+
+std::string slurp(const char* name) {
+  std::ifstream in(name, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+TEST_F(ConsolaTest, LogLinesStartWithTheirLineEnd) {
+  EXPECT_EQ(PUTLOGTXT("log.txt", "abc"), 0);
+  EXPECT_EQ(slurp("log.txt"), "\r\nabc");
+  PUTLOGTXT("log.txt", "");
+  EXPECT_EQ(slurp("log.txt"), "\r\nabc\r\n");
+  EXPECT_EQ(PUTLOGTXT("no/such/dir/log.txt", "x"), 0);  // skipped silently
+}
+
+TEST_F(ConsolaTest, CommandLineKeepsTheScreen) {
+  xb::console().say(3, 3, "antes");
+  const std::string before = xb::console().saveScreen();
+  EXPECT_TRUE(RUN2("7z x alt.zip"));
+  ASSERT_EQ(rec->commands.size(), 1u);
+  EXPECT_EQ(rec->commands[0], "7z x alt.zip");
+  EXPECT_EQ(xb::console().saveScreen(), before);
+}
+
+TEST_F(ConsolaTest, PauseWaitsLongEnoughAndLeavesKeys) {
+  xb::console().keyboard("k");
+  const auto start = std::chrono::steady_clock::now();
+  PAUSA(0.2);
+  EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+  EXPECT_EQ(xb::console().keys().pending(), 1u);
+}
+
+TEST_F(ConsolaTest, FontSteps) {
+  rec->gui = true;
+  rec->font = {8, 16};
+  xb::console().keyPut(398);
+  xb::console().inkey();
+  EXPECT_TRUE(CHG_SIZEX());
+  EXPECT_EQ(rec->font.height, 15);
+  EXPECT_EQ(rec->font.width, 7);
+  xb::console().keyPut(400);
+  xb::console().inkey();
+  CHG_SIZEX();
+  EXPECT_EQ(rec->font.height, 16);
+
+  // A terminal that refuses heights: a step down keeps asking smaller until accepted.
+  rec->minHeight = 12;
+  rec->font = {6, 13};
+  CHG_SIZE(-1);
+  EXPECT_EQ(rec->font.height, 12);
+  CHG_SIZE(-1);  // nothing smaller exists: the loop still ends
+  EXPECT_EQ(rec->font.height, 12);
+  CHG_SIZE(-4);  // asked once
+  EXPECT_EQ(rec->font.height, 12);
+}
+
+TEST_F(ConsolaTest, ScreenModes) {
+  MODO_PANT("80x30");
+  EXPECT_EQ(xb::console().maxRow(), 29);
+  ASSERT_FALSE(rec->fontSets.empty());
+  EXPECT_EQ(rec->fontSets.back().width, 8);
+  EXPECT_EQ(rec->fontSets.back().height, 13);  // 16 x 5/6
+
+  rec->fontSets.clear();
+  MODO_PANT("80x25");  // not a GUI terminal: the mode only
+  EXPECT_EQ(xb::console().maxRow(), 24);
+  EXPECT_TRUE(rec->fontSets.empty());
+
+  rec->gui = true;
+  keys->desc = "GUI headless";
+  MODO_PANT("80x25");
+  EXPECT_EQ(rec->font.height, rec->maxHeight);  // grown until refused; 768 needs no step
+  host().SCREENH = 600;
+  MODO_PANT("80x25");
+  EXPECT_EQ(rec->font.height, rec->maxHeight - 1);
+
+  MODO_PANT("132x50");
+  EXPECT_EQ(xb::console().maxCol(), 131);
+  EXPECT_EQ(xb::console().maxRow(), 49);
+  MODO_PANT("90x10");  // unknown: nothing
+  EXPECT_EQ(xb::console().maxCol(), 131);
+}
+
+TEST_F(ConsolaTest, StuffersReplacePendingKeys) {
+  xb::console().keyboard("xy");
+  PUT_ABAJO();
+  EXPECT_EQ(xb::console().keys().pending(), 3u);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(xb::console().inkey(), 24);
+  PUT_ARRIBA();
+  EXPECT_EQ(xb::console().inkey(), 5);
+  PUT_NADA();
+  EXPECT_EQ(xb::console().keys().pending(), 0u);
+  PUT_ESCAPE();
+  EXPECT_EQ(xb::console().inkey(), 27);
+  PUT_ARROBA();
+  EXPECT_EQ(xb::console().inkey(), '@');
+}
+
+TEST_F(ConsolaTest, CopyAndPasteThroughTheClipboard) {
+  xb::memvars().makePublic("CAMPO", T(" abc  "));
+  xb::console().keys().setKey(-1, [](const std::string&, int, const std::string&) { PUT_COPY(); });
+  xb::ui::get(5, 5, xb::ui::memvarRef("CAMPO"));
+  keys->type({-1, 13});
+  xb::ui::read();
+  EXPECT_EQ(rec->clip, "abc");
+  ASSERT_FALSE(keys->tones.empty());
+  EXPECT_EQ(keys->tones.back().freq, 1000);
+
+  rec->clip = "12";
+  xb::console().keyboard("z");
+  PUT_PASTE();
+  EXPECT_EQ(xb::console().inkey(), '1');
+  EXPECT_EQ(xb::console().inkey(), '2');
+  EXPECT_EQ(keys->tones.back().freq, 3000);
+}
+
+}  // namespace
+}  // namespace tolvo::test

@@ -1,0 +1,181 @@
+// Lock and open retries against a second process that really holds the lock: the box from
+// the 5th try, the wait until the other process lets go, and the screen afterwards.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "fixture.h"
+#include "tolvo/base/base.h"
+#include "xbase/core/runtime.h"
+#include "xbase/core/text.h"
+#include "xbase/table/workarea.h"
+#include "xbase/term/console.h"
+
+namespace tolvo::test {
+namespace {
+
+constexpr int kHoldMs = 600;
+
+class LockContentionTest : public BaseTest {
+ protected:
+  void SetUp() override {
+    BaseTest::SetUp();
+    std::vector<std::vector<xb::Value>> rows;
+    for (int i = 1; i <= 60; ++i) rows.push_back({N(i)});
+    makeTable("stock", {{"CANT", 'N', 6, 0}}, rows);
+    host().NORMAL = "W+/B";
+    host().REVERSO = "B/W";
+  }
+  void TearDown() override {
+    if (child_ > 0) {
+      int status = 0;
+      waitpid(child_, &status, 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the holding process failed";
+    }
+    BaseTest::TearDown();
+  }
+
+  // Runs TAKE in a second process, which holds what it took for kHoldMs and then exits
+  // (releasing it); returns once TAKE has succeeded there.
+  void holdInChild(const std::function<bool()>& take) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    child_ = fork();
+    ASSERT_GE(child_, 0);
+    if (child_ == 0) {
+      close(fds[0]);
+      bool ok = false;
+      try {
+        xb::resetRuntime();
+        xb::rt().set.exclusive = false;
+        ok = take();
+      } catch (...) {
+      }
+      const char c = ok ? '1' : '0';
+      (void)!write(fds[1], &c, 1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(kHoldMs));
+      _exit(ok ? 0 : 1);
+    }
+    close(fds[1]);
+    char c = 0;
+    ASSERT_EQ(read(fds[0], &c, 1), 1);
+    close(fds[0]);
+    ASSERT_EQ(c, '1') << "the second process could not take the lock";
+  }
+
+  pid_t child_ = -1;
+};
+
+TEST_F(LockContentionTest, RecordLockWaitsWithItsBox) {
+  holdInChild([] {
+    xb::useArea("stock", {}, true, false);
+    xb::area().goTo(57);
+    return xb::area().rlock();
+  });
+  xb::useArea("stock", {}, true, false);
+  xb::area().goTo(57);
+  xb::console().setColor("gr+/r");
+  xb::console().say(20, 10, "pantalla");
+  const std::string before = xb::console().saveScreen();
+  keys->type({27, 27, 27, 27, 27, 27});  // Esc does not end a lock wait
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(RBLOQUEO2());
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kHoldMs / 2));
+
+  const xb::term::Screen* box = keys->seenWith(21, "Registro: 57 En Uso");
+  ASSERT_NE(box, nullptr) << "no lock box while waiting";
+  EXPECT_NE(box->rowText(18).find(xb::cp850(" Tránsito Pesado En La Red ")), std::string::npos);
+  EXPECT_EQ(box->rowText(20, 5, 22), "Archivo: STOCK.DBF");
+  EXPECT_EQ(box->rowText(22, 5, 33), "(Reintentos Cada 1/2 Segundo)");
+  EXPECT_EQ(box->at(18, 3).attr, 0x71u);   // REVERSO
+  EXPECT_EQ(box->at(24, 1).attr, 0x1Fu);   // the margin in NORMAL
+  EXPECT_EQ(keys->tones.front().freq, 3000);
+  EXPECT_EQ(xb::console().saveScreen(), before);
+  EXPECT_EQ(xb::console().attr(), 0x1Fu);  // NORMAL, not the caller's colour
+  EXPECT_EQ(xb::console().cursor(), 1);
+  EXPECT_EQ(xb::area().rlockList(), std::vector<uint32_t>{57});
+}
+
+TEST_F(LockContentionTest, FreeLockNeedsNoBox) {
+  xb::useArea("stock", {}, true, false);
+  xb::area().goTo(3);
+  xb::console().setColor("gr+/r");
+  EXPECT_TRUE(RBLOQUEO2());
+  EXPECT_TRUE(RBLOQUEO());
+  EXPECT_TRUE(keys->tones.empty());
+  EXPECT_EQ(xb::console().attr(), 0x4Eu);  // untouched
+}
+
+TEST_F(LockContentionTest, FileLockWaitsForARecordLock) {
+  holdInChild([] {
+    xb::useArea("stock", {}, true, false);
+    xb::area().goTo(3);
+    return xb::area().rlock();
+  });
+  xb::useArea("stock", {}, true, false);
+  EXPECT_TRUE(RBLOQUEO());
+  const xb::term::Screen* box = keys->seenWith(21, "Bloqueado Por Otro Usuario");
+  ASSERT_NE(box, nullptr);
+  EXPECT_NE(box->rowText(18).find(xb::cp850(" Tránsito Pesado en la RED ")), std::string::npos);
+  EXPECT_TRUE(xb::area().flock());  // held: taking it again succeeds
+}
+
+TEST_F(LockContentionTest, OpenRetriesWhileHeldExclusively) {
+  holdInChild([] { return xb::useArea("stock", {}, /*shared=*/false, false) != 0; });
+  const std::string before = xb::console().saveScreen();
+  xb::select(2);
+  EXPECT_TRUE(NETUSE("stock", "ST"));
+  EXPECT_EQ(xb::area().alias(), "ST");
+  const xb::term::Screen* box = keys->seenWith(19, "Archivo: stock.DBF");
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->rowText(20, 5, 38), "En Uso Exclusivo Por Otro Usuario ");
+  EXPECT_EQ(box->rowText(22, 7, 24), xb::cp850("(«Esc» Interrumpe)"));
+  EXPECT_EQ(xb::console().saveScreen(), before);
+}
+
+TEST_F(LockContentionTest, EscGivesUpTheOpen) {
+  holdInChild([] { return xb::useArea("stock", {}, /*shared=*/false, false) != 0; });
+  // Keys typed meanwhile wait in the buffer, where each retry looks without waiting.
+  xb::console().keyPut(27);  // during the first four refusals: no box at all
+  EXPECT_FALSE(NETUSE("stock"));
+  EXPECT_EQ(keys->seenWith(19, "Archivo:"), nullptr);
+  EXPECT_FALSE(xb::area().used());
+
+  const std::string before = xb::console().saveScreen();
+  keys->keepAll = true;  // the box is drawn and gone without a wait in between
+  for (int k : std::initializer_list<int>{'a', 'b', 'c', 'd', 27}) xb::console().keyPut(k);  // Esc at the 5th refusal
+  EXPECT_FALSE(NETUSE("stock"));
+  EXPECT_NE(keys->seenWith(19, "Archivo: stock.DBF"), nullptr);
+  EXPECT_EQ(xb::console().saveScreen(), before);
+  EXPECT_EQ(xb::console().cursor(), 1);
+}
+
+TEST_F(LockContentionTest, AppendWaitsForTheHeaderLock) {
+  // The other process holds the header (append) byte of the table.
+  holdInChild([] {
+    const int fd = open("stock.dbf", O_RDWR);
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0x40000000;
+    fl.l_len = 1;
+    return fd >= 0 && fcntl(fd, F_SETLK, &fl) == 0;
+  });
+  xb::useArea("stock", {}, true, false);
+  const auto start = std::chrono::steady_clock::now();
+  APENDIZAR();
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kHoldMs / 2));
+  EXPECT_EQ(xb::area().recno(), 61u);
+  EXPECT_EQ(xb::area().rlockList(), std::vector<uint32_t>{61});
+  if (const xb::term::Screen* box = keys->seenWith(12, "Problemas Insertando En Tabla"))
+    EXPECT_NE(box->rowText(12).find("Problemas Insertando En Tabla STOCK"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tolvo::test

@@ -1,0 +1,36 @@
+#include "tolvo/base/con.h"
+#include "tolvo/base/db.h"
+#include "tolvo/base/getread.h"
+#include "tolvo/base/host.h"
+#include "tolvo/base/plat.h"
+#include "tolvo/base/red.h"
+
+namespace tolvo {
+
+void ALARMA() {
+  const Host& h = host();
+  con::setCursor(0);
+  plat::deviceToScreen();
+  con::fill(0, 0, con::maxRow(), con::maxCol(), '\xB0');
+  con::setColor(h.INTENSO.text());
+  con::clear(9, 13, 16, 64);
+  con::frame(9, 13, 16, 64);
+  con::say(11, 16, "Atencion!");
+  con::say(13, 16, "Existen Problemas Con Los Archivos En Esta Red");
+  con::say(14, 16, "Llame A Urgente A Pelago");
+  do {
+    con::tone(300, 5);
+    con::tone(700, 5);
+  } while (con::inkey(0) == 0);
+  db::closeAll();
+  db::select(1);
+  gr::clearFormat();
+  con::setColor(h.NORMAL.text());
+  con::cls();
+  con::setPos(0, 0);
+  gr::clearGets();
+  con::setCursor(1);
+  plat::endProgram(0);
+}
+
+}  // namespace tolvo

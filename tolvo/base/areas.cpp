@@ -1,0 +1,31 @@
+#include "tolvo/base/db.h"
+#include "tolvo/base/red.h"
+#include "xbase/core/text.h"
+
+namespace tolvo {
+
+void REFRESCA() {
+  const long rec = db::recno();
+  db::skip(1);
+  db::goTo(rec);
+}
+
+bool HAY_CAMPO(std::string CUAL, std::optional<std::string> DONDE) {
+  std::string caller;
+  if (DONDE) {
+    caller = db::alias();
+    db::selectAlias(*DONDE);
+  }
+  const std::string wanted = xb::upper(CUAL);
+  bool found = false;
+  for (const db::FieldInfo& f : db::fields()) {
+    if (xb::upper(f.name) == wanted) {
+      found = true;
+      break;
+    }
+  }
+  if (DONDE && !caller.empty()) db::selectAlias(caller);
+  return found;
+}
+
+}  // namespace tolvo

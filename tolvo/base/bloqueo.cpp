@@ -1,0 +1,71 @@
+#include "tolvo/base/cartel.h"
+#include "tolvo/base/con.h"
+#include "tolvo/base/db.h"
+#include "tolvo/base/host.h"
+#include "tolvo/base/red.h"
+#include "xbase/core/text.h"
+
+namespace tolvo {
+
+namespace {
+constexpr int kBoxAtTry = 5;
+constexpr double kRetryWait = 0.4;  // seconds between tries once the box stands
+constexpr char kGlyphOn = '\xED';   // the flicker at row 22, column 36
+constexpr char kGlyphOff = '\xEC';
+constexpr int kGlyphRow = 22, kGlyphCol = 36;
+
+enum class LockKind { Record, File };
+
+void drawLockBox(LockKind kind) {
+  const Host& h = host();
+  con::setColor(h.NORMAL.text());
+  con::clear(17, 1, 24, 40);
+  con::setColor(h.REVERSO.text());
+  con::clear(18, 3, 23, 38);
+  con::frame(18, 3, 23, 38);
+  // The two titles differ in their capitals, as the suite has always shown them.
+  con::say(18, 8, xb::cp850(kind == LockKind::Record ? " Tránsito Pesado En La Red "
+                                                     : " Tránsito Pesado en la RED "));
+  con::say(20, 5, "Archivo: " + db::alias() + ".DBF");
+  if (kind == LockKind::Record) con::say(21, 5, "Registro: " + std::to_string(db::recno()) + " En Uso");
+  else con::say(21, 5, "Bloqueado Por Otro Usuario");
+  con::say(22, 5, "(Reintentos Cada 1/2 Segundo)");
+}
+
+bool lockWithRetry(LockKind kind) {
+  std::string screen;
+  for (int tries = 1;; ++tries) {
+    if (tries == kBoxAtTry) {
+      screen = con::saveAll();
+      drawLockBox(kind);
+      con::setCursor(0);
+    }
+    if (tries >= kBoxAtTry) {
+      con::say(kGlyphRow, kGlyphCol, std::string(1, kGlyphOn));
+      con::tone(3000, 0.1);
+      con::say(kGlyphRow, kGlyphCol, std::string(1, kGlyphOff));
+      con::inkey(kRetryWait);  // a key only shortens the wait; there is no giving up
+    }
+    if (kind == LockKind::Record ? db::rlock() : db::flock()) break;
+  }
+  if (!screen.empty()) {
+    con::setColor(host().NORMAL.text());
+    con::restoreAll(screen);
+    con::setCursor(1);
+  }
+  return true;
+}
+}  // namespace
+
+bool RBLOQUEO2() { return lockWithRetry(LockKind::Record); }
+bool RBLOQUEO() { return lockWithRetry(LockKind::File); }
+
+void APENDIZAR() {
+  for (;;) {
+    db::appendBlank();
+    if (!db::netErr()) return;
+    CARTEL_1("Problemas Insertando En Tabla " + xb::upper(db::alias()));
+  }
+}
+
+}  // namespace tolvo

@@ -1,0 +1,34 @@
+#include "tolvo/base/fecha.h"
+
+#include "tolvo/base/con.h"
+#include "tolvo/base/db.h"
+#include "tolvo/base/host.h"
+#include "tolvo/base/red.h"
+#include "xbase/core/date.h"
+
+namespace tolvo {
+
+xb::Value DATE1() {
+  const Host& h = host();
+  const std::string caller = db::alias();
+  db::selectFree();
+  int32_t day;
+  if (NETUSE(h.ARCH_FECHA.text())) {
+    db::goTop();
+    const xb::Value v = db::field("FECHA");
+    day = v.isDate() ? v.jd : 0;
+    db::close();
+  } else {
+    day = xb::today();
+  }
+  if (!caller.empty()) db::selectAlias(caller);
+  h.SYS_FEC = xb::dtoc(day, xb::rt().set);
+  return xb::Value::date(day);
+}
+
+void PUT_SYS_FEC() {
+  const int32_t day = DATE1().jd;
+  con::say(0, 72, host().SYS_FEC.text(), day != xb::today() ? "w+*/r" : "w+/g");
+}
+
+}  // namespace tolvo

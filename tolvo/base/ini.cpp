@@ -1,0 +1,76 @@
+#include "tolvo/base/ini.h"
+
+#include "tolvo/base/db.h"
+#include "tolvo/base/red.h"
+#include "xbase/core/numeric.h"
+#include "xbase/core/runtime.h"
+#include "xbase/core/text.h"
+#include "xbase/expr/memvar.h"
+
+namespace tolvo {
+
+namespace {
+constexpr const char* kIniFile = "ini.dbf";
+constexpr const char* kIniTable = "ini";
+constexpr std::size_t kNameWidth = 15;
+
+// Opens ini with its bag in the lowest free area, soft seek off, and seeks the key.
+// Returns the alias that was current before.
+std::string openAndSeek(const std::string& cual, const std::string& pto, bool& found) {
+  std::string caller = db::alias();
+  db::selectFree();
+  db::use(kIniTable, kIniTable);
+  db::setIndex(kIniTable);
+  xb::rt().set.softseek = false;  // a missing key must never land on the next setting
+  found = db::seek(xb::Value::text(iniKey(cual, pto)));
+  return caller;
+}
+
+void closeAndReturn(const std::string& caller) {
+  db::close();
+  if (!caller.empty()) db::selectAlias(caller);
+}
+}  // namespace
+
+std::string iniKey(const std::string& CUAL, const std::string& PTO) {
+  std::string key = xb::upper(CUAL);
+  key.resize(kNameWidth, ' ');
+  if (xb::textEquals(PTO, "0", xb::rt().set.exact)) key += " 0";
+  else key += xb::strNumber(xb::valNumber(PTO), 2, 0);
+  return key;
+}
+
+std::string GET_INI(std::string CUAL, std::string PTO, std::optional<std::string> DEFA) {
+  // The parameters are the routine's private variables, visible to what it calls.
+  xb::PrivateScope scope;
+  xb::Memvars& mv = xb::memvars();
+  const std::string defa = DEFA.value_or("");
+  mv.makePrivate("CUAL", xb::Value::text(CUAL));
+  mv.makePrivate("PTO", xb::Value::text(PTO));
+  mv.makePrivate("DEFA", xb::Value::text(defa));
+  if (!db::fileExists(kIniFile)) return defa;
+
+  bool found = false;
+  const std::string caller = openAndSeek(CUAL, PTO, found);
+  std::string value;
+  if (found) {
+    const xb::Value v = db::field("VALOR");
+    if (v.isText()) value = xb::alltrim(v.str);
+  }
+  closeAndReturn(caller);
+  return value.empty() ? defa : value;
+}
+
+void PUT_INI(std::string CUAL, std::string PTO, std::string DEFA) {
+  if (!db::fileExists(kIniFile)) return;
+  bool found = false;
+  const std::string caller = openAndSeek(CUAL, PTO, found);
+  if (found) {
+    RBLOQUEO2();
+    db::replace("VALOR", xb::Value::text(xb::alltrim(DEFA)));
+    db::unlock();
+  }
+  closeAndReturn(caller);
+}
+
+}  // namespace tolvo

@@ -1,0 +1,54 @@
+#include "tolvo/base/con.h"
+#include "tolvo/base/db.h"
+#include "tolvo/base/red.h"
+#include "xbase/core/text.h"
+
+namespace tolvo {
+
+namespace {
+// The box shows only when a table stays refused: the first four refusals pass unseen.
+constexpr int kBoxAtTry = 5;
+
+void drawOpenBox(const std::string& archivo) {
+  con::clear(16, 1, 24, 42);
+  con::frame(17, 3, 23, 40);
+  con::say(17, 8, xb::cp850(" Tránsito Pesado En La Red "));
+  con::say(19, 5, "Archivo: " + archivo + ".DBF");
+  con::say(20, 5, "En Uso Exclusivo Por Otro Usuario ");
+  con::say(21, 5, "Reintentando ..." + std::string(16, ' '));
+  con::say(22, 7, xb::cp850("(«Esc» Interrumpe)"));
+}
+}  // namespace
+
+bool NETUSE(std::string ARCHIVO, std::optional<std::string> APODO,
+            std::optional<std::string> EL_DRIVER) {
+  const std::string apodo = APODO.value_or("");
+  const std::string driver = EL_DRIVER.value_or("");
+  int failures = 0;
+  std::string screen;
+  bool boxShown = false;
+  auto removeBox = [&] {
+    if (!boxShown) return;
+    con::restoreAll(screen);
+    con::setCursor(1);
+  };
+  for (;;) {
+    db::use(ARCHIVO, apodo, driver);
+    if (!db::netErr()) {
+      removeBox();
+      return true;
+    }
+    if (++failures == kBoxAtTry) {
+      screen = con::saveAll();
+      drawOpenBox(ARCHIVO);
+      con::setCursor(0);
+      boxShown = true;
+    }
+    if (con::inkey(0) == con::key::Esc) {
+      removeBox();
+      return false;
+    }
+  }
+}
+
+}  // namespace tolvo

@@ -1,0 +1,94 @@
+#include "tolvo/base/numeros.h"
+
+#include "tolvo/base/db.h"
+#include "tolvo/base/red.h"
+#include "xbase/core/error.h"
+#include "xbase/core/runtime.h"
+#include "xbase/core/text.h"
+
+namespace tolvo {
+
+namespace {
+constexpr const char* kCounters = "numeros";
+constexpr const char* kSingleCounter = "numeros2";
+
+// Scans from the first record for the counter QUE (a prefix while exact comparison is off).
+bool findCounter(const std::string& que) {
+  const bool exact = xb::rt().set.exact;
+  for (db::goTop(); !db::eof(); db::skip()) {
+    const xb::Value tico = db::field("TICO");
+    if (tico.isText() && xb::textEquals(tico.str, que, exact)) return true;
+  }
+  return false;
+}
+
+double nucom() {
+  const xb::Value v = db::field("NUCOM");
+  return v.isNumber() ? v.num : 0;
+}
+
+// After the lock the record is read again: another workstation may have moved the counter
+// since this one read it.
+void reread() { db::goTo(db::recno()); }
+
+void backTo(const std::string& caller) {
+  if (!caller.empty()) db::selectAlias(caller);
+}
+}  // namespace
+
+double TOMANUM1(std::string QUE) {
+  const std::string caller = db::alias();
+  const int open = db::areaOf(kCounters);
+  if (open) {
+    db::select(open);
+  } else {
+    db::selectFree();
+    db::use(kCounters);
+  }
+  double result = 0;
+  if (findCounter(QUE)) {
+    RBLOQUEO();
+    reread();
+    result = nucom() + 1;
+    db::replace("NUCOM", xb::Value::number(result, 10, 0));
+    db::unlock();
+  }
+  if (!open) db::close();
+  backTo(caller);
+  return result;
+}
+
+double GET_NUM(std::string QUE) {
+  const std::string caller = db::alias();
+  db::selectFree();
+  db::use(kCounters);
+  const double result = findCounter(QUE) ? nucom() : 0;
+  db::close();
+  backTo(caller);
+  return result;
+}
+
+double GET_UT() {
+  const std::string caller = db::alias();
+  db::selectFree();
+  db::use(kSingleCounter);
+  db::goTop();
+  if (db::eof()) {
+    db::close();
+    backTo(caller);
+    // Handing out a number that is never stored would give it twice.
+    throw xb::Error("BASE", xb::eg::Corruption, 0, "Counter table without record", "GET_UT",
+                    "numeros2.dbf");
+  }
+  RBLOQUEO2();
+  reread();
+  const double result = nucom() + 1;
+  db::replace("NUCOM", xb::Value::number(result, 10, 0));
+  db::commitAll();
+  db::unlock();
+  db::close();
+  backTo(caller);
+  return result;
+}
+
+}  // namespace tolvo

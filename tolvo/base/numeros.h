@@ -1,0 +1,15 @@
+// Number counters: numeros (one record per two-letter code) and numeros2 (one counter).
+#pragma once
+#include <string>
+
+namespace tolvo {
+
+// Next number of counter QUE (stored NUCOM + 1, stored back under a file lock); 0 when
+// numeros has no such counter. A numeros already open stays open on the counter.
+double TOMANUM1(std::string QUE);
+// Stored number of counter QUE, unchanged; 0 when there is no such counter.
+double GET_NUM(std::string QUE);
+// Next number of the single counter of numeros2 (under a record lock, committed).
+double GET_UT();
+
+}  // namespace tolvo

@@ -1,0 +1,93 @@
+#include "tolvo/base/plat.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <thread>
+
+#include "xbase/core/date.h"
+#include "xbase/platform/callstack.h"
+#include "xbase/platform/platform.h"
+#include "xbase/term/console.h"
+
+namespace tolvo::plat {
+
+std::vector<CallFrame> callStack(int skip) {
+  std::vector<CallFrame> out;
+  const xb::CallStack frames = xb::callStack();
+  for (std::size_t i = static_cast<std::size_t>(std::max(skip, 0)); i < frames.size(); ++i)
+    out.push_back({frames[i].routine, frames[i].line});
+  return out;
+}
+
+namespace {
+std::tm localNow(double* fraction = nullptr) {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t t = std::chrono::system_clock::to_time_t(now);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  if (fraction) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()) % 1000;
+    *fraction = static_cast<double>(ms.count()) / 1000.0;
+  }
+  return tm;
+}
+
+std::string hhmmss(const std::tm& tm) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
+  return buf;
+}
+}  // namespace
+
+std::string timeOfDay() { return hhmmss(localNow()); }
+
+double secondsOfDay() {
+  double frac = 0;
+  const std::tm tm = localNow(&frac);
+  return tm.tm_hour * 3600.0 + tm.tm_min * 60.0 + tm.tm_sec + frac;
+}
+
+void sleepSeconds(double s) {
+  if (s > 0) std::this_thread::sleep_for(std::chrono::duration<double>(s));
+}
+
+void run(std::string_view commandLine) {
+  // The platform's interpreter is %COMSPEC% /c (or the shell on this machine).
+  xb::platform().interpreter().run(std::string(commandLine));
+}
+
+std::string env(std::string_view name) {
+  const char* v = std::getenv(std::string(name).c_str());
+  return v ? v : "";
+}
+
+void closeAlternate() {
+  xb::Console& c = xb::console();
+  c.setAlternate(false);
+  c.setAlternateFile("");
+}
+
+void deviceToScreen() { xb::console().setDevice(xb::term::Device::Screen); }
+
+ProgramFile programFile() {
+  ProgramFile f;
+  char buf[4096];
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n > 0) f.path.assign(buf, static_cast<std::size_t>(n));
+  struct stat st {};
+  if (!f.path.empty() && stat(f.path.c_str(), &st) == 0) {
+    std::tm tm{};
+    localtime_r(&st.st_mtime, &tm);
+    f.date = xb::julianFromYmd(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+    f.time = hhmmss(tm);
+  }
+  return f;
+}
+
+void endProgram(int code) { throw ProgramEnd{code}; }
+
+}  // namespace tolvo::plat

@@ -1,0 +1,34 @@
+// Platform services the tools module uses, bound to xbase/platform in one place.
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tolvo/base/tecla_n.h"
+
+namespace tolvo::plat {
+
+// Active routines from the innermost outward, skipping the SKIP innermost ones.
+std::vector<CallFrame> callStack(int skip);
+std::string timeOfDay();          // "hh:mm:ss"
+double secondsOfDay();            // SECONDS(): since midnight, with fractions
+void sleepSeconds(double s);
+void run(std::string_view commandLine);  // waits until it ends; the exit status is not looked at
+std::string env(std::string_view name);
+void closeAlternate();            // SET ALTERNATE OFF / TO
+void deviceToScreen();            // SET DEVICE TO SCREEN
+// The running program's file: full path, date and time ("hh:mm:ss") of its directory entry.
+struct ProgramFile {
+  std::string path;
+  int32_t date = 0;
+  std::string time;
+};
+ProgramFile programFile();
+// Ends the program normally (the run-time's QUIT): unwinds to the program's main, which
+// catches ProgramEnd and exits with its code.
+struct ProgramEnd {
+  int code = 0;
+};
+[[noreturn]] void endProgram(int code);
+
+}  // namespace tolvo::plat

@@ -1,0 +1,23 @@
+#include "tolvo/base/con.h"
+#include "tolvo/base/fecha.h"
+#include "tolvo/base/host.h"
+
+namespace tolvo {
+
+void TOLVO() {
+  const Host& h = host();
+  h.REVERSO = "N/W";
+  h.NORMAL = "W";
+  h.SUBRAYA = "U";
+  h.INTENSO = "W+";
+  h.INTENSO2 = "W+*";
+  if (con::isColor()) {
+    h.REVERSO = "B/W";
+    h.NORMAL = "W+/B";
+    h.SUBRAYA = "W+/W*";
+    h.INTENSO = "BG+/g";
+    h.INTENSO2 = "W+/W";
+  }
+}
+
+}  // namespace tolvo
