@@ -1,6 +1,7 @@
 #!/bin/sh
 # Drives tools/termdemo on a real terminal inside tmux: checks the frame, the CP850 glyphs
-# shown as Unicode, the colours, and the key codes read for F1, arrows, Alt+C and Esc.
+# shown as Unicode, the colours, and the codes read for F1, arrows, Alt+C, mouse reports
+# and Esc.
 # Exit 77 (skipped) when tmux is not installed.
 demo="$1"
 command -v tmux >/dev/null 2>&1 || { echo "tmux not installed: skipped"; exit 77; }
@@ -44,6 +45,14 @@ check "text in W+/R"                "$dir/pane.txt" '\[41mAño'
 check "key codes F1 arrows Alt+C"   "$dir/text.txt" 'Keys until Esc: 28 5 24 19 4 302 '
 check "last key named"              "$dir/text.txt" 'last: Alt\+C'
 
+# xterm mouse reports (X10 encoding, as the terminal sends them): right button down and up,
+# wheel forward and backward, all at column 10, row 5.
+for m in '"+&' '#+&' '`+&' 'a+&'; do T send-keys -t "$sess" -l "$(printf '\033[M')$m"; sleep 0.2; done
+sleep 0.3
+T capture-pane -t "$sess" -p > "$dir/text.txt"
+check "mouse events"                "$dir/text.txt" 'Keys until Esc: .*302 1004 1005 1014 1015 '
+check "mouse position"              "$dir/text.txt" 'last: WheelBackward at 5,10'
+
 T send-keys -t "$sess" Escape
 i=0
 until [ -s "$codes" ]; do
@@ -51,6 +60,6 @@ until [ -s "$codes" ]; do
   sleep 0.1
 done
 got=$(tr '\n' ' ' < "$codes")
-if [ "$got" = "28 5 24 19 4 302 27 " ]; then echo "ok: codes file"; else echo "FAILED: codes file [$got]"; fail=1; fi
+if [ "$got" = "28 5 24 19 4 302 1004 1005 1014 1015 27 " ]; then echo "ok: codes file"; else echo "FAILED: codes file [$got]"; fail=1; fi
 [ $fail -eq 0 ] || { echo "--- pane"; cat "$dir/text.txt"; head -3 "$dir/pane.txt" | cat -v; }
 exit $fail

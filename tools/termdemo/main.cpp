@@ -31,7 +31,10 @@ int main(int argc, char** argv) {
     line += fmt::format("{} ", k);
     if (line.size() > 40) line.erase(0, line.size() - 40);
     con.say(7, 20, fmt::format("{:<40}", line), "W+/B");
-    con.say(8, 4, fmt::format("last: {:<20}", key::keyName(k)), "W+/B");
+    std::string last = key::keyName(k);
+    if (key::eventClass(k) != key::MaskKeyboard)
+      last += fmt::format(" at {},{}", con.keys().mouseRow(), con.keys().mouseCol());
+    con.say(8, 4, fmt::format("last: {:<30}", last), "W+/B");
     if (k == key::Esc) break;
   }
   con.close();
