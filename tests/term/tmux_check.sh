@@ -26,8 +26,17 @@ until T capture-pane -t "$sess" -p | grep -q "Keys until Esc"; do
   sleep 0.1
 done
 
-for k in F1 Up Down Left Right M-c; do T send-keys -t "$sess" "$k"; sleep 0.2; done
-sleep 0.5
+# Polls the pane (up to 10 s, for a loaded machine) until REGEX shows.
+waitfor() {
+  i=0
+  until T capture-pane -t "$sess" -p | grep -Eq "$1"; do
+    i=$((i + 1)); [ $i -gt 100 ] && return 1
+    sleep 0.1
+  done
+}
+
+for k in F1 Up Down Left Right M-c; do T send-keys -t "$sess" "$k"; sleep 0.1; done
+waitfor 'last: Alt\+C'
 T capture-pane -t "$sess" -p -e > "$dir/pane.txt"
 T capture-pane -t "$sess" -p > "$dir/text.txt"
 
@@ -47,8 +56,8 @@ check "last key named"              "$dir/text.txt" 'last: Alt\+C'
 
 # xterm mouse reports (X10 encoding, as the terminal sends them): right button down and up,
 # wheel forward and backward, all at column 10, row 5.
-for m in '"+&' '#+&' '`+&' 'a+&'; do T send-keys -t "$sess" -l "$(printf '\033[M')$m"; sleep 0.2; done
-sleep 0.3
+for m in '"+&' '#+&' '`+&' 'a+&'; do T send-keys -t "$sess" -l "$(printf '\033[M')$m"; sleep 0.1; done
+waitfor 'last: WheelBackward'
 T capture-pane -t "$sess" -p > "$dir/text.txt"
 check "mouse events"                "$dir/text.txt" 'Keys until Esc: .*302 1004 1005 1014 1015 '
 check "mouse position"              "$dir/text.txt" 'last: WheelBackward at 5,10'
