@@ -31,6 +31,16 @@ TEST(Transform, PicturesOfTheScreens) {
       {Value::number(-4567, 10, 0), "99,999", "-4,567"},
       {Value::number(12, 10, 0), "@B 9999", "12  "},
       {Value::logical(true), "Y", "Y"},
+      {Value::logical(false), "@R Y/L", "N/ "},
+      {Value::number(-1234.5, 10, 1), "@( 9,999.99", "(,***.**)"},  // no room for "("
+      {Value::number(-3, 10, 0), "@( 999", "( 3)"},
+      {Value::number(0.5, 10, 2), ".99", ".50"},
+      {Value::number(1.5, 10, 2), ".99", ".**"},
+      {Value::number(42, 10, 0), "$$$$", "$$42"},
+      {Value::number(-5, 10, 0), "@B@X 999", "5 DB  "},
+      {Value::text("abc"), "@Z", "   "},
+      {Value::text("abc"), "@R XX-X", "ab-c"},
+      {Value::text("ab"), "@R XX-XX", "ab-  "},
       {Value::logical(false), "", "F"},
   };
   for (const Case& c : cases) EXPECT_EQ(xb::transform(c.v, c.pic, set), c.want) << "[" << c.pic << "]";

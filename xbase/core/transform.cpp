@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "xbase/core/date.h"
+#include "xbase/core/error.h"
 #include "xbase/core/numeric.h"
 #include "xbase/core/text.h"
 
@@ -66,38 +67,57 @@ namespace {
 
 bool isDigitPlace(char c) { return c == '9' || c == '#' || c == '$' || c == '*'; }
 
-// A number into a template: the digits of STR(value, places, decimals) are laid from the
-// right onto the digit places; a comma shows only between digits.
-std::string numberTemplate(double value, const std::string& t) {
-  int places = 0, dec = 0;
-  size_t point = t.find('.');
+// A number into a template. The number is first written as STR() with as many characters
+// as the template has digit places (plus the point when it has decimals), then laid out
+// from the left: digit places take the next character, the point is always shown, a comma
+// shows only after a digit (otherwise it repeats the character before it, carrying a minus
+// sign along), anything else is copied.
+std::string numberTemplate(double value, const std::string& t, bool exchange) {
+  int width = 0, dec = 0;
   for (size_t i = 0; i < t.size(); ++i) {
-    if (isDigitPlace(t[i])) {
-      ++places;
-      if (point != std::string::npos && i > point) ++dec;
+    if (t[i] == '.') {
+      while (++i < t.size())
+        if (isDigitPlace(t[i])) {
+          ++width;
+          ++dec;
+        }
+      if (dec) ++width;
+      break;
     }
+    if (isDigitPlace(t[i])) ++width;
   }
-  if (point != std::string::npos) ++places;
-  std::string d = strNumber(value, places, dec);
-  bool overflow = !d.empty() && d.find('*') != std::string::npos;
+  std::string d;
+  if (dec > 0 && width - dec == 1) {
+    // Only decimal places (".99"): written with a leading 0 that is then dropped; a value
+    // of 1 or more does not fit.
+    d = strNumber(value, width + 1, dec);
+    if (d[0] != '0') d = "." + std::string(static_cast<size_t>(width - 1), '*');
+    else d.erase(0, 1);
+  } else {
+    d = strNumber(value, width, dec);
+  }
   std::string out(t.size(), ' ');
-  int k = static_cast<int>(d.size()) - 1;
-  for (int i = static_cast<int>(t.size()) - 1; i >= 0; --i) {
+  size_t k = 0;
+  for (size_t i = 0; i < t.size(); ++i) {
     char c = t[i];
-    if (isDigitPlace(c) || (c == '.' && static_cast<size_t>(i) == point)) {
-      char ch = k >= 0 ? d[k--] : ' ';
-      if (ch == ' ' && (c == '$' || c == '*')) ch = c;
-      if (overflow) ch = c == '.' ? '.' : '*';
-      out[i] = ch;
-    } else if (c == ',') {
-      if (overflow) {
-        out[i] = '*';
+    if (c == '9' || c == '#') {
+      out[i] = k < d.size() ? d[k++] : ' ';
+    } else if (c == '$' || c == '*') {
+      if (k < d.size()) {
+        out[i] = d[k] == ' ' ? c : d[k];
+        ++k;
       } else {
-        // A comma needs a digit on its left.
-        bool digitLeft = false;
-        for (int j = k; j >= 0; --j)
-          if (d[j] >= '0' && d[j] <= '9') { digitLeft = true; break; }
-        out[i] = digitLeft ? ',' : ' ';
+        out[i] = ' ';
+      }
+    } else if (c == '.' && k < d.size()) {
+      out[i] = exchange ? ',' : '.';
+      ++k;
+    } else if (c == ',' && i > 0 && k < d.size()) {
+      if (out[i - 1] >= '0' && out[i - 1] <= '9') {
+        out[i] = exchange ? '.' : ',';
+      } else {
+        out[i] = out[i - 1];
+        if (out[i - 1] == '-') out[i - 1] = (i > 1 && out[i - 2] != '$') ? out[i - 2] : ' ';
       }
     } else {
       out[i] = c;
@@ -109,61 +129,69 @@ std::string numberTemplate(double value, const std::string& t) {
 std::string textTemplate(const std::string& s, const Picture& pic) {
   const std::string& t = pic.templ;
   std::string out;
-  if (pic.raw) {
-    // @R: template literals are inserted between the value's characters.
-    size_t k = 0;
-    for (char c : t) {
-      bool place = c == '9' || c == '#' || c == 'X' || c == 'A' || c == 'N' || c == '!' ||
-                   c == 'L' || c == 'Y';
-      if (place) {
-        char ch = k < s.size() ? s[k++] : ' ';
-        out += c == '!' ? upperChar(ch) : ch;
-      } else {
-        out += c;
+  size_t k = 0;
+  for (char c : t) {
+    if (k < s.size()) {
+      char ch = s[k++];
+      switch (c) {
+        case '!': out += upperChar(ch); break;
+        case '#': case '9': case 'a': case 'A': case 'l': case 'L': case 'n': case 'N':
+        case 'x': case 'X':
+          out += pic.upper ? upperChar(ch) : ch;
+          break;
+        case 'y': case 'Y':
+          out += (ch == 't' || ch == 'T' || ch == 'y' || ch == 'Y') ? 'Y' : 'N';
+          break;
+        default:
+          // A literal of the template takes the place of the value's character, unless
+          // @R inserts it.
+          out += c;
+          if (pic.raw) --k;
+          break;
       }
-    }
-    return out;
-  }
-  size_t n = std::min(s.size(), t.size());
-  out.resize(n);
-  for (size_t i = 0; i < n; ++i) {
-    char c = t[i];
-    switch (c) {
-      case '!': out[i] = upperChar(s[i]); break;
-      case '9': case '#': case 'X': case 'A': case 'N': case 'L': case 'Y': out[i] = s[i]; break;
-      default: out[i] = c; break;
+    } else if (!pic.raw) {
+      break;  // the result is no longer than the value
+    } else {
+      switch (c) {
+        case '!': case '#': case '9': case 'a': case 'A': case 'l': case 'L': case 'n':
+        case 'N': case 'x': case 'X': case 'y': case 'Y': out += ' '; break;
+        default: out += c; break;
+      }
     }
   }
   return out;
 }
 
-std::string numberPicture(const Value& v, const Picture& pic) {
+// The result of a number and where a left-justification (@B) starts (after a "(").
+std::string numberPicture(const Value& v, const Picture& pic, size_t& offset) {
   double value = v.num;
-  bool neg = value < 0 && roundNumber(value, v.dec) != 0.0;
-  if (pic.zeroBlank && value == 0.0) {
-    size_t w = pic.templ.empty() ? strDefault(v).size() : pic.templ.size();
-    return std::string(w, ' ');
-  }
-  bool dropSign = neg && (pic.parens || pic.debit);
-  double shown = dropSign ? -value : value;
+  bool negative = value < 0;
+  bool absolute = negative && (pic.debit || pic.parens);
+  Value shown = v;
+  if (absolute) shown.num = -value;
   std::string s;
   if (pic.templ.empty()) {
-    Value u = v;
-    u.num = shown;
-    s = strDefault(u);
+    s = strDefault(shown);
+    if (pic.european) {
+      size_t p = s.find('.');
+      if (p != std::string::npos) s[p] = ',';
+    }
   } else {
-    s = numberTemplate(shown, pic.templ);
+    s = numberTemplate(shown.num, pic.templ, pic.european);
   }
-  if (pic.european) {
-    for (char& c : s) c = c == '.' ? ',' : (c == ',' ? '.' : c);
+  if (negative && pic.parens) {
+    // A number that fills the whole width has no room for "(": its digits turn to '*'.
+    const std::string& t = pic.templ;
+    if (!s.empty() && s[0] >= '1' && s[0] <= '9' && (t.empty() || t[0] == '9' || t[0] != s[0])) {
+      for (size_t i = 1; i < s.size(); ++i)
+        if (s[i] >= '0' && s[i] <= '9' && (t.empty() || t[i] == '9' || t[i] != s[i])) s[i] = '*';
+    }
+    if (!s.empty()) s[0] = '(';
+    s += ')';
+    offset = 1;
   }
-  if (pic.left) {
-    size_t b = s.find_first_not_of(' ');
-    if (b != std::string::npos && b > 0) s = s.substr(b) + std::string(b, ' ');
-  }
-  if (neg && pic.parens) s = "(" + (s.size() > 0 && s[0] == ' ' ? s.substr(1) : s) + ")";
-  if (neg && pic.debit) s += " DB";
-  if (!neg && value != 0.0 && pic.credit) s += " CR";
+  if (negative && pic.debit) s += " DB";
+  if (!negative && value > 0 && pic.credit) s += " CR";
   return s;
 }
 
@@ -175,24 +203,57 @@ std::string transform(const Value& v, std::string_view picture, const Settings& 
 
 std::string transform(const Value& v, const Picture& pic, const Settings& set) {
   std::string s;
+  size_t offset = 0;
+  bool blank = pic.zeroBlank;
   switch (v.type) {
-    case VType::Number: s = numberPicture(v, pic); break;
+    case VType::Number:
+      s = numberPicture(v, pic, offset);
+      if (v.num != 0.0) blank = false;  // @Z blanks only a zero
+      break;
     case VType::Text:
-      s = pic.templ.empty() ? v.str : textTemplate(v.str, pic);
-      if (pic.upper) upperInPlace(s);
+      if (pic.templ.empty()) {
+        s = v.str;
+        if (pic.upper) upperInPlace(s);
+      } else {
+        s = textTemplate(v.str, pic);
+      }
       break;
     case VType::Date:
+    case VType::Timestamp:
       s = dtoc(v.jd, set);
-      if (pic.zeroBlank && v.jd == 0) s.assign(s.size(), ' ');
       break;
-    case VType::Logical:
-      if (!pic.templ.empty() && (upperChar(pic.templ[0]) == 'Y')) s = v.log ? "Y" : "N";
-      else s = v.log ? "T" : "F";
+    case VType::Logical: {
+      // Y shows Y/N, L (or #) shows T/F, once; other template characters are copied. Only
+      // the first template character counts unless @R asks for the whole template.
+      bool done = false;
+      std::string_view t = pic.templ;
+      if (t.empty()) t = "L";
+      for (char c : t) {
+        if (c == 'Y' || c == 'y') {
+          s += done ? ' ' : (v.log ? 'Y' : 'N');
+          done = true;
+        } else if (c == 'L' || c == 'l' || c == '#') {
+          s += done ? ' ' : (v.log ? 'T' : 'F');
+          done = true;
+        } else {
+          s += c;
+        }
+        if (!pic.raw) break;
+      }
       break;
-    default: break;
+    }
+    default:
+      throw Error("BASE", eg::Arg, 1122, "Argument error", "TRANSFORM");
   }
-  if (pic.scroll > 0 && v.type == VType::Text && s.size() > static_cast<size_t>(pic.scroll))
-    s.resize(pic.scroll);
+  if (blank) {
+    s.assign(s.size(), ' ');
+  } else if (pic.left) {
+    size_t first = offset;
+    while (first < s.size() && s[first] == ' ') ++first;
+    if (first > offset && first < s.size())
+      s = s.substr(0, offset) + s.substr(first) + std::string(first - offset, ' ');
+  }
+  if (pic.scroll > 0 && s.size() > static_cast<size_t>(pic.scroll)) s.resize(pic.scroll);
   return s;
 }
 
