@@ -67,9 +67,21 @@ int textCompare(std::string_view a, std::string_view b, bool exact) {
 }
 
 namespace {
-std::string convert(std::string_view in, const char* to, const char* from) {
-  iconv_t cd = iconv_open(to, from);
+// One open conversion per direction and thread, reset before each use.
+struct Converter {
+  iconv_t cd;
+  Converter(const char* to, const char* from) : cd(iconv_open(to, from)) {}
+  ~Converter() {
+    if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+  }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+};
+
+std::string convert(std::string_view in, Converter& conv) {
+  iconv_t cd = conv.cd;
   if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(in);
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
   std::string out;
   out.resize(in.size() * 4 + 8);
   char* ip = const_cast<char*>(in.data());
@@ -97,7 +109,6 @@ std::string convert(std::string_view in, const char* to, const char* from) {
     }
   }
   out.resize(out.size() - ol);
-  iconv_close(cd);
   return out;
 }
 }  // namespace
@@ -106,14 +117,16 @@ std::string cp850(std::string_view utf8) {
   bool ascii = std::all_of(utf8.begin(), utf8.end(),
                            [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   if (ascii) return std::string(utf8);
-  return convert(utf8, "CP850", "UTF-8");
+  thread_local Converter conv("CP850", "UTF-8");
+  return convert(utf8, conv);
 }
 
 std::string utf8FromCp850(std::string_view cp) {
   bool ascii = std::all_of(cp.begin(), cp.end(),
                            [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   if (ascii) return std::string(cp);
-  return convert(cp, "UTF-8", "CP850");
+  thread_local Converter conv("UTF-8", "CP850");
+  return convert(cp, conv);
 }
 
 }  // namespace xb
