@@ -58,6 +58,7 @@ class MemRows : public xb::ui::RowSource {
   long recno() override { return cur; }
   void goTo(long r) override { cur = (r < 1 || r > n()) ? n() + 1 : r; }
   bool eof() override { return eofNow(); }
+  void goEof() override { cur = n() + 1; }
   bool empty() override {
     for (long r = 1; r <= n(); ++r)
       if (visible(r)) return false;

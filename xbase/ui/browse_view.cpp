@@ -210,6 +210,56 @@ void BrowseView::highlight(bool on) {
   con.dispOutAt(row, first, chars, on ? enh_ : std_);
 }
 
+void BrowseView::highlightRow(bool on) {
+  if (rowCount_ == 0) return;
+  int keep = colPos_;
+  for (int i = leftCol_; i <= lastShown_ && i < columns(); ++i) {
+    colPos_ = i;
+    highlight(on);
+  }
+  colPos_ = keep;
+}
+
+void BrowseView::placeCursor(int offset) const {
+  int first, count;
+  if (rowCount_ == 0 || !valueCells(colPos_, first, count)) return;
+  console().setPos(screenRow(rowPos_), first + offset);
+}
+
+void BrowseView::showCell(const std::string& text, term::Attr a) {
+  int first, count;
+  if (rowCount_ == 0 || !valueCells(colPos_, first, count)) return;
+  std::string t = text;
+  t.resize(count, ' ');
+  console().dispOutAt(screenRow(rowPos_), first, t, a);
+}
+
+void BrowseView::enterPhantomRow() {
+  if (rowCount_ == 0) return;
+  src_.goEof();
+  if (src_.empty()) {
+    rowPos_ = 0;
+  } else if (rowPos_ < rowCount_ - 1) {
+    ++rowPos_;
+  } else {
+    scrollData(1);
+  }
+  refreshCurrentRow();
+}
+
+void BrowseView::leavePhantomRow() {
+  if (rowCount_ == 0 || src_.empty()) return;
+  blankRow(rowPos_);
+  paintRow(rowPos_);
+  src_.goBottom();
+  if (rowPos_ > 0) {
+    --rowPos_;
+  } else {
+    scrollData(-1);
+  }
+  refreshCurrentRow();
+}
+
 void BrowseView::scrollData(int n) {
   if (n > 0) {
     rows_.erase(rows_.begin());

@@ -46,6 +46,14 @@ class BrowseView {
   void refreshCurrentRow();       // only the current row, from the current record
   void paintRow(int r);           // from the row cache
   void highlight(bool on);        // the current cell's value in the enhanced colour
+  void highlightRow(bool on);     // every shown value of the current row (BROWSE's append row)
+  // Cursor on the first value cell of the current cell, plus OFFSET.
+  void placeCursor(int offset = 0) const;
+  // Shows TEXT (an edit in progress, cut to the value width) on the current cell.
+  void showCell(const std::string& text, term::Attr a);
+  // The phantom row below the last record (BROWSE's append row) becomes current; and back.
+  void enterPhantomRow();
+  void leavePhantomRow();
   // Forget the row cache of row R (it will show only separators).
   void blankRow(int r);
 

@@ -48,7 +48,8 @@ GetVar dateRef(int32_t& julian, std::string_view name) {
 }
 
 Condition::Condition(std::string_view text) {
-  if (!alltrimView(text).empty()) expr_ = Expr::compile(text);
+  // VALID texts come either bare or as a block text "{|| ... }" built at run time.
+  if (!alltrimView(text).empty()) expr_ = compileBlockText(text);
 }
 
 bool Condition::operator()() const {

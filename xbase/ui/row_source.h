@@ -16,6 +16,7 @@ class RowSource {
   virtual long recno() = 0;
   virtual void goTo(long rec) = 0;
   virtual bool eof() = 0;     // on the phantom record after the last one
+  virtual void goEof() = 0;   // to the phantom record (BROWSE's append row)
   virtual bool empty() = 0;   // no visible record at all
   // After someone else moved the pointer: from the end of file back to the last record; from
   // a hidden record (filter, deleted) forward to the next visible one, else the last one.

@@ -1,0 +1,165 @@
+// Replays browse-steps.tsv and browse-screens.tsv: BROWSE() over a six-record table with a
+// controlling tag, key by key; at each wait the record, its fields, the cursor, the status
+// line and the screen rows the vector lists; afterwards the table itself, so that edits,
+// appends and deletion marks are checked where they land.
+#include <filesystem>
+
+#include "ui_test_support.h"
+#include "xbase/table/workarea.h"
+#include "xbase/ui/browse.h"
+
+using namespace xb;
+
+namespace {
+
+struct Rec {
+  const char *tipo, *pelago, *descrip, *desc, *kestrum;
+};
+const Rec kTrx[] = {{"O", "0007", "OSDE BINARIO", "OBRA SOCIAL", ""},
+                    {"T", "VISA", "VISA CREDITO", "TARJETA", "K-VISA"},
+                    {"U", "000123", "PEREZ JUAN", "CUENTA CORRIENTE", ""},
+                    {"C", "EFVO", "EFECTIVO", "EFECTIVO", "CAJA"},
+                    {"E", "CC", "CUENTA CORRIENTE", "CTA. CTE. (Generica)", ""},
+                    {"O", "0012", "PAMI", "OBRA SOCIAL", ""}};
+
+std::string fieldsText(WorkArea& a) {
+  std::string s;
+  for (int i = 1; i <= a.fieldCount(); ++i) s += (i > 1 ? " '" : "'") + a.get(i).str + "'";
+  return s;
+}
+
+std::string escapeBytes(const std::string& s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (c < 0x20 || c > 0x7E || c == '\\') {
+      char b[8];
+      std::snprintf(b, sizeof b, "\\x%02X", c);
+      out += b;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+class BrowseReplay : public uitest::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    namespace fs = std::filesystem;
+    auto base = fs::temp_directory_path() / "xb_ui_tests";
+    fs::create_directories(base);
+    std::string tmpl = (base / "bXXXXXX").string();
+    dir_ = mkdtemp(tmpl.data());
+    rt().set.defaultDir = dir_;
+  }
+  void TearDown() override {
+    resetRuntime();
+    std::filesystem::remove_all(dir_);
+  }
+  void openTrx(bool withRecords) {
+    dbCreate(dir_ + "/trx", {{"ID_TIPO", 'C', 1, 0}, {"ID_PELAGO", 'C', 10, 0}, {"DESCRIP", 'C', 30, 0},
+                             {"DESC_TIPO", 'C', 20, 0}, {"ID_KESTRUM", 'C', 15, 0}});
+    useArea(dir_ + "/trx", "TRX", false);
+    WorkArea& a = area();
+    if (withRecords) {
+      for (const Rec& r : kTrx) {
+        a.appendBlank();
+        a.put("ID_TIPO", Value::text(r.tipo));
+        a.put("ID_PELAGO", Value::text(r.pelago));
+        a.put("DESCRIP", Value::text(r.descrip));
+        a.put("DESC_TIPO", Value::text(r.desc));
+        a.put("ID_KESTRUM", Value::text(r.kestrum));
+      }
+      a.commit();
+    }
+    a.indexOn("id_tipo+id_pelago", "TRX");
+    a.goTop();
+  }
+  std::string dir_;
+};
+
+TEST_F(BrowseReplay, EveryWaitOfEveryScenario) {
+  auto steps = uitest::readTsv("browse-steps.tsv");
+  auto screens = uitest::readTsv("browse-screens.tsv");
+  ASSERT_FALSE(steps.empty());
+  size_t i = 0;
+  int scenarios = 0;
+  while (i < steps.size()) {
+    const std::string name = steps[i]["scenario"];
+    size_t j = i;
+    while (j < steps.size() && steps[j]["scenario"] == name) ++j;
+    SCOPED_TRACE(name);
+    TearDown();
+    SetUp();
+    ++scenarios;
+    Console& con = console();
+    con.cls();
+    con.say(0, 0, "caller's row 0");
+    if (name == "colour") con.setColor("W+/B,N/W");
+    con.setCursor(term::CursorNormal);
+    openTrx(name != "empty-table");
+    WorkArea& a = area();
+
+    std::vector<int> keys;
+    size_t waitsEnd = i;
+    while (waitsEnd < j && steps[waitsEnd]["step"] != "table") ++waitsEnd;
+    for (size_t k = i + 1; k + 1 < waitsEnd; ++k) {
+      auto ks = uitest::parseKeys(steps[k]["key_before"]);
+      keys.insert(keys.end(), ks.begin(), ks.end());
+    }
+    if (steps[waitsEnd - 1]["key_before"].find("guard Esc used 0") != std::string::npos) keys.push_back(key::Esc);
+
+    struct Wait { std::string rec, del, fields, cursor, status; std::vector<std::string> rows, attrs; };
+    std::vector<Wait> waits;
+    auto shot = [&] {
+      Wait w;
+      w.rec = std::to_string(a.recno()) + "/" + std::to_string(a.lastRec());
+      w.del = a.deleted() ? ".T." : ".F.";
+      w.fields = fieldsText(a);
+      w.cursor = std::to_string(con.cursor()) + " " + std::to_string(con.row()) + "," + std::to_string(con.col());
+      w.status = "[" + escapeBytes(con.screen().rowText(2)) + "]";
+      for (int r = 0; r < 25; ++r) {
+        w.rows.push_back("[" + escapeBytes(con.screen().rowText(r)) + "]");
+        w.attrs.push_back(uitest::rowAttrs(r, 0, 79));
+      }
+      waits.push_back(std::move(w));
+    };
+    size_t next = 0;
+    term->onIdle = [&]() -> std::optional<int> {
+      shot();
+      if (next < keys.size()) return keys[next++];
+      return std::nullopt;
+    };
+    EXPECT_TRUE(ui::browse());
+    term->onIdle = nullptr;
+    shot();
+    ASSERT_EQ(waits.size(), waitsEnd - i);
+    for (size_t k = i; k < waitsEnd; ++k) {
+      SCOPED_TRACE("step " + steps[k]["step"] + " " + steps[k]["key_before"]);
+      const Wait& w = waits[k - i];
+      EXPECT_EQ(w.rec, steps[k]["recno/lastrec"]);
+      EXPECT_EQ(w.del, steps[k]["deleted"]);
+      EXPECT_EQ(w.fields, steps[k]["current_record_fields"]);
+      EXPECT_EQ(w.cursor, steps[k]["cursor (shape row,col)"]);
+      EXPECT_EQ(w.status, steps[k]["status_row_2"]);
+      for (auto& sr : screens) {
+        if (sr["scenario"] != name || sr["step"] != steps[k]["step"]) continue;
+        int row = std::stoi(sr["row"]);
+        EXPECT_EQ(w.rows[row], sr["text"]) << "row " << row;
+        EXPECT_EQ(w.attrs[row], sr["attributes"]) << "row " << row;
+      }
+    }
+    // The table afterwards, in record order.
+    for (size_t k = waitsEnd; k < j; ++k) {
+      long rec = std::stol(steps[k]["key_before"].substr(7));
+      a.goTo(static_cast<uint32_t>(rec));
+      EXPECT_EQ(fieldsText(a), steps[k]["current_record_fields"]) << "record " << rec;
+      EXPECT_EQ(a.deleted() ? ".T." : ".F.", steps[k]["deleted"]) << "record " << rec;
+    }
+    i = j;
+  }
+  EXPECT_EQ(scenarios, 9);
+}
+
+}  // namespace
