@@ -1,5 +1,6 @@
 #include "exp_file.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -172,6 +173,15 @@ std::string readFile(const std::string& path) {
 void writeFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << bytes;
+}
+
+std::string byteDiff(const std::string& a, const std::string& b) {
+  size_t i = 0;
+  while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+  if (i == a.size() && i == b.size()) return {};
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "sizes %zu/%zu, first difference at 0x%zX", a.size(), b.size(), i);
+  return buf;
 }
 
 std::string tempCopy(const std::string& name) {

@@ -49,5 +49,7 @@ std::string tempCopy(const std::string& name);
 std::string tempDir();
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
+// "" when A and B are equal, else where they first differ (never the bytes themselves).
+std::string byteDiff(const std::string& a, const std::string& b);
 
 }  // namespace cdxtest

@@ -216,19 +216,35 @@ TEST(Maintenance, ReplacingATagMovesItLastAndKeepsTheOthers) {
   EXPECT_EQ(checkBag(*again), "");
 }
 
+// Exclusive ZAP writes the bag anew (the same bytes as empty orders built in order); shared,
+// each tree is emptied where it stands.
 TEST(Maintenance, ZapLeavesEveryTagAnEmptyRootLeaf) {
-  auto bag = Bag::create(tempDir() + "/z.cdx", false);
+  const std::string dir = tempDir();
   std::vector<Entry> keys = randomKeys(9, 3000);
-  bag->createTag(textTag("A", 10), keys, 3000);
-  bag->createTag(textTag("B", 10), keys, 3000);
-  bag->zap();
-  for (size_t i = 0; i < bag->tagCount(); ++i) {
-    EXPECT_FALSE(bag->tag(i).goTop());
-    EXPECT_EQ(bag->tag(i).keyCount(), 0u);
+  {
+    auto empty = Bag::create(dir + "/empty.cdx", false);
+    empty->createTag(textTag("A", 10), {}, 0);
+    empty->createTag(textTag("B", 10, true), {}, 0);
   }
-  EXPECT_EQ(checkBag(*bag), "");
-  bag->tag(0).insert("K", 1);
-  EXPECT_EQ(walkAll(bag->tag(0)), (std::vector<Entry>{{"K         ", 1}}));
+  for (bool shared : {false, true}) {
+    SCOPED_TRACE(shared ? "shared" : "exclusive");
+    const std::string path = dir + (shared ? "/zs.cdx" : "/zx.cdx");
+    auto bag = Bag::create(path, shared);
+    bag->createTag(textTag("A", 10), keys, 3000);
+    bag->createTag(textTag("B", 10, true), keys, 3000);
+    Tag& a = bag->tag(0);
+    ASSERT_TRUE(a.goTop());
+    bag->zap();
+    for (size_t i = 0; i < bag->tagCount(); ++i) {
+      EXPECT_FALSE(bag->tag(i).goTop());
+      EXPECT_EQ(bag->tag(i).keyCount(), 0u);
+    }
+    EXPECT_EQ(checkBag(*bag), "");
+    if (!shared) EXPECT_EQ(byteDiff(readFile(path), readFile(dir + "/empty.cdx")), "");
+    a.insert("K", 1);
+    EXPECT_EQ(walkAll(a), (std::vector<Entry>{{"K         ", 1}}));
+    EXPECT_EQ(checkBag(*bag), "");
+  }
 }
 
 // The cursor holds its place while the tree changes under it (splits, its own entry erased).

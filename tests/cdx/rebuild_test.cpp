@@ -35,11 +35,7 @@ TEST_P(Rebuild, SameBytesAsTheEngine) {
       fresh->createTag(t.info(), std::move(keys), exp.recCount);
     }
   }
-  std::string want = readFile(dataPath(tg.bag + ".cdx")), got = readFile(out);
-  ASSERT_EQ(got.size(), want.size());
-  size_t diff = 0;
-  while (diff < got.size() && got[diff] == want[diff]) ++diff;
-  EXPECT_EQ(diff, got.size()) << "first difference at offset 0x" << std::hex << diff;
+  EXPECT_EQ(byteDiff(readFile(out), readFile(dataPath(tg.bag + ".cdx"))), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, Rebuild,
