@@ -170,6 +170,7 @@ TEST_F(ExprTest, OperatorsPrecedenceAndTypes) {
       {"-importe", "N:        12.50"},
       {"importe * 2", "N:       -25.00"},
       {"SUBSTR(compte, 2)", "C:A"},
+      {"numero>0.and.compte='FA'.and..not.importe>0", "L:.T."},  // written without blanks
   };
   for (const Case& c : cases) {
     if (std::string(c.text) == "x := 'a', x += 'b'") {

@@ -436,22 +436,27 @@ class Lexer {
   }
   static bool identChar(char c) { return identStart(c) || (c >= '0' && c <= '9'); }
 
-  // A dotted word (.T. .AND. ...) at i_, or End kind when none.
-  bool dotted(Token& t) {
-    size_t j = i_ + 1;
+  // The dotted word (.T. .AND. ...) starting at POS: its token kind in T and its length.
+  size_t dottedAt(size_t pos, Token& t) const {
+    size_t j = pos + 1;
     while (j < s_.size() && identStart(s_[j])) ++j;
-    if (j >= s_.size() || s_[j] != '.' || j == i_ + 1) return false;
-    std::string w = upper(s_.substr(i_ + 1, j - i_ - 1));
+    if (j >= s_.size() || s_[j] != '.' || j == pos + 1) return 0;
+    std::string w = upper(s_.substr(pos + 1, j - pos - 1));
     Tok k;
     if (w == "T" || w == "Y") k = Tok::True;
     else if (w == "F" || w == "N") k = Tok::False;
     else if (w == "AND") k = Tok::And;
     else if (w == "OR") k = Tok::Or;
     else if (w == "NOT") k = Tok::Not;
-    else return false;
+    else return 0;
     t.kind = k;
-    i_ = j + 1;
-    return true;
+    return j + 1 - pos;
+  }
+
+  bool dotted(Token& t) {
+    size_t n = dottedAt(i_, t);
+    i_ += n;
+    return n > 0;
   }
 
   Token next(Tok prev) {
@@ -470,8 +475,9 @@ class Lexer {
     if ((c >= '0' && c <= '9') || (c == '.' && i_ + 1 < s_.size() && s_[i_ + 1] >= '0' && s_[i_ + 1] <= '9')) {
       size_t j = i_;
       while (j < s_.size() && s_[j] >= '0' && s_[j] <= '9') ++j;
-      if (j < s_.size() && s_[j] == '.' && !(j + 1 < s_.size() && identStart(s_[j + 1]) &&
-                                             [&] { Token tmp; size_t save = i_; i_ = j; bool d = dotted(tmp); i_ = save; return d; }())) {
+      // "1.AND." is the number 1 followed by .AND.; "1.5" has decimals.
+      Token ignored;
+      if (j < s_.size() && s_[j] == '.' && dottedAt(j, ignored) == 0) {
         ++j;
         while (j < s_.size() && s_[j] >= '0' && s_[j] <= '9') ++j;
       }
