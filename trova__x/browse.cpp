@@ -1,11 +1,14 @@
 #include "trova__x/trova.h"
 #include "xbase/table/workarea.h"
 #include "xbase/term/console.h"
+#include "xbase/ui/browse.h"
 
 namespace trova {
 
+// The accountant types the Kestrum codes straight into the table; the browse writes each
+// changed cell as it is left, and what it holds is committed before the screen clears.
 void VER_TABLA() {
-  // Filled in when the runtime's BROWSE lands.
+  xb::ui::browse();
   xb::area().commit();
   xb::console().cls();
 }

@@ -28,6 +28,11 @@ constexpr std::array<Kind, 5> kKinds{{
 // Blanks after an insurer's four digits, so that the sought key fills ID_PELAGO's ten places.
 constexpr std::string_view kAfterInsurer = "      ";
 
+// A code is sought without its trailing blanks, so that a shorter code already in the table
+// counts as present. Its leading blanks stay: the row keeps the code as stored, and a code
+// sought without them would never find its own row again and be added at every fill.
+std::string codeSought(const std::string& stored) { return xb::rtrim(stored); }
+
 xb::WorkArea& openSuite(std::string_view table) {
   int n = xb::useArea(table, {}, true, true);
   if (n == 0)
@@ -61,7 +66,7 @@ void accounts(xb::WorkArea& eq) {
   xb::WorkArea& cta = openSuite("cta_enc");
   for (cta.goTop(); !cta.eof(); cta.skip()) {
     const xb::Value cuenta = cta.get("CUENTA");
-    addWhenMissing(eq, "U" + xb::alltrim(cuenta.str), xb::Value::text("U"), cuenta,
+    addWhenMissing(eq, "U" + codeSought(cuenta.str), xb::Value::text("U"), cuenta,
                    cta.get("NOMBRE"));
   }
   cta.close();
@@ -77,7 +82,7 @@ void paymentForms(xb::WorkArea& eq) {
     const bool card = !tipof.str.empty() && std::string_view("T").find(tipof.str) != std::string_view::npos;
     if (!card && !xb::textEquals(fpago.str, "CC", false) && !xb::textEquals(fpago.str, "EFVO", false))
       continue;
-    addWhenMissing(eq, tipof.str + xb::alltrim(fpago.str), tipof, fpago, fp.get("DESCF"));
+    addWhenMissing(eq, tipof.str + codeSought(fpago.str), tipof, fpago, fp.get("DESCF"));
   }
   fp.close();
 }
