@@ -1,1 +1,188 @@
+// Shared use: record, file and append locks and the open modes exclude each other between
+// work areas of one process and between processes, at the byte offsets the engine uses.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "tests/table/table_fixture.h"
+#include "xbase/core/runtime.h"
+#include "xbase/table/workarea.h"
+
+namespace xb::test {
+namespace {
+
+class LockContention : public TableTest {
+ protected:
+  void makeTable(const char* name, int records) {
+    dbCreate(name, {{"N", 'N', 10, 0}, {"T", 'C', 5, 0}});
+    useArea(name, {}, false);
+    for (int i = 0; i < records; ++i) {
+      area().appendBlank();
+      area().put("N", Value::number(0, 10, 0));
+    }
+    closeAll();
+  }
+  // Whether another open file description holds a lock on byte OFF of PATH.
+  bool byteLocked(const std::string& p, int64_t off) {
+    int fd = ::open(p.c_str(), O_RDWR);
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = off;
+    fl.l_len = 1;
+    ::fcntl(fd, F_OFD_GETLK, &fl);
+    ::close(fd);
+    return fl.l_type != F_UNLCK;
+  }
+};
+
+TEST_F(LockContention, FourProcessesCountUnderFileLock) {
+  makeTable("cnt", 1);
+  std::vector<pid_t> kids;
+  for (int k = 0; k < 4; ++k) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      int rc = 0;
+      try {
+        resetRuntime();
+        rt().set.defaultDir = dir_;
+        if (useArea("cnt", {}, true) == 0) _exit(3);
+        WorkArea& wa = area();
+        for (int i = 0; i < 1000; ++i) {
+          while (!wa.flock()) usleep(50);
+          wa.goTo(1);
+          wa.put("N", Value::number(wa.get("N").num + 1, 10, 0));
+          wa.unlock();
+        }
+        closeAll();
+      } catch (...) {
+        rc = 2;
+      }
+      _exit(rc);
+    }
+    kids.push_back(pid);
+  }
+  for (pid_t p : kids) {
+    int st = 0;
+    waitpid(p, &st, 0);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+  }
+  useArea("cnt", {}, true);
+  area().goTo(1);
+  EXPECT_EQ(area().get("N").num, 4000);
+}
+
+TEST_F(LockContention, RecordAndFileLocksExcludeEachOtherInOneProcess) {
+  makeTable("t", 5);
+  int a = useArea("t", "A", true);
+  int b = useArea("t", "B", true);
+  WorkArea& wa = area(a);
+  WorkArea& wb = area(b);
+  wa.goTo(1);
+  ASSERT_TRUE(wa.rlock());
+  wb.goTo(1);
+  EXPECT_FALSE(wb.rlock());
+  EXPECT_TRUE(wb.rlock(2));
+  EXPECT_TRUE(wa.rlock(3));      // DBRLOCK(n) adds
+  EXPECT_EQ(wa.rlockList(), (std::vector<uint32_t>{1, 3}));
+  wa.goTo(4);
+  EXPECT_TRUE(wa.rlock());       // RLOCK releases the area's other locks
+  EXPECT_EQ(wa.rlockList(), (std::vector<uint32_t>{4}));
+  EXPECT_FALSE(wa.flock());      // B holds record 2
+  wb.unlock();
+  EXPECT_TRUE(wa.flock());
+  wb.goTo(5);
+  EXPECT_FALSE(wb.rlock());
+  // A's file lock covers the new record's byte: the append fails with NETERR, no record added.
+  EXPECT_FALSE(wb.appendBlank());
+  EXPECT_TRUE(rt().netErr);
+  EXPECT_EQ(wb.lastRec(), 5u);
+  wa.unlock();
+  EXPECT_TRUE(wb.rlock());
+}
+
+TEST_F(LockContention, LocksSitWhereTheEngineLooksForThem) {
+  makeTable("t", 5);
+  int a = useArea("t", {}, true);
+  WorkArea& wa = area(a);
+  const int64_t hdr = wa.table().headerLength(), len = wa.table().recordLength();
+  wa.goTo(3);
+  ASSERT_TRUE(wa.rlock());
+  EXPECT_TRUE(byteLocked(file("t.dbf"), 0x40000000 + hdr + 2 * len));  // no production bag
+  wa.unlock();
+  // Attaching the production bag switches the area to the other lock layout.
+  wa.indexOn("T", "T");
+  wa.goTo(3);
+  ASSERT_TRUE(wa.rlock());
+  EXPECT_TRUE(byteLocked(file("t.dbf"), 0x7FFFFFFE - 3));
+  EXPECT_FALSE(byteLocked(file("t.dbf"), 0x40000000 + hdr + 2 * len));
+  ASSERT_TRUE(wa.flock());
+  EXPECT_TRUE(byteLocked(file("t.dbf"), 0x77FFFFFF));
+  EXPECT_FALSE(byteLocked(file("t.dbf"), 0x7FFFFFFE));  // the append byte lies outside
+}
+
+TEST_F(LockContention, OpenModesExclude) {
+  makeTable("t", 1);
+  EXPECT_EQ(useArea("t", "X", false), 1);
+  EXPECT_EQ(useArea("t", "S", true), 0);
+  EXPECT_TRUE(rt().netErr);
+  closeAll();
+  EXPECT_EQ(useArea("t", "S", true), 1);
+  EXPECT_FALSE(rt().netErr);
+  EXPECT_EQ(useArea("t", "S2", true), 2);
+  EXPECT_EQ(useArea("t", "X", false), 0);
+  EXPECT_TRUE(rt().netErr);
+}
+
+TEST_F(LockContention, RecordLockAndAppendLockAcrossProcesses) {
+  makeTable("t", 5);
+  int toChild[2], toParent[2];
+  ASSERT_EQ(pipe(toChild), 0);
+  ASSERT_EQ(pipe(toParent), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    char c;
+    resetRuntime();
+    rt().set.defaultDir = dir_;
+    useArea("t", {}, true);
+    area().goTo(3);
+    bool ok = area().rlock();
+    area().table().lockHeader();
+    if (write(toParent[1], ok ? "1" : "0", 1) != 1) _exit(2);
+    if (read(toChild[0], &c, 1) != 1) _exit(2);
+    usleep(300 * 1000);
+    area().table().unlockHeader();
+    if (read(toChild[0], &c, 1) != 1) _exit(2);
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(read(toParent[0], &c, 1), 1);
+  ASSERT_EQ(c, '1');
+  useArea("t", {}, true);
+  area().goTo(3);
+  EXPECT_FALSE(area().rlock());
+  area().goTo(4);
+  EXPECT_TRUE(area().rlock());
+  // The append waits for the header lock the other process holds.
+  ASSERT_EQ(write(toChild[1], "g", 1), 1);
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_TRUE(area().appendBlank());
+  auto waited = std::chrono::steady_clock::now() - t0;
+  EXPECT_GE(waited, std::chrono::milliseconds(150));
+  EXPECT_EQ(area().recno(), 6u);
+  ASSERT_EQ(write(toChild[1], "e", 1), 1);
+  int st = 0;
+  waitpid(pid, &st, 0);
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+  area().goTo(3);
+  EXPECT_TRUE(area().rlock());  // released with the other process
+}
+
+}  // namespace
+}  // namespace xb::test
