@@ -49,25 +49,10 @@ std::string entradaSimple(char letra, double importe) {
 class Ventas {
  public:
   explicit Ventas(Context& ctx) : ctx_(ctx) {
-    enca_ = ctx.createTable("compenca",
-                            {{"FECHA", 'D', 8}, {"COMPTE", 'C', 2}, {"NUMERO", 'N', 6}, {"PTO_VTA", 'N', 2},
-                             {"HORAX", 'C', 8}, {"CAJERO", 'N', 4}, {"VENDEDOR", 'N', 4}, {"NOMINAL", 'N', 12, 2},
-                             {"DESC_OS", 'N', 12, 2}, {"COSEG", 'N', 12, 2}, {"COSEG2", 'N', 12, 2},
-                             {"LIQUIDAC", 'N', 4}, {"EFECTI", 'N', 12, 2}, {"HAYPAGOS", 'C', 1},
-                             {"CLIENTE", 'N', 6}, {"COMPTEX", 'C', 2}, {"NU_FISCAL", 'N', 8}, {"NFAC", 'N', 8},
-                             {"PER_IBR", 'N', 12, 2}, {"IVA", 'N', 12, 2}});
-    item_ = ctx.createTable("compitem",
-                            {{"COMPTE", 'C', 2}, {"NUMERO", 'N', 6}, {"FECHA", 'D', 8}, {"CODIGO", 'C', 7},
-                             {"BONO", 'C', 15}, {"PREC_U", 'N', 12, 2}, {"NETO", 'N', 12, 2}, {"CANTID", 'N', 5},
-                             {"MONTOF", 'N', 12, 2}, {"COSEGU", 'N', 12, 2}, {"NUT", 'N', 8},
-                             {"DESCRIP", 'C', 36}, {"DEPTO", 'N', 4}});
-    pagos_ = ctx.createTable("pagos",
-                             {{"COMPTE", 'C', 2}, {"NUMERO", 'N', 6}, {"DESGLOSE", 'C', 120}, {"AUTORIZ", 'C', 6},
-                              {"LOTE1", 'C', 6}, {"LOTE2", 'C', 6}, {"LOTE3", 'C', 6}, {"CUPON1", 'C', 8},
-                              {"CUPON2", 'C', 8}, {"CUPON3", 'C', 8}, {"AUTO1", 'C', 8}, {"AUTO2", 'C', 8},
-                              {"AUTO3", 'C', 8}});
-    zeta_ = ctx.createTable("log_zeta", {{"PTO_VTA", 'N', 2}, {"ZETA", 'N', 8}, {"NUT", 'N', 8},
-                                         {"FECHA", 'D', 8}, {"TOTAL", 'N', 14, 2}, {"IVA", 'N', 14, 2}});
+    enca_ = ctx.createTable("compenca", salesStructure("compenca"));
+    item_ = ctx.createTable("compitem", salesStructure("compitem"));
+    pagos_ = ctx.createTable("pagos", salesStructure("pagos"));
+    zeta_ = ctx.createTable("log_zeta", salesStructure("log_zeta"));
     numeros_ = {{"TK", 1000}, {"N1", 200}, {"N2", 300}, {"EE", 50}, {"SE", 20}, {"PR", 500}};
     for (int p : ctx.pointsOfSale) {
       ticket_[p] = 20000 * p;
@@ -96,11 +81,7 @@ class Ventas {
     item_->close();
     pagos_->close();
     zeta_->close();
-    ctx_.indexBag("compenca", "efecha", {{"efecha", "fecha", ""}});
-    ctx_.indexBag("compenca", "compenca", {{"compenca", "compte+str(numero,6)", ""}});
-    ctx_.indexBag("compitem", "compitem", {{"compitem", "compte+str(numero,6)", ""}});
-    ctx_.indexBag("compitem", "ifecha", {{"ifecha", "fecha", ""}});
-    ctx_.indexBag("pagos", "pagos", {{"pagos", "compte+str(numero,6)", ""}});
+    salesBags(ctx_);
   }
 
  private:
@@ -336,6 +317,40 @@ class Ventas {
 };
 
 }  // namespace
+
+const Structure& salesStructure(const std::string& table) {
+  static const std::map<std::string, Structure> all = {
+      {"compenca",
+       {{"FECHA", 'D', 8}, {"COMPTE", 'C', 2}, {"NUMERO", 'N', 6}, {"PTO_VTA", 'N', 2},
+        {"HORAX", 'C', 8}, {"CAJERO", 'N', 4}, {"VENDEDOR", 'N', 4}, {"NOMINAL", 'N', 12, 2},
+        {"DESC_OS", 'N', 12, 2}, {"COSEG", 'N', 12, 2}, {"COSEG2", 'N', 12, 2},
+        {"LIQUIDAC", 'N', 4}, {"EFECTI", 'N', 12, 2}, {"HAYPAGOS", 'C', 1},
+        {"CLIENTE", 'N', 6}, {"COMPTEX", 'C', 2}, {"NU_FISCAL", 'N', 8}, {"NFAC", 'N', 8},
+        {"PER_IBR", 'N', 12, 2}, {"IVA", 'N', 12, 2}}},
+      {"compitem",
+       {{"COMPTE", 'C', 2}, {"NUMERO", 'N', 6}, {"FECHA", 'D', 8}, {"CODIGO", 'C', 7},
+        {"BONO", 'C', 15}, {"PREC_U", 'N', 12, 2}, {"NETO", 'N', 12, 2}, {"CANTID", 'N', 5},
+        {"MONTOF", 'N', 12, 2}, {"COSEGU", 'N', 12, 2}, {"NUT", 'N', 8},
+        {"DESCRIP", 'C', 36}, {"DEPTO", 'N', 4}}},
+      {"pagos",
+       {{"COMPTE", 'C', 2}, {"NUMERO", 'N', 6}, {"DESGLOSE", 'C', 120}, {"AUTORIZ", 'C', 6},
+        {"LOTE1", 'C', 6}, {"LOTE2", 'C', 6}, {"LOTE3", 'C', 6}, {"CUPON1", 'C', 8},
+        {"CUPON2", 'C', 8}, {"CUPON3", 'C', 8}, {"AUTO1", 'C', 8}, {"AUTO2", 'C', 8},
+        {"AUTO3", 'C', 8}}},
+      {"log_zeta",
+       {{"PTO_VTA", 'N', 2}, {"ZETA", 'N', 8}, {"NUT", 'N', 8}, {"FECHA", 'D', 8},
+        {"TOTAL", 'N', 14, 2}, {"IVA", 'N', 14, 2}}},
+  };
+  return all.at(table);
+}
+
+void salesBags(Context& ctx) {
+  ctx.indexBag("compenca", "efecha", {{"efecha", "fecha", ""}});
+  ctx.indexBag("compenca", "compenca", {{"compenca", "compte+str(numero,6)", ""}});
+  ctx.indexBag("compitem", "compitem", {{"compitem", "compte+str(numero,6)", ""}});
+  ctx.indexBag("compitem", "ifecha", {{"ifecha", "fecha", ""}});
+  ctx.indexBag("pagos", "pagos", {{"pagos", "compte+str(numero,6)", ""}});
+}
 
 void genSales(Context& ctx) { Ventas(ctx).run(); }
 

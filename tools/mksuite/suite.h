@@ -102,6 +102,11 @@ void genClaims(Context& ctx);      // presenca, presitem
 void genKestrum(Context& ctx);     // rows of trova__x (codes when ctx.kestrum)
 void genInterface(Context& ctx);   // trova_0 .. trova_7 and trova__x, empty (interface_tables.cpp)
 
+// Structures of the sale tables compenca, compitem, pagos and log_zeta, and their bags
+// (sales.cpp): tests build hand-made sales with them.
+const Structure& salesStructure(const std::string& table);
+void salesBags(Context& ctx);
+
 // Structures of the interface tables, in one place (interface_tables.cpp).
 const Structure& interfaceStructure(const std::string& table);
 

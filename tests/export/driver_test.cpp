@@ -1,0 +1,122 @@
+// The driver: command line and date form, the run state it reads, trova_0 and the text
+// copies; and the program run without a terminal.
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "pel2tro2/pel2tro2.h"
+#include "pel2tro2/steps.h"
+#include "tests/export/fixture.h"
+#include "xbase/core/date.h"
+#include "xbase/table/workarea.h"
+#include "xbase/term/console.h"
+
+namespace exporttest {
+namespace {
+
+class Driver : public ExportDir {
+ protected:
+  void suite() {
+    mksuite::genMaster(ctx_);
+    mksuite::genInterface(ctx_);
+    mksuite::genSales(ctx_);
+    mksuite::genPurchases(ctx_);
+    mksuite::genClaims(ctx_);
+    mksuite::genKestrum(ctx_);
+  }
+  void keys(const std::vector<int>& codes) {
+    for (int c : codes) xb::console().keyPut(c);
+  }
+};
+
+TEST_F(Driver, DatesFromTheCommandLine) {
+  suite();
+  const std::string ayer = xb::dtos(yesterday_);
+  struct Case { const char* name; std::optional<std::string> fe1, fe2, p4; std::string txt0; bool ventas; };
+  const std::vector<Case> cases = {
+      {"range", "20240301", "20240331", std::nullopt, "20240301,20240331\r\n\x1A", false},
+      {"start without end", "20240301", std::nullopt, std::nullopt, "20240301,\r\n\x1A", false},
+      {"not a date", "2024013x", "20240331", std::nullopt, "20240331\r\n\x1A", false},
+      {"fourth argument means yesterday", "20240301", "20240331", "1", ayer + "," + ayer + "\r\n\x1A", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(pel2tro2::MAIN(std::string("zorafe"), c.fe1, c.fe2, c.p4), 0);
+    EXPECT_EQ(file("trova_0.txt"), c.txt0);
+    // The tiny suite sells every day up to yesterday: only yesterday's run finds tickets.
+    EXPECT_EQ(!rows("trova_1").empty(), c.ventas);
+    if (!c.ventas) EXPECT_EQ(file("trova_1.txt"), "");
+    xb::closeAll();  // the program ends here with trova_7 still open
+  }
+}
+
+TEST_F(Driver, EscInTheFormTouchesNothing) {
+  suite();
+  {
+    std::ofstream(dir_ / "trova_1.txt") << "previous";
+  }
+  keys({27});
+  EXPECT_EQ(pel2tro2::MAIN(std::nullopt, std::nullopt, std::nullopt, std::nullopt), 0);
+  EXPECT_EQ(file("trova_1.txt"), "previous");
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "ajuste_z.txt"));
+  EXPECT_TRUE(rows("trova_0").empty());
+}
+
+TEST_F(Driver, FormShowsTodayAndRunsPurchasesOnly) {
+  suite();
+  // Enter on both dates (today), "S" for purchases only, Enter to end the form.
+  keys({13, 13, 'S', 13});
+  EXPECT_EQ(pel2tro2::MAIN(std::string("melkano"), std::nullopt, std::nullopt, std::nullopt), 0);
+  const std::string hoy = xb::dtos(xb::today());
+  EXPECT_EQ(file("trova_0.txt"), hoy + "," + hoy + "\r\n\x1A");
+  EXPECT_TRUE(rows("trova_1").empty());
+  EXPECT_EQ(file("trova_1.txt"), "");
+  EXPECT_EQ(file("trova_6.txt"), "");
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "ajuste_z.txt"));
+}
+
+TEST_F(Driver, TextCopyFormat) {
+  master();
+  // One trova_6 record: trailing blanks cut, leading kept, a quote left as is, numbers
+  // without leading blanks, an empty date leaves its commas, a never-assigned number 0.
+  {
+    const int n = xb::useArea("trova_6", {}, false, true);
+    auto& a = xb::area(n);
+    a.appendBlank();
+    a.put("COMPTE", xb::Value::text("TK"));
+    a.put("NUMERO", xb::Value::number(12, 6, 0));
+    a.put("DESC_PAGO", xb::Value::text(" \"A"));
+    a.put("IMP_PAGO", xb::Value::number(-5, 14, 2));
+    a.put("OBS", xb::Value::text("x "));
+    a.close();
+  }
+  pel2tro2::Run r = run();
+  pel2tro2::A_TXT(r);
+  EXPECT_EQ(file("trova_6.txt"), "0,\"TK\",12,,0,\"\",\" \"A\",-5.00,\"\",\"\",\"\",\"x\"\r\n\x1A");
+  EXPECT_EQ(file("trova_1.txt"), "");
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "trova_7.txt"));
+}
+
+// The program as a scheduler runs it: no terminal, output to a file.
+TEST_F(Driver, WithoutTerminal) {
+  suite();
+  xb::closeAll();
+  const std::string base = "cd '" + dir_.string() + "' && timeout 60 " TOLVO_BIN;
+  const std::string d1 = xb::dtos(yesterday_ - 3), d2 = xb::dtos(yesterday_);
+  int rc = std::system((base + " '' " + d1 + " " + d2 + " </dev/null >out.txt 2>err.txt").c_str());
+  EXPECT_EQ(rc, 0);
+  const std::string out = file("out.txt");
+  EXPECT_NE(out.find("Aguarde por Favor..."), std::string::npos) << out;
+  EXPECT_NE(out.find("Listo!"), std::string::npos) << out;
+  EXPECT_NE(file("trova_1.txt"), "");
+
+  // Without dates nobody can answer the form: a clear message, no wait, no file touched.
+  std::filesystem::remove(dir_ / "trova_1.txt");
+  rc = std::system((base + " </dev/null >out.txt 2>err.txt").c_str());
+  EXPECT_NE(rc, 0);
+  EXPECT_NE(file("err.txt").find("AAAAMMDD"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "trova_1.txt"));
+}
+
+}  // namespace
+}  // namespace exporttest
