@@ -1,7 +1,7 @@
 #!/bin/sh
 # Drives tools/termdemo on a real terminal inside tmux: checks the frame, the CP850 glyphs
-# shown as Unicode, the colours, and the codes read for F1, arrows, Alt+C, mouse reports
-# and Esc.
+# shown as Unicode, the colours, and the codes read for F1, arrows, Alt+C, Ctrl+Up,
+# Ctrl+F1, a typed n-tilde, mouse reports and Esc.
 # Exit 77 (skipped) when tmux is not installed.
 demo="$1"
 command -v tmux >/dev/null 2>&1 || { echo "tmux not installed: skipped"; exit 77; }
@@ -35,8 +35,9 @@ waitfor() {
   done
 }
 
-for k in F1 Up Down Left Right M-c; do T send-keys -t "$sess" "$k"; sleep 0.1; done
-waitfor 'last: Alt\+C'
+for k in F1 Up Down Left Right M-c C-Up C-F1; do T send-keys -t "$sess" "$k"; sleep 0.1; done
+T send-keys -t "$sess" -l 'ñ'
+waitfor 'last: 164 '
 T capture-pane -t "$sess" -p -e > "$dir/pane.txt"
 T capture-pane -t "$sess" -p > "$dir/text.txt"
 
@@ -51,15 +52,15 @@ check "CP850 letters as Unicode"    "$dir/text.txt" 'Año de la señal: ñandú,
 check "frame in bright yellow"      "$dir/pane.txt" '(\[93m|\[1;33m|\[33;1m)╔'
 check "blue background"             "$dir/pane.txt" '\[44m'
 check "text in W+/R"                "$dir/pane.txt" '\[41mAño'
-check "key codes F1 arrows Alt+C"   "$dir/text.txt" 'Keys until Esc: 28 5 24 19 4 302 '
-check "last key named"              "$dir/text.txt" 'last: Alt\+C'
+check "key codes F1 arrows Alt+C"   "$dir/text.txt" 'Keys until Esc: 28 5 24 19 4 302 397 -20 164 '
+check "last key is CP850 n-tilde"   "$dir/text.txt" 'last: 164 '
 
 # xterm mouse reports (X10 encoding, as the terminal sends them): right button down and up,
 # wheel forward and backward, all at column 10, row 5.
 for m in '"+&' '#+&' '`+&' 'a+&'; do T send-keys -t "$sess" -l "$(printf '\033[M')$m"; sleep 0.1; done
 waitfor 'last: WheelBackward'
 T capture-pane -t "$sess" -p > "$dir/text.txt"
-check "mouse events"                "$dir/text.txt" 'Keys until Esc: .*302 1004 1005 1014 1015 '
+check "mouse events"                "$dir/text.txt" '164 1004 1005 1014 1015 '
 check "mouse position"              "$dir/text.txt" 'last: WheelBackward at 5,10'
 
 T send-keys -t "$sess" Escape
@@ -69,6 +70,6 @@ until [ -s "$codes" ]; do
   sleep 0.1
 done
 got=$(tr '\n' ' ' < "$codes")
-if [ "$got" = "28 5 24 19 4 302 1004 1005 1014 1015 27 " ]; then echo "ok: codes file"; else echo "FAILED: codes file [$got]"; fail=1; fi
+if [ "$got" = "28 5 24 19 4 302 397 -20 164 1004 1005 1014 1015 27 " ]; then echo "ok: codes file"; else echo "FAILED: codes file [$got]"; fail=1; fi
 [ $fail -eq 0 ] || { echo "--- pane"; cat "$dir/text.txt"; head -3 "$dir/pane.txt" | cat -v; }
 exit $fail

@@ -1,10 +1,13 @@
 // The real terminal through ncursesw. The screen buffer's CP850 cells are drawn as Unicode
 // with the 16 PC colours; keys, function keys, Alt+letter and the xterm mouse come back as
 // the engine's key codes.
+#include <algorithm>
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <string>
 #include <unordered_map>
 
 #define NCURSES_WIDECHAR 1
@@ -12,6 +15,7 @@
 #include <ncursesw/curses.h>
 
 #include "xbase/term/backend.h"
+#include "xbase/term/escape.h"
 #include "xbase/term/keys.h"
 
 namespace xb::term {
@@ -119,12 +123,24 @@ class TtyBackend : public Backend {
 
   std::optional<int> readEvent(int timeoutMs) override {
     if (ended_) return std::nullopt;
-    timeout(timeoutMs);
-    wint_t ch;
-    int rc = get_wch(&ch);
-    if (rc == ERR) return std::nullopt;
-    if (rc == KEY_CODE_YES) return decodeKey(static_cast<int>(ch));
-    return decodeChar(ch);
+    // Input that is no key (a resize, an unknown sequence) does not end the wait.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    for (;;) {
+      int wait = timeoutMs;
+      if (timeoutMs > 0) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) return std::nullopt;
+        wait = static_cast<int>(left);
+      }
+      timeout(wait);
+      wint_t ch;
+      int rc = get_wch(&ch);
+      if (rc == ERR) return std::nullopt;
+      auto k = rc == KEY_CODE_YES ? decodeKey(static_cast<int>(ch)) : decodeChar(ch);
+      if (k) return k;
+      if (timeoutMs == 0) return std::nullopt;
+    }
   }
 
   int mouseRow() const override { return mrow_; }
@@ -233,21 +249,27 @@ class TtyBackend : public Backend {
 
   std::optional<int> decodeChar(wint_t ch) {
     if (ch == 27) {
-      // Esc followed at once by a letter or digit is how terminals send Alt+key.
-      timeout(30);
-      wint_t next;
-      int rc = get_wch(&next);
-      if (rc == OK) {
-        if (int alt = key::altLetter(static_cast<char>(next)); alt && next < 128) return alt;
-        if (next >= '1' && next <= '9') return key::Alt1 + static_cast<int>(next - '1');
-        if (next == '0') return key::Alt0;
-        if (next == 27) return key::Esc;
-        unget_wch(static_cast<wchar_t>(next));
-      } else if (rc == KEY_CODE_YES) {
-        // Alt with a special key: take the key alone.
-        return decodeKey(static_cast<int>(next));
+      // What follows at once belongs to the same key: a sequence the terminal description
+      // does not list (xterm's modified keys, the application keypad) or Alt+key.
+      std::string seq;
+      while (!escapeComplete(seq)) {
+        timeout(seq.empty() ? 30 : 10);
+        wint_t next;
+        int rc = get_wch(&next);
+        if (rc == ERR) break;
+        if (rc == KEY_CODE_YES) {
+          if (seq.empty()) return decodeKey(static_cast<int>(next));  // Alt with a special key
+          break;
+        }
+        if (next > 127) break;
+        seq += static_cast<char>(next);
       }
-      return key::Esc;
+      if (seq.size() == 1 && seq[0] != '[' && seq[0] != 'O' && !decodeEscape(seq)) {
+        // ESC and then an ordinary character: two keys.
+        unget_wch(static_cast<wchar_t>(seq[0]));
+        return key::Esc;
+      }
+      return decodeEscape(seq);
     }
     if (ch == '\r' || ch == '\n') return key::Enter;
     if (ch == 127) return key::BS;
