@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <map>
 #include <set>
 
 #include "exp_file.h"
@@ -245,6 +246,22 @@ TEST(Maintenance, ZapLeavesEveryTagAnEmptyRootLeaf) {
     EXPECT_EQ(walkAll(a), (std::vector<Entry>{{"K         ", 1}}));
     EXPECT_EQ(checkBag(*bag), "");
   }
+}
+
+// In shared use the file cannot be written anew: REINDEX refills each tree where it stands.
+TEST(Maintenance, SharedReindexRefillsTheTrees) {
+  auto bag = Bag::create(tempDir() + "/ri.cdx", true);
+  std::vector<Entry> keys = randomKeys(3, 2000);
+  bag->createTag(textTag("A", 10), keys, 2000);
+  bag->createTag(textTag("U", 10, true, true), keys, 2000);
+  std::vector<Entry> fewer(keys.begin(), keys.begin() + 700);
+  bag->reindex({fewer, fewer}, 2000);
+  Model m(fewer.begin(), fewer.end());
+  EXPECT_EQ(walkAll(bag->tag(0)), logical(m, false));
+  std::map<std::string, uint32_t> firsts;
+  for (auto& [k, r] : fewer) firsts.emplace(k, r);  // fewer is in record order
+  EXPECT_EQ(bag->tag(1).keyCount(), firsts.size());
+  EXPECT_EQ(checkBag(*bag), "");
 }
 
 // The cursor holds its place while the tree changes under it (splits, its own entry erased).

@@ -9,6 +9,7 @@
 
 using namespace cdxtest;
 using xb::cdx::Bag;
+using xb::cdx::Tag;
 
 namespace {
 
@@ -36,6 +37,28 @@ TEST_P(Rebuild, SameBytesAsTheEngine) {
     }
   }
   EXPECT_EQ(byteDiff(readFile(out), readFile(dataPath(tg.bag + ".cdx"))), "");
+}
+
+// REINDEX of an open bag: the file is written anew and the Tag references stay usable.
+TEST_P(Rebuild, ReindexInPlaceGivesTheSameBytes) {
+  const Target& tg = GetParam();
+  ExpFile exp = readExp(dataPath(tg.table + ".exp"));
+  std::string path = tempCopy(tg.bag + ".cdx");
+  {
+    auto bag = Bag::open(path, false);
+    std::vector<std::vector<std::pair<std::string, uint32_t>>> keys(bag->tagCount());
+    for (size_t i = 0; i < bag->tagCount(); ++i) {
+      auto& t = dynamic_cast<xb::cdx::TagImpl&>(bag->tag(i));
+      for (auto& e : exp.tags)
+        if (e.name == t.info().name && e.bagFile == tg.bag + ".cdx") t.setKeyType(e.keyType);
+      t.walk([&](std::string_view k, uint32_t r) { keys[i].emplace_back(std::string(k), r); });
+    }
+    Tag& first = bag->tag(0);
+    const uint64_t count = first.keyCount();
+    bag->reindex(keys, exp.recCount);
+    EXPECT_EQ(first.keyCount(), count);
+  }
+  EXPECT_EQ(byteDiff(readFile(path), readFile(dataPath(tg.bag + ".cdx"))), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, Rebuild,

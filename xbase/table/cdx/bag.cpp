@@ -39,6 +39,33 @@ Error openError(const std::string& path, int os) {
   return Error("DBFCDX", eg::Open, 1003, "Open error", baseName(path), path, os);
 }
 
+// Keys of one tag ready for the builder: padded or cut to the key length, sorted by (key,
+// record), the lowest record only of each key in a unique order, packed side by side.
+struct SortedKeys {
+  std::string packed;
+  std::vector<uint32_t> recs;
+};
+
+SortedKeys sortKeys(const TagInfo& info, const KeyGeom& g,
+                    std::vector<std::pair<std::string, uint32_t>>& keys) {
+  for (auto& [k, r] : keys) k.resize(g.keyLen, char(g.fill));
+  std::sort(keys.begin(), keys.end());
+  if (info.unique)
+    keys.erase(std::unique(keys.begin(), keys.end(),
+                           [](auto& a, auto& b) { return a.first == b.first; }),
+               keys.end());
+  SortedKeys out;
+  out.packed.reserve(keys.size() * g.keyLen);
+  out.recs.reserve(keys.size());
+  for (auto& [k, r] : keys) {
+    out.packed += k;
+    out.recs.push_back(r);
+  }
+  keys.clear();
+  keys.shrink_to_fit();
+  return out;
+}
+
 }  // namespace
 
 // ---- opening and creating -------------------------------------------------------------------
@@ -210,24 +237,9 @@ Tag& BagImpl::createTag(const TagInfo& infoIn, std::vector<std::pair<std::string
       break;
     }
   const KeyGeom g{info.keyLen, uint8_t(info.keyType == 'C' ? ' ' : 0)};
-  for (auto& [k, r] : keys) k.resize(g.keyLen, char(g.fill));
-  std::sort(keys.begin(), keys.end());
-  if (info.unique)  // the lowest record of each key value
-    keys.erase(std::unique(keys.begin(), keys.end(),
-                           [](auto& a, auto& b) { return a.first == b.first; }),
-               keys.end());
-  std::string packed;
-  packed.reserve(keys.size() * g.keyLen);
-  std::vector<uint32_t> recs;
-  recs.reserve(keys.size());
-  for (auto& [k, r] : keys) {
-    packed += k;
-    recs.push_back(r);
-  }
-  keys.clear();
-  keys.shrink_to_fit();
+  const SortedKeys sorted = sortKeys(info, g, keys);
   const uint32_t hdrOff = pf_.appendPages(2);
-  const uint32_t root = buildTree(pf_, g, packed, recs, maxRec, info.name);
+  const uint32_t root = buildTree(pf_, g, sorted.packed, sorted.recs, maxRec, info.name);
   writeTagHeader(info, hdrOff, root);
   dir_->insert(dirKey(info.name), hdrOff);
   tags_.push_back(std::make_unique<TagImpl>(*this, info, hdrOff, root));
@@ -260,20 +272,40 @@ void BagImpl::dropTag(std::string_view name) {
 }
 
 void BagImpl::zap() {
-  WriteScope ws(*this);
   if (shared_) {  // others may hold pages of this file: empty every tree where it stands
+    WriteScope ws(*this);
     for (auto& t : tags_) t->clear();
     return;
   }
-  // Exclusive: the file is written anew, every order empty, in order-number order, as the
-  // engine's rebuild after ZAP leaves it.
+  reindex(std::vector<std::vector<std::pair<std::string, uint32_t>>>(tags_.size()), 0);
+}
+
+void BagImpl::reindex(std::vector<std::vector<std::pair<std::string, uint32_t>>> keys,
+                      uint32_t maxRec) {
+  keys.resize(tags_.size());
+  WriteScope ws(*this);
+  if (shared_) {  // the file cannot be rewritten under other users: refill each tree
+    for (size_t i = 0; i < tags_.size(); ++i) {
+      TagImpl& t = *tags_[i];
+      t.clear();
+      SortedKeys sorted = sortKeys(t.info(), t.geom(), keys[i]);
+      for (size_t k = 0; k < sorted.recs.size(); ++k)
+        t.insert(std::string_view(sorted.packed).substr(k * t.geom().keyLen, t.geom().keyLen),
+                 sorted.recs[k]);
+    }
+    return;
+  }
+  // Exclusive: the file is written anew, the orders built one after another in order-number
+  // order, which gives the bytes of the engine's REINDEX.
   pf_.dropCache();
   auto tags = std::move(tags_);
   tags_.clear();
   initialize();
-  for (auto& t : tags) {
+  for (size_t i = 0; i < tags.size(); ++i) {
+    auto& t = tags[i];
+    const SortedKeys sorted = sortKeys(t->info(), t->geom(), keys[i]);
     const uint32_t hdrOff = pf_.appendPages(2);
-    const uint32_t root = buildTree(pf_, t->geom(), {}, {}, 0, t->info().name);
+    const uint32_t root = buildTree(pf_, t->geom(), sorted.packed, sorted.recs, maxRec, t->info().name);
     writeTagHeader(t->info(), hdrOff, root);
     dir_->insert(dirKey(t->info().name), hdrOff);
     t->relocate(hdrOff, root);

@@ -100,6 +100,11 @@ class Bag {
                          uint32_t maxRec) = 0;
   virtual void dropTag(std::string_view name) = 0;
   virtual void zap() = 0;  // every tag becomes an empty root leaf
+  // Builds every tag again from KEYS (KEYS[i] for tag(i), unsorted, FOR applied; missing
+  // entries mean empty), keeping order numbers and Tag references (REINDEX, PACK). An
+  // exclusive bag is written anew, tag after tag, as the engine's REINDEX writes it.
+  virtual void reindex(std::vector<std::vector<std::pair<std::string, uint32_t>>> keys,
+                       uint32_t maxRec) = 0;
 
   // Write lock for a batch of changes in shared mode (no-op when exclusive): re-reads
   // stale pages on taking it, bumps the change counter and flushes on release.

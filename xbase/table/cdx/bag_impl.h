@@ -28,6 +28,8 @@ class BagImpl final : public Bag {
                  uint32_t maxRec) override;
   void dropTag(std::string_view name) override;
   void zap() override;
+  void reindex(std::vector<std::vector<std::pair<std::string, uint32_t>>> keys,
+               uint32_t maxRec) override;
   void flush() override;
 
   PageFile& pages() { return pf_; }

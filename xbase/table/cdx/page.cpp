@@ -13,7 +13,7 @@
 
 namespace xb::cdx {
 namespace {
-constexpr size_t kCacheBudget = 1u << 17;  // decoded nodes kept before clean ones are dropped
+constexpr size_t kCacheBudget = 1u << 15;  // decoded nodes kept before clean ones are dropped
 }
 
 void throwCorruption(const std::string& path, std::string_view tag) {
