@@ -68,6 +68,12 @@ const xb::term::Screen* SpyBackend::seenWith(int row, const std::string& text) c
   return nullptr;
 }
 
+const xb::term::Screen* SpyBackend::lastSeenWith(int row, const std::string& text) const {
+  for (auto it = seen.rbegin(); it != seen.rend(); ++it)
+    if (it->rowText(row).find(text) != std::string::npos) return &*it;
+  return nullptr;
+}
+
 xb::Value T(const char* s) { return xb::Value::text(s); }
 xb::Value N(double n) { return xb::Value::number(n, 10, 0); }
 xb::Value D(int y, int m, int d) { return xb::Value::date(xb::julianFromYmd(y, m, d)); }

@@ -39,6 +39,8 @@ class SpyBackend : public xb::term::HeadlessBackend {
   }
   // The first screen seen while waiting whose row ROW contains TEXT (nullptr when none).
   const xb::term::Screen* seenWith(int row, const std::string& text) const;
+  // The last such screen.
+  const xb::term::Screen* lastSeenWith(int row, const std::string& text) const;
   std::vector<xb::term::Screen> seen;
   bool keepAll = false;  // also every screen drawn, not only those waited on
 
