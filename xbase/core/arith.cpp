@@ -27,8 +27,15 @@ void setArith(Value& out, double r, int dec, bool integral) {
     setNumber(out, r, dec > 0 ? doubleLength(r) + 1 + dec : doubleLength(r), dec);
 }
 
-// Date plus a number of days: a fraction is cut toward zero.
-int32_t addDays(int32_t jd, double n) { return jd + static_cast<int32_t>(std::trunc(n)); }
+// Date plus a number of days: a fraction is cut toward zero; a result beyond the range of
+// day numbers is held at its end (it has no calendar text either way).
+int32_t addDays(int32_t jd, double n) {
+  double r = static_cast<double>(jd) + std::trunc(n);
+  if (!(r == r)) return jd;
+  if (r > 2147483647.0) return 2147483647;
+  if (r < -2147483648.0) return -2147483647 - 1;
+  return static_cast<int32_t>(r);
+}
 
 void setText(Value& out, const std::string& a, const std::string& b) {
   out.type = VType::Text;
@@ -97,7 +104,7 @@ void opSub(const Value& a, const Value& b, Value& out) {
     double d = static_cast<double>(a.jd) - b.jd;
     setNumber(out, d, 10, 0);
   } else if (a.type == VType::Date && b.type == VType::Number) {
-    int32_t jd = a.jd - static_cast<int32_t>(std::trunc(b.num));
+    int32_t jd = addDays(a.jd, -b.num);
     out = Value::date(jd);
   } else {
     throw argError(1082, "-");

@@ -77,6 +77,8 @@ std::string roundedDigits(double a, int dec) {
 double roundNumber(double value, int dec) {
   if (value == 0.0 || !std::isfinite(value)) return value;
   if (dec >= 0 && std::trunc(value) == value) return value;
+  if (dec > 300) return value;  // far below any significant digit
+  if (dec < -300) return 0.0;
   if (dec < 0) {
     double p = pow10(-dec);
     return roundNumber(value / p, 0) * p;

@@ -49,7 +49,21 @@ void setDate(Value& out, int32_t jd) {
   out.type = VType::Date;
   out.jd = jd;
 }
-long long toInt(double d) { return static_cast<long long>(std::trunc(d)); }
+// Whole part of a numeric argument, held within +-2^31 so that no conversion overflows
+// (NaN counts as 0).
+long long toInt(double d) {
+  if (!(d == d)) return 0;
+  if (d > 2147483647.0) return 2147483647LL;
+  if (d < -2147483648.0) return -2147483648LL;
+  return static_cast<long long>(std::trunc(d));
+}
+int toSmall(double d) { return static_cast<int>(toInt(d)); }
+
+// The longest text a function builds; beyond it the engine's string overflow error.
+constexpr long long kMaxText = 64LL * 1024 * 1024;
+void checkLength(long long n, const char* fn) {
+  if (n > kMaxText) throw Error("BASE", eg::StrOverflow, 1234, "String overflow", fn);
+}
 
 // ---- text ----------------------------------------------------------------
 
@@ -59,8 +73,9 @@ void fnStr(Args a, Value& out) {
   out.type = VType::Text;
   out.str.clear();
   if (isNum(a, 1)) {
-    int w = static_cast<int>(a[1].num);
-    int d = isNum(a, 2) ? std::max(0, static_cast<int>(a[2].num)) : 0;
+    int w = toSmall(a[1].num);
+    int d = isNum(a, 2) ? std::max(0, toSmall(a[2].num)) : 0;
+    checkLength(w, "STR");
     if (w < 1) {
       // A width of 0 or less: the value's own integer width, the given decimals (none).
       w = n.width ? n.width : 10;
@@ -180,6 +195,7 @@ void pad(Args a, Value& out, int where) {
   if (!padSource(a, s) || !isNum(a, 1)) return;
   long long w = toInt(a[1].num);
   if (w <= 0) return;
+  checkLength(w, where == 0 ? "PADR" : (where == 1 ? "PADL" : "PADC"));
   char fill = isText(a, 2) && !a[2].str.empty() ? a[2].str[0] : ' ';
   size_t n = static_cast<size_t>(w);
   if (s.size() >= n) {
@@ -283,6 +299,7 @@ void fnStuff(Args a, Value& out) {
 void fnReplicate(Args a, Value& out) {
   if (!isText(a, 0) || !isNum(a, 1)) throw fnArg(1106, "REPLICATE");
   long long n = toInt(a[1].num);
+  if (n > 0) checkLength(n * static_cast<long long>(a[0].str.size()), "REPLICATE");
   std::string r;
   for (long long k = 0; k < n; ++k) r += a[0].str;
   setText(out, r);
@@ -291,6 +308,7 @@ void fnReplicate(Args a, Value& out) {
 void fnSpace(Args a, Value& out) {
   if (!isNum(a, 0)) throw fnArg(1105, "SPACE");
   long long n = toInt(a[0].num);
+  checkLength(n, "SPACE");
   out.type = VType::Text;
   out.str.assign(n > 0 ? static_cast<size_t>(n) : 0, ' ');
 }
@@ -347,7 +365,7 @@ void fnAbs(Args a, Value& out) {
 
 void fnRound(Args a, Value& out) {
   if (!isNum(a, 0) || !isNum(a, 1)) throw fnArg(1094, "ROUND");
-  int d = static_cast<int>(toInt(a[1].num));
+  int d = std::clamp(toSmall(a[1].num), -300, 300);
   double r = roundNumber(a[0].num, d);
   if (d <= 0)
     setInt(out, r);
@@ -446,7 +464,7 @@ void fnCmonth(Args a, Value& out) {
 void fnAddMonth(Args a, Value& out) {
   // ADDMONTH(date, n): same day n months later, cut to the last day of a shorter month.
   if (!isDate(a, 0)) return setDate(out, 0);
-  int n = isNum(a, 1) ? static_cast<int>(toInt(a[1].num)) : 0;
+  int n = isNum(a, 1) ? std::clamp(toSmall(a[1].num), -120000, 120000) : 0;
   Ymd t = ymdFromJulian(a[0].jd);
   if (a[0].jd == 0) return setDate(out, 0);
   int m0 = t.y * 12 + (t.m - 1) + n;
@@ -490,6 +508,7 @@ void fnType(Args a, Value& out) {
 
 void fnArray(Args a, Value& out) {
   long long n = isNum(a, 0) ? toInt(a[0].num) : 0;
+  checkLength(n, "ARRAY");
   out = Value::array(Array(n > 0 ? static_cast<size_t>(n) : 0));
 }
 
@@ -503,6 +522,7 @@ void fnAadd(Args a, Value& out) {
 void fnAsize(Args a, Value& out) {
   if (!has(a, 0, VType::Array) || !isNum(a, 1)) throw fnArg(2023, "ASIZE");
   long long n = toInt(a[1].num);
+  checkLength(n, "ASIZE");
   a[0].arr->resize(n > 0 ? static_cast<size_t>(n) : 0);
   out = a[0];
 }

@@ -324,7 +324,10 @@ struct IndexNode : Node {
     index->eval(iv);
     if (out.type != VType::Array || iv.type != VType::Number)
       throw argError(1068, "array access");
-    long long i = static_cast<long long>(iv.num);
+    double d = iv.num;
+    if (!(d >= 1.0) || d >= static_cast<double>(out.arr->size()) + 1.0)
+      throw Error("BASE", eg::Bound, 1132, "Bound error", "array access");
+    long long i = static_cast<long long>(d);
     if (i < 1 || static_cast<size_t>(i) > out.arr->size())
       throw Error("BASE", eg::Bound, 1132, "Bound error", "array access");
     std::shared_ptr<Array> keep = out.arr;
