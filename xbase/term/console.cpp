@@ -373,6 +373,9 @@ void Console::toPrinter(std::string_view bytes) {
     prn_ = std::fopen(prnName_.c_str(), "wb");
     if (!prn_) createError(prnName_, errno);
     prnSpool_ = true;
+    // Held here: the job may be handed over while the runtime itself is being torn down.
+    platform();
+    spoolTo_ = rt().platform;
   }
   std::fwrite(bytes.data(), 1, bytes.size(), prn_);
 }
@@ -423,8 +426,8 @@ void Console::setPrinterFile(std::string_view name, bool additive) {
   if (prn_) {
     std::fclose(prn_);
     prn_ = nullptr;
-    if (prnSpool_) {
-      platform().spool().print(prnName_);
+    if (prnSpool_ && spoolTo_) {
+      spoolTo_->spool().print(prnName_);
       std::error_code ec;
       std::filesystem::remove(prnName_, ec);
     }
@@ -504,6 +507,10 @@ Console& console() {
 }
 
 namespace term {
+void shutdownConsole() {
+  if (rt().console) rt().console->close();
+}
+
 HeadlessBackend& useHeadless(int rows, int cols) {
   auto b = std::make_unique<HeadlessBackend>();
   HeadlessBackend& ref = *b;

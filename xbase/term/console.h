@@ -18,6 +18,8 @@
 
 namespace xb {
 
+class Platform;
+
 namespace term {
 // Frame strings for dispBox: TL, top, TR, right, BR, bottom, BL, left [, fill] (CP850).
 inline constexpr std::string_view B_SINGLE = "\xDA\xC4\xBF\xB3\xD9\xC4\xC0\xB3";
@@ -171,6 +173,7 @@ class Console {
   std::FILE* prn_ = nullptr;
   std::FILE* alt_ = nullptr;
   bool prnSpool_ = false;       // the file is a spool file handed to the printer on close
+  std::shared_ptr<Platform> spoolTo_;
   std::string prnName_;
   int prow_ = 0, pcol_ = 0;
 };
@@ -179,6 +182,9 @@ class Console {
 Console& console();
 
 namespace term {
+// Gives the terminal back if a console exists (before an error report goes to stderr);
+// creates none.
+void shutdownConsole();
 // Installs a fresh console with a headless screen of ROWS x COLS (tests); returns its backend.
 HeadlessBackend& useHeadless(int rows = 25, int cols = 80);
 }  // namespace term

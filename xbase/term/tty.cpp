@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <chrono>
 #include <clocale>
+#include <cstdlib>
+#include <exception>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -22,6 +24,14 @@ namespace xb::term {
 namespace {
 
 bool ttyInUse = false;
+std::terminate_handler previousTerminate = nullptr;
+
+// A program dying on an uncaught exception must not leave the terminal in raw mode.
+[[noreturn]] void restoreTerminalAndTerminate() {
+  if (ttyInUse) endwin();
+  if (previousTerminate) previousTerminate();
+  std::abort();
+}
 
 // PC colour number (B=1, G=2, R=4) -> curses colour (R=1, G=2, B=4).
 constexpr short PcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
@@ -31,6 +41,11 @@ class TtyBackend : public Backend {
  public:
   TtyBackend() {
     ttyInUse = true;
+    static const bool handlerSet = [] {
+      previousTerminate = std::set_terminate(restoreTerminalAndTerminate);
+      return true;
+    }();
+    (void)handlerSet;
     // Only the character type follows the environment: number formatting must stay "C".
     if (!std::setlocale(LC_CTYPE, "") || !std::strstr(std::setlocale(LC_CTYPE, nullptr), "UTF"))
       std::setlocale(LC_CTYPE, "C.UTF-8");
