@@ -1,1 +1,128 @@
+// Damaged, truncated or missing table files give a clear error naming the file and never a
+// crash, a hang or a silent wrong read; reading a damaged table changes nothing on disk.
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "tests/table/table_fixture.h"
+#include "xbase/core/error.h"
+#include "xbase/table/workarea.h"
+
+namespace xb::test {
+namespace {
+
+class Corruption : public TableTest {
+ public:
+  void SetUp() override {
+    TableTest::SetUp();
+    copyIn("golden", {"tipos.dbf", "tipos.fpt", "tipos.cdx"});
+  }
+  void patch(const std::string& name, size_t off, std::string bytes) {
+    std::string s = readFile(file(name));
+    s.replace(off, bytes.size(), bytes);
+    writeFile(file(name), s);
+  }
+  void removeFile(const std::string& name) { std::filesystem::remove(file(name)); }
+  void truncate(const std::string& name, size_t len) { std::filesystem::resize_file(file(name), len); }
+  // Opens tipos and reads everything, orders included. Returns the error's report line.
+  std::string readAll() {
+    try {
+      int n = useArea("tipos", {}, false);
+      WorkArea& wa = area(n);
+      for (uint32_t r = 1; r <= wa.lastRec(); ++r) {
+        wa.goTo(r);
+        for (int i = 1; i <= wa.fieldCount(); ++i) wa.get(i);
+      }
+      for (int o = 1; o <= wa.ordCount(); ++o) {
+        wa.setOrder(o);
+        uint32_t steps = 0;
+        for (wa.goTop(); !wa.eof() && steps <= wa.lastRec(); wa.skip()) ++steps;
+      }
+      closeAll();
+      return "";
+    } catch (const Error& e) {
+      closeAll();
+      return e.reportLine();
+    }
+  }
+};
+
+TEST_F(Corruption, DamagedHeadersAreReportedWithTheFileName) {
+  struct Case {
+    const char* what;
+    std::function<void(Corruption&)> damage;
+    const char* error;  // beginning of the report line; "" = still readable
+  } cases[] = {
+      {"header cut short", [](Corruption& t) { t.truncate("tipos.dbf", 20); }, "Error DBFCDX/1012  Corruption detected"},
+      {"descriptors cut", [](Corruption& t) { t.truncate("tipos.dbf", 300); }, "Error DBFCDX/1012  Corruption detected"},
+      {"unknown version", [](Corruption& t) { t.patch("tipos.dbf", 0, "\x42"); }, "Error DBFCDX/1012"},
+      {"record length lies", [](Corruption& t) { t.patch("tipos.dbf", 10, "\x50"); }, "Error DBFCDX/1012"},
+      {"header length lies", [](Corruption& t) { t.patch("tipos.dbf", 8, std::string("\xFF\x7F", 2)); }, "Error DBFCDX/1012"},
+      {"field of length 0", [](Corruption& t) { t.patch("tipos.dbf", 32 + 16, std::string(1, '\0')); }, "Error DBFCDX/1012"},
+      {"unknown field type", [](Corruption& t) { t.patch("tipos.dbf", 32 + 11, "?"); }, "Error DBFCDX/1012"},
+      {"last record cut", [](Corruption& t) { t.truncate("tipos.dbf", 578 + 156 * 59 + 70); }, ""},
+      {"memo block beyond the file", [](Corruption& t) { t.patch("tipos.dbf", 578 + 1 + 1 + 7 + 40 + 6 + 12 + 10 + 18 + 8 + 1, "     99999"); },
+       "Error DBFCDX/1012  Corruption detected: "},
+      {"memo length beyond the file", [](Corruption& t) { t.patch("tipos.fpt", 1024 + 4, std::string("\x7F\xFF\xFF\xFF", 4)); },
+       "Error DBFCDX/1012  Corruption detected: "},
+      {"memo block size 0", [](Corruption& t) { t.patch("tipos.fpt", 4, std::string(4, '\0')); }, "Error DBFCDX/1012"},
+      {"memo file missing", [](Corruption& t) { t.removeFile("tipos.fpt"); },
+       "Error DBFCDX/1002  Open error: "},
+  };
+  for (const auto& c : cases) {
+    copyIn("golden", {"tipos.dbf", "tipos.fpt", "tipos.cdx"});
+    c.damage(*this);
+    std::string got = readAll();
+    if (std::string(c.error).empty()) {
+      EXPECT_EQ(got, "") << c.what;
+    } else {
+      EXPECT_EQ(got.substr(0, std::strlen(c.error)), c.error) << c.what << ": " << got;
+      EXPECT_NE(got.find("tipos."), std::string::npos) << c.what << ": " << got;
+    }
+  }
+  copyIn("golden", {"tipos.dbf", "tipos.fpt", "tipos.cdx"});
+  truncate("tipos.dbf", 578 + 156 * 59 + 70);
+  useArea("tipos", {}, false);
+  EXPECT_EQ(area().lastRec(), 59u);  // a partial last record is not a record
+}
+
+TEST_F(Corruption, MissingTableIsAnOpenError) {
+  try {
+    useArea("missing");
+    FAIL() << "opened";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.subsystem, "DBFCDX");
+    EXPECT_EQ(e.subCode, 1001);
+    EXPECT_EQ(e.genCode, eg::Open);
+    EXPECT_EQ(e.osCode, 2);
+    std::string line = e.reportLine();
+    EXPECT_EQ(line.rfind("Error DBFCDX/1001  Open error: ", 0), 0u) << line;
+    EXPECT_NE(line.find("missing.dbf (DOS Error 2)"), std::string::npos) << line;
+  }
+  EXPECT_EQ(workAreas().current().used(), false);
+}
+
+TEST_F(Corruption, FlippedBytesNeverCrashAndNeverWrite) {
+  const char* files[] = {"tipos.dbf", "tipos.fpt", "tipos.cdx"};
+  uint32_t seed = 12345;
+  for (int round = 0; round < 240; ++round) {
+    const std::string name = files[round % 3];
+    copyIn("golden", {"tipos.dbf", "tipos.fpt", "tipos.cdx"});
+    std::string bytes = readFile(file(name));
+    seed = seed * 1103515245u + 12345u;
+    // Headers are where damage matters most: half the flips land in the first 1 KB.
+    size_t limit = (round / 3) % 2 ? bytes.size() : std::min<size_t>(bytes.size(), 1024);
+    size_t pos = (seed >> 8) % limit;
+    bytes[pos] = char(bytes[pos] ^ (1 + (seed >> 24) % 255));
+    writeFile(file(name), bytes);
+    std::string before[3];
+    for (int i = 0; i < 3; ++i) before[i] = readFile(file(files[i]));
+    std::string got = readAll();  // an error or a read: both fine, a crash is not
+    if (!got.empty()) EXPECT_EQ(got.rfind("Error ", 0), 0u) << got;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(readFile(file(files[i])), before[i]) << files[i] << " changed by a read";
+  }
+}
+
+}  // namespace
+}  // namespace xb::test
