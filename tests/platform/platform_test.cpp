@@ -87,6 +87,20 @@ TEST(CommandInterpreter, ComspecTakesTheCommandWithSlashC) {
   EXPECT_EQ(sys::systemInterpreter()->run("dir"), -1);
 }
 
+TEST(SystemServices, ShellOpenStartsAProgramWithItsCommandLine) {
+  TempDir d;
+  fs::path prog = d.path / "artmant32";
+  {
+    std::ofstream f(prog);
+    f << "#!/bin/sh\nprintf '%s|' \"$@\" > \"$1\"\n";
+  }
+  fs::permissions(prog, fs::perms::owner_all);
+  fs::path out = d.path / "out file";
+  EXPECT_TRUE(sys::systemShell()->open(prog.string(), "'" + out.string() + "' 123"));
+  for (int i = 0; i < 100 && slurp(out).empty(); ++i) usleep(20000);
+  EXPECT_EQ(slurp(out), out.string() + "|123|");
+}
+
 TEST(Recorder, RecordsCallsAndAnswersAsScripted) {
   resetRuntime();
   auto rec = platform().useRecorder();

@@ -27,6 +27,8 @@ int spawn(const std::vector<std::string>& argv, bool wait, bool quiet = false) {
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   if (quiet) {
+    // A detached program must neither read the keys of the screen nor write over it.
+    posix_spawn_file_actions_addopen(&fa, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&fa, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   }
@@ -68,11 +70,29 @@ class SystemInterpreter : public CommandInterpreter {
   }
 };
 
+std::string shellQuote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) {
+    if (c == '\'') out += "'\\''";
+    else out += c;
+  }
+  return out + "'";
+}
+
+// The desktop's "open": addresses and documents go to xdg-open; a program is started with
+// its parameters, which are a command line (split as the shell splits it). Neither waits.
 class SystemShell : public Shell {
  public:
   bool open(const std::string& target, const std::string& params) override {
-    if (!params.empty()) return spawn({target, params}, false) == 0;
-    return spawn({"xdg-open", target}, false, true) == 0;
+    std::error_code ec;
+    bool document = target.find("://") != std::string::npos ||
+                    (std::filesystem::is_regular_file(target, ec) && access(target.c_str(), X_OK) != 0);
+    // Started in the background of a shell that ends at once, so no child is left to reap.
+    if (document && params.empty()) {
+      if (!onPath("xdg-open")) return false;
+      return spawn({"/bin/sh", "-c", "xdg-open " + shellQuote(target) + " &"}, true, true) == 0;
+    }
+    return spawn({"/bin/sh", "-c", shellQuote(target) + " " + params + " &"}, true, true) == 0;
   }
 };
 
