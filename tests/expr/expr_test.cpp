@@ -100,6 +100,14 @@ TEST_F(ExprTest, CompileForBindsToItsAreaWhateverIsSelected) {
   EXPECT_EQ(key.eval().str, "   7P1");
 }
 
+TEST_F(ExprTest, AliasedSubexpressionUsesTheAliasArea) {
+  // A relation or filter of area 1 that reads a field of another area by alias->( ).
+  xb::Expr e = xb::Expr::compileFor("compte + liquida->(padron + str(codigo, 2))", 1);
+  areas_.select(2);
+  EXPECT_EQ(e.eval().str, "FAP1 7");
+  EXPECT_EQ(areas_.currentArea(), 2);
+}
+
 TEST_F(ExprTest, RecordChangesAreSeenOnEveryEvaluation) {
   Expr e = Expr::compile("dtos(stod('20240305')+numero)+compte");
   EXPECT_EQ(e.eval().str, "20240706FA");

@@ -785,6 +785,9 @@ class Parser {
       if (isMemvar || isField) throw syntaxErr();
       auto n = std::make_unique<AliasExprNode>();
       n->ref = std::move(ref);
+      // Inside alias->( ) bare names belong to that alias's area, which is current then.
+      int saved = area_;
+      area_ = -1;
       NodeP e = parseAssign();
       if (peek() == Tok::Comma) {
         auto list = std::make_unique<ListNode>();
@@ -793,6 +796,7 @@ class Parser {
         e = std::move(list);
       }
       expect(Tok::RParen);
+      area_ = saved;
       n->expr = std::move(e);
       return n;
     }
