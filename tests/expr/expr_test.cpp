@@ -93,7 +93,7 @@ TEST_F(ExprTest, FieldBindingIsCachedUntilTheAreaIsReopened) {
 }
 
 TEST_F(ExprTest, CompileForBindsToItsAreaWhateverIsSelected) {
-  Expr key = Expr::compileFor("str(codigo,4)+padron", 2);
+  Expr key = Expr::compileFor("str(codigo,4)+field->padron", 2);
   areas_.select(1);
   EXPECT_EQ(key.eval().str, "   7P1");
   areas_.select(0);

@@ -165,7 +165,8 @@ struct AliasRef {
 
 // FIELD->name (current area) and alias->name.
 struct FieldNode : Node {
-  bool current;  // FIELD->
+  bool current;        // FIELD->
+  int boundArea = -1;  // FIELD-> of an expression bound to an area
   AliasRef ref;
   std::string name;
   FieldCache fc;
@@ -173,7 +174,7 @@ struct FieldNode : Node {
     AreaAccess* aa = gAreaAccess;
     int area = 0;
     if (current) {
-      area = aa ? aa->currentArea() : 0;
+      area = boundArea >= 0 ? boundArea : (aa ? aa->currentArea() : 0);
     } else {
       area = ref.resolve();
     }
@@ -805,6 +806,7 @@ class Parser {
     if (isMemvar) return std::make_unique<MemvarNode>(name);
     auto n = std::make_unique<FieldNode>();
     n->current = isField;
+    n->boundArea = isField ? area_ : -1;
     n->ref = std::move(ref);
     n->name = name;
     return n;
