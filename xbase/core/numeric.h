@@ -13,7 +13,9 @@ double roundNumber(double value, int dec);
 
 // STR(value, width, dec): right-aligned in WIDTH with exactly DEC decimals, a leading 0
 // before the point, no minus on a value that rounds to zero, WIDTH asterisks when it does
-// not fit. This is also exactly the text of an N(width,dec) field.
+// not fit. This is also exactly the text of an N(width,dec) field. The value is taken with
+// 16 significant digits and rounded half away from zero in decimal (1.005 -> 1.01,
+// 2.675 -> 2.68); whole numbers keep all their digits.
 std::string strNumber(double value, int width, int dec);
 // Appends the same text to OUT (no allocation when OUT has room). Returns false when the
 // value did not fit (asterisks written).
@@ -28,8 +30,10 @@ std::string numberText(const Value& n);
 // VAL(s) / reading an N field: leading blanks and tabs, one optional sign, digits with at
 // most one point, stop at anything else; nothing readable is 0.
 double valNumber(std::string_view s);
-// VAL(s) with the width and decimals the engine gives it (width = length of s, or 10 when
-// shorter; decimals = digits written after the point).
+// VAL(s) with the width and decimals the engine gives it: without decimals the length of s
+// (10 for ""); with decimals the characters before the point, the point and every
+// character after it; texts longer than 10 characters before the point get the width of
+// a large double.
 Value valValue(std::string_view s);
 
 // Width of an integer value: 10 when it fits 32 bits, else digits + 1.
