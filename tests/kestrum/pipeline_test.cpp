@@ -1,0 +1,134 @@
+// A whole pharmacy directory through both programs: the generator builds it, the
+// equivalence-table program fills trova__x, the codes are typed in, and an export run with
+// the template present writes the purchase book and the five Kestrum files. A second run
+// with one code lacking its Kestrum code stops in the translation and keeps what the first
+// run wrote.
+#include <cstdlib>
+#include <optional>
+#include <regex>
+#include <string>
+
+#include "pel2tro2/pel2tro2.h"
+#include "tests/export2/workdir.h"
+#include "tolvo/base/plat.h"
+#include "trova__x/trova.h"
+#include "xbase/core/date.h"
+#include "xbase/core/runtime.h"
+#include "xbase/core/text.h"
+#include "xbase/table/workarea.h"
+#include "xbase/term/console.h"
+
+namespace export2test {
+namespace {
+
+// The generator's tiny directory holds six days of business ending yesterday.
+constexpr int kDays = 6;
+
+class Pipeline : public WorkDir {
+ protected:
+  void SetUp() override {
+    WorkDir::SetUp();
+    fe1 = xb::today() - kDays;
+    fe2 = xb::today() - 1;
+    const std::string cmd = std::string(MKSUITE_EXE) + " " + dir.string() + " --seed 11 --size tiny > /dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    writeFile("kstrcmpo.xls", "template");
+  }
+
+  static void writeFile(const std::string& name, const std::string& bytes) {
+    std::FILE* f = std::fopen(name.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+
+  // The accountant's work in the browse: a code on every row, and the cheque row that the
+  // program never adds.
+  void typeCodes() {
+    const int n = xb::useArea("trova__x", "EQ", false);
+    xb::WorkArea& eq = xb::area(n);
+    for (eq.goTop(); !eq.eof(); eq.skip())
+      eq.put("ID_KESTRUM", xb::Value::text("K-" + eq.get("ID_TIPO").str + "-" +
+                                           xb::rtrim(eq.get("ID_PELAGO").str)));
+    eq.appendBlank();
+    eq.put("ID_TIPO", xb::Value::text("H"));
+    eq.put("ID_PELAGO", xb::Value::text("CHEQ"));
+    eq.put("DESCRIP", xb::Value::text("CHEQUES"));
+    eq.put("ID_KESTRUM", xb::Value::text("K-H-CHEQ"));
+    eq.close();
+  }
+
+  void exportRun() {
+    pel2tro2::MAIN(std::string(), xb::dtos(fe1), xb::dtos(fe2), std::nullopt);
+  }
+
+  std::string name(const char* prefix) { return std::string(prefix) + "05_" + xb::dtos(fe1) + ".txt"; }
+
+  // Dates become their distance from the start of the range, so the expectation holds on
+  // any day the test runs.
+  std::string normalised(const std::string& text) {
+    static const std::regex date(R"((\d\d)/(\d\d)/(\d\d\d\d))");
+    std::string out;
+    auto it = std::sregex_iterator(text.begin(), text.end(), date);
+    std::size_t last = 0;
+    for (; it != std::sregex_iterator(); ++it) {
+      const auto& m = *it;
+      out += text.substr(last, static_cast<std::size_t>(m.position()) - last);
+      const int32_t jd = xb::julianFromYmd(std::stoi(m[3]), std::stoi(m[2]), std::stoi(m[1]));
+      out += "<FE1" + std::string(jd >= fe1 ? "+" : "") + std::to_string(jd - fe1) + ">";
+      last = static_cast<std::size_t>(m.position() + m.length());
+    }
+    return out + text.substr(last);
+  }
+
+  int32_t fe1 = 0, fe2 = 0;
+};
+
+constexpr const char* kPrefixes[] = {"rendi_ca_tr", "rendi_de_tr", "valre_in_tr", "tarje_in_tr",
+                                     "ctact_in_tr"};
+
+TEST_F(Pipeline, FillTypeCodesExportAndStopOnAMissingCode) {
+  trova::MAIN(std::nullopt);
+  xb::closeAll();
+  typeCodes();
+
+  exportRun();
+  xb::closeAll();
+  EXPECT_EQ(rec->commands, std::vector<std::string>{"plancon kstrcmp kstrcmpo rep_compras_zun"});
+  expectGolden("kestrum", "pipeline_kstrcmp.txt", normalised(read("kstrcmp.txt")));
+  for (const char* p : kPrefixes)
+    expectGolden("kestrum", std::string("pipeline_") + p + ".txt", normalised(read(name(p))));
+  const std::string valre = read(name("valre_in_tr"));
+  ASSERT_FALSE(valre.empty());
+
+  // The first payment total is an insurer's share; its row loses the Kestrum code.
+  std::string code;
+  {
+    const int n = xb::useArea("trova_6", "T6", true);
+    code = xb::area(n).get("DESC_PAGO").str;
+    xb::area(n).close();
+  }
+  ASSERT_EQ(code.size(), 4u);
+  {
+    const int n = xb::useArea("trova__x", "EQ", false);
+    for (xb::area(n).goTop(); !xb::area(n).eof(); xb::area(n).skip())
+      if (xb::area(n).get("ID_PELAGO").str.rfind(code, 0) == 0)
+        xb::area(n).put("ID_KESTRUM", xb::Value::text(""));
+    xb::area(n).close();
+  }
+  std::filesystem::remove(name("rendi_ca_tr"));
+  std::string box;
+  screen->onIdle = [&]() -> std::optional<int> {
+    const std::string cells = xb::console().screenStr(0, 0);
+    for (std::size_t i = 0; i < cells.size(); i += 2) box += cells[i];
+    return 13;
+  };
+  EXPECT_THROW(exportRun(), tolvo::plat::ProgramEnd);
+  EXPECT_NE(box.find(code + " No Tiene equivalente"), std::string::npos) << box;
+  EXPECT_TRUE(exists(name("rendi_ca_tr")));           // written again before the stop
+  EXPECT_EQ(read(name("valre_in_tr")), valre);         // the earlier run's file stays
+  EXPECT_NE(screen->console.find(xb::cp850("No se genera inforamación!!!")), std::string::npos);
+  EXPECT_EQ(screen->console.find("Listo!", screen->console.find("No se genera")), std::string::npos);
+}
+
+}  // namespace
+}  // namespace export2test
