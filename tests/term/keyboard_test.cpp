@@ -222,6 +222,17 @@ TEST(StreamBackend, WaitingForAKeyNeverHangsAndConsoleLinesReachTheStream) {
   EXPECT_EQ(out, "\nExportaci\xC3\xB3n lista\nn          7\n");
 }
 
+TEST(StreamBackend, ALoopIgnoringEscIsStopped) {
+  std::FILE* f = std::tmpfile();
+  term::StreamBackend b(f);
+  EXPECT_THROW(
+      {
+        for (;;) b.readEvent(-1);
+      },
+      Error);
+  std::fclose(f);
+}
+
 TEST(KeyCodes, ConstantsMatchTheEngine) {
   const std::map<std::string, int> names = {
       {"K_ESC", key::Esc}, {"K_ENTER", key::Enter}, {"K_F1", key::F1}, {"K_F2", key::F2},

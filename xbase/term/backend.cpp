@@ -103,9 +103,12 @@ void StreamBackend::shutdown() {
 
 std::optional<int> StreamBackend::readEvent(int timeoutMs) {
   // Nobody can type: a bounded wait just times out at once, and a wait without limit gets
-  // Esc so that the program takes its way out instead of hanging a scheduled run.
-  if (timeoutMs < 0) return key::Esc;
-  return std::nullopt;
+  // Esc so that the program takes its way out instead of hanging a scheduled run. A loop
+  // that ignores Esc would spin for ever; it is stopped with an error instead.
+  if (timeoutMs >= 0) return std::nullopt;
+  if (++escs_ > MaxEscs)
+    throw Error("TERM", eg::Unsupported, 0, "No keyboard: a key is awaited that cannot come");
+  return key::Esc;
 }
 
 std::unique_ptr<Backend> selectBackend() {

@@ -6,9 +6,10 @@
 //               mouse decoded);
 //   headless  - for tests: scripted keys, the buffer readable per cell, tones recorded;
 //   stream    - when stdout is not a terminal (a scheduled export): console lines (? / ??)
-//               go to stdout as text, @ SAY stays in the screen buffer, and a wait for a key
-//               that can never come returns Esc (27) at once, so an unattended run ends
-//               instead of hanging.
+//               go to stdout as text (UTF-8, "\n" line ends), @ SAY stays in the screen
+//               buffer, a timed wait for a key returns 0 at once and a wait without limit
+//               returns Esc (27) at once, so an unattended run ends instead of hanging (after
+//               10000 such Escs the wait throws: a loop that ignores Esc).
 #pragma once
 #include <cstdio>
 #include <functional>
@@ -106,9 +107,12 @@ class StreamBackend : public Backend {
   void tone(double, double) override {}
   void shutdown() override;  // ends the last console line
 
+  static constexpr int MaxEscs = 10000;  // waits without limit answered before giving up
+
  private:
   std::FILE* out_;
   bool midLine_ = false;
+  int escs_ = 0;
 };
 
 // Real terminal (ncursesw). Defined in tty.cpp; only one may exist at a time.
