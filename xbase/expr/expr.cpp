@@ -609,28 +609,38 @@ class Parser {
     return lhs;
   }
 
+  static NodeP logic(bool isAnd, NodeP l, NodeP r) {
+    auto n = std::make_unique<LogicNode>();
+    n->isAnd = isAnd;
+    n->l = std::move(l);
+    n->r = std::move(r);
+    return n;
+  }
+
   NodeP parseOr() {
     NodeP l = parseAnd();
-    while (accept(Tok::Or)) {
-      auto n = std::make_unique<LogicNode>();
-      n->isAnd = false;
-      n->l = std::move(l);
-      n->r = parseAnd();
-      l = std::move(n);
-    }
+    while (accept(Tok::Or)) l = logic(false, std::move(l), parseAnd());
     return l;
   }
 
   NodeP parseAnd() {
     NodeP l = parseNot();
-    while (accept(Tok::And)) {
-      auto n = std::make_unique<LogicNode>();
-      n->isAnd = true;
-      n->l = std::move(l);
-      n->r = parseNot();
-      l = std::move(n);
-    }
+    while (accept(Tok::And)) l = logic(true, std::move(l), parseNot());
     return l;
+  }
+
+  // The inside of "( a, b, c )" after the opening parenthesis, with the closing one:
+  // the value of the last expression.
+  NodeP parseParenList() {
+    NodeP e = parseAssign();
+    if (peek() == Tok::Comma) {
+      auto list = std::make_unique<ListNode>();
+      list->items.push_back(std::move(e));
+      while (accept(Tok::Comma)) list->items.push_back(parseAssign());
+      e = std::move(list);
+    }
+    expect(Tok::RParen);
+    return e;
   }
 
   NodeP parseNot() {
@@ -789,16 +799,8 @@ class Parser {
       // Inside alias->( ) bare names belong to that alias's area, which is current then.
       int saved = area_;
       area_ = -1;
-      NodeP e = parseAssign();
-      if (peek() == Tok::Comma) {
-        auto list = std::make_unique<ListNode>();
-        list->items.push_back(std::move(e));
-        while (accept(Tok::Comma)) list->items.push_back(parseAssign());
-        e = std::move(list);
-      }
-      expect(Tok::RParen);
+      n->expr = parseParenList();
       area_ = saved;
-      n->expr = std::move(e);
       return n;
     }
     if (peek() != Tok::Ident) throw syntaxErr();
@@ -828,17 +830,7 @@ class Parser {
       case Tok::True: return std::make_unique<ConstNode>(Value::logical(true));
       case Tok::False: return std::make_unique<ConstNode>(Value::logical(false));
       case Tok::Nil: return std::make_unique<ConstNode>(Value::nil());
-      case Tok::LParen: {
-        NodeP e = parseAssign();
-        if (peek() == Tok::Comma) {
-          auto list = std::make_unique<ListNode>();
-          list->items.push_back(std::move(e));
-          while (accept(Tok::Comma)) list->items.push_back(parseAssign());
-          e = std::move(list);
-        }
-        expect(Tok::RParen);
-        return e;
-      }
+      case Tok::LParen: return parseParenList();
       case Tok::LBrace: {
         auto n = std::make_unique<ArrayNode>();
         std::vector<NodeP> items = parseArgs(Tok::RBrace);
