@@ -6,6 +6,7 @@
 #include "pel2tro2/steps.h"
 #include "tests/export2/workdir.h"
 #include "xbase/core/date.h"
+#include "xbase/core/error.h"
 #include "xbase/table/workarea.h"
 
 namespace export2test {
@@ -181,6 +182,24 @@ TEST(KestrumAmount, SixteenCharactersTwoDecimals) {
                         Case{0, "            0.00"}, Case{0.005, "            0.01"},
                         Case{-0.001, "            0.00"}, Case{1e15, "****************"}})
     EXPECT_EQ(pel2tro2::kestrum::amount(c.v), c.text) << c.v;
+}
+
+}  // namespace
+}  // namespace export2test
+
+namespace export2test {
+namespace {
+
+// Another program holding trova_3 stops the step at once, naming the table, before any
+// document is read.
+TEST_F(Compras, InterfaceTableHeldElsewhereStopsWithItsName) {
+  ASSERT_NE(xb::useArea("trova_3", "HELD", false), 0);
+  try {
+    pel2tro2::COMPRAS(run);
+    FAIL() << "no error";
+  } catch (const xb::Error& e) {
+    EXPECT_NE(e.reportLine().find("trova_3"), std::string::npos) << e.reportLine();
+  }
 }
 
 }  // namespace
