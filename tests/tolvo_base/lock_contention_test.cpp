@@ -12,6 +12,8 @@
 
 #include "fixture.h"
 #include "tolvo/base/base.h"
+#include "tolvo/base/plat.h"
+#include "xbase/core/date.h"
 #include "xbase/core/runtime.h"
 #include "xbase/core/text.h"
 #include "xbase/table/workarea.h"
@@ -175,6 +177,38 @@ TEST_F(LockContentionTest, AppendWaitsForTheHeaderLock) {
   EXPECT_EQ(xb::area().rlockList(), std::vector<uint32_t>{61});
   if (const xb::term::Screen* box = keys->seenWith(12, "Problemas Insertando En Tabla"))
     EXPECT_NE(box->rowText(12).find("Problemas Insertando En Tabla STOCK"), std::string::npos);
+}
+
+TEST_F(LockContentionTest, BusinessDateAfterGivingUp) {
+  makeTable("fecha", {{"FECHA", 'D', 8, 0}}, {{D(2020, 1, 1)}});
+  host().ARCH_FECHA = "fecha";
+  holdInChild([] { return xb::useArea("fecha", {}, /*shared=*/false, false) != 0; });
+  for (int k : std::initializer_list<int>{'a', 'b', 'c', 'd', 27}) xb::console().keyPut(k);
+  EXPECT_EQ(DATE1().jd, xb::today());
+  EXPECT_EQ(host().SYS_FEC.text(), xb::dtoc(xb::today(), xb::rt().set));
+}
+
+TEST_F(LockContentionTest, NetworkAlarmEndsTheProgram) {
+  host().INTENSO = "W+";
+  xb::select(3);
+  xb::useArea("stock", {}, true, false);
+  keys->keepAll = true;
+  xb::console().keyPut('x');  // the key that acknowledges it
+  EXPECT_THROW(ALARMA(), plat::ProgramEnd);
+  const xb::term::Screen* alarm = keys->seenWith(14, "Llame A Urgente A Pelago");
+  ASSERT_NE(alarm, nullptr);
+  EXPECT_EQ(alarm->at(0, 0).ch, 0xB0u);
+  EXPECT_EQ(alarm->at(24, 79).ch, 0xB0u);
+  EXPECT_EQ(alarm->rowText(11, 16, 24), "Atencion!");
+  EXPECT_EQ(alarm->rowText(13, 16, 61), "Existen Problemas Con Los Archivos En Esta Red");
+  EXPECT_EQ(alarm->at(9, 13).ch, 0xDAu);
+  EXPECT_EQ(alarm->at(12, 30).attr, 0x0Fu);
+  ASSERT_GE(keys->tones.size(), 2u);
+  EXPECT_EQ(keys->tones[0].freq, 300);
+  EXPECT_EQ(keys->tones[1].freq, 700);
+  EXPECT_FALSE(xb::area(3).used());
+  EXPECT_EQ(xb::workAreas().currentNumber(), 1);
+  EXPECT_EQ(rowText(0), std::string(80, ' '));
 }
 
 }  // namespace

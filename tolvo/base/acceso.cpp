@@ -15,6 +15,7 @@
 #include "xbase/core/numeric.h"
 #include "xbase/core/runtime.h"
 #include "xbase/core/text.h"
+#include "xbase/platform/callstack.h"
 
 namespace tolvo {
 
@@ -134,6 +135,7 @@ void changeOwnPassword(long operatorRecord) {
 }  // namespace
 
 long long GET_CRC_31() {
+  XB_ROUTINE("GET_CRC_31");
   std::vector<CrcField> rec;
   const std::vector<db::FieldInfo> info = db::fields();
   rec.reserve(info.size());
@@ -143,6 +145,7 @@ long long GET_CRC_31() {
 }
 
 bool OK_VENDE(std::string QUE, double QUIEN) {
+  XB_ROUTINE("OK_VENDE");
   const Host& h = host();
   const std::string colour = con::color();
   con::setColor("gr+/r");
@@ -225,6 +228,7 @@ bool OK_VENDE(std::string QUE, double QUIEN) {
 }
 
 bool PUEDE(int PASADO, std::optional<bool> MODO_SUP) {
+  XB_ROUTINE("PUEDE");
   const Host& h = host();
   const bool silent = MODO_SUP.value_or(false);
   const std::string caller = db::alias();
@@ -281,6 +285,7 @@ bool PUEDE(int PASADO, std::optional<bool> MODO_SUP) {
 }
 
 bool PUEDEN(int PASADO) {
+  XB_ROUTINE("PUEDEN");
   if (PUEDE(PASADO, true)) return true;
   const Host& h = host();
   const std::string caller = db::alias();
@@ -330,6 +335,7 @@ bool PUEDEN(int PASADO) {
 }
 
 bool TRAE_VDDR(std::optional<std::string> CUAL) {
+  XB_ROUTINE("TRAE_VDDR");
   const Host& h = host();
   const bool salesperson = xb::textEquals(CUAL.value_or("V"), "V", exact());
   const bool cash = cashRegisterMode();
@@ -385,6 +391,7 @@ bool TRAE_VDDR(std::optional<std::string> CUAL) {
 }
 
 bool EMPTY_CLA(int PASADO) {
+  XB_ROUTINE("EMPTY_CLA");
   const std::string caller = db::alias();
   db::selectFree();
   db::use(kTasks);

@@ -4,10 +4,12 @@
 #include "tolvo/base/host.h"
 #include "tolvo/base/plat.h"
 #include "tolvo/base/red.h"
+#include "xbase/platform/callstack.h"
 
 namespace tolvo {
 
 void ALARMA() {
+  XB_ROUTINE("ALARMA");
   const Host& h = host();
   con::setCursor(0);
   plat::deviceToScreen();

@@ -1,16 +1,19 @@
 #include "tolvo/base/db.h"
 #include "tolvo/base/red.h"
 #include "xbase/core/text.h"
+#include "xbase/platform/callstack.h"
 
 namespace tolvo {
 
 void REFRESCA() {
+  XB_ROUTINE("REFRESCA");
   const long rec = db::recno();
   db::skip(1);
   db::goTo(rec);
 }
 
 bool HAY_CAMPO(std::string CUAL, std::optional<std::string> DONDE) {
+  XB_ROUTINE("HAY_CAMPO");
   std::string caller;
   if (DONDE) {
     caller = db::alias();

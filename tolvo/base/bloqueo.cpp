@@ -4,6 +4,7 @@
 #include "tolvo/base/host.h"
 #include "tolvo/base/red.h"
 #include "xbase/core/text.h"
+#include "xbase/platform/callstack.h"
 
 namespace tolvo {
 
@@ -57,10 +58,17 @@ bool lockWithRetry(LockKind kind) {
 }
 }  // namespace
 
-bool RBLOQUEO2() { return lockWithRetry(LockKind::Record); }
-bool RBLOQUEO() { return lockWithRetry(LockKind::File); }
+bool RBLOQUEO2() {
+  XB_ROUTINE("RBLOQUEO2");
+  return lockWithRetry(LockKind::Record);
+}
+bool RBLOQUEO() {
+  XB_ROUTINE("RBLOQUEO");
+  return lockWithRetry(LockKind::File);
+}
 
 void APENDIZAR() {
+  XB_ROUTINE("APENDIZAR");
   for (;;) {
     db::appendBlank();
     if (!db::netErr()) return;

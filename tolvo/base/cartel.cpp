@@ -11,6 +11,7 @@
 #include "xbase/core/runtime.h"
 #include "xbase/core/text.h"
 #include "xbase/expr/memvar.h"
+#include "xbase/platform/callstack.h"
 
 namespace tolvo {
 
@@ -30,6 +31,7 @@ int rowFor(int choice) { return choice == 1 ? 2 : choice == 2 ? 12 : 22; }
 }  // namespace
 
 std::string MEDIO(std::string QUE, double LARGO) {
+  XB_ROUTINE("MEDIO");
   std::string t = xb::alltrim(QUE);
   const double pad = std::trunc(LARGO - static_cast<double>(t.size()) / 2.0);
   if (pad > 0) t.insert(0, static_cast<std::size_t>(pad), ' ');
@@ -37,6 +39,7 @@ std::string MEDIO(std::string QUE, double LARGO) {
 }
 
 int MEDIO_1(std::string QUE, double LARGO, int LINEA, std::optional<std::string> QUECO) {
+  XB_ROUTINE("MEDIO_1");
   std::string t = xb::alltrim(QUE).substr(0, 78);
   const int col = static_cast<int>(std::trunc(LARGO - static_cast<double>(t.size()) / 2.0));
   if (QUECO) con::say(LINEA, col, t, *QUECO);
@@ -46,6 +49,7 @@ int MEDIO_1(std::string QUE, double LARGO, int LINEA, std::optional<std::string>
 
 void CARTEL_1(std::string QUE, std::optional<bool> DEJA, std::optional<std::string> DONDE2,
               std::optional<bool> RUIDO) {
+  XB_ROUTINE("CARTEL_1");
   const bool deja = DEJA.value_or(false);
   const bool ruido = RUIDO.value_or(true);
   const std::string donde = DONDE2.value_or("2");
@@ -79,6 +83,7 @@ void CARTEL_1(std::string QUE, std::optional<bool> DEJA, std::optional<std::stri
 }
 
 void CARTEL_12() {
+  XB_ROUTINE("CARTEL_12");
   const Host& h = host();
   const int r = static_cast<int>(h.TEL_1_FILA.num());
   const xb::Value saved = h.TEL_1_X.get();
@@ -86,6 +91,7 @@ void CARTEL_12() {
 }
 
 void CARTEL_0(std::string QUE) {
+  XB_ROUTINE("CARTEL_0");
   const std::string under = con::save(11, kBoxLeft, 13, kBoxRight);
   con::setColor(kAlertColour);
   con::clear(11, kBoxLeft, 13, kBoxRight);
@@ -103,6 +109,7 @@ void CARTEL_0(std::string QUE) {
 xb::Value CARTEL_1G(std::string QUE, xb::Value RESP, std::optional<std::string> DONDE,
                     std::optional<std::string> PICTU, std::optional<std::string> VALIDAR,
                     std::optional<bool> ESCAPE_OFF, std::optional<std::string> QUE_CO) {
+  XB_ROUTINE("CARTEL_1G");
   xb::PrivateScope scope;
   xb::Settings& set = xb::rt().set;
   xb::Memvars& mv = xb::memvars();
@@ -160,6 +167,7 @@ xb::Value CARTEL_1G(std::string QUE, xb::Value RESP, std::optional<std::string> 
 
 void CARTEL_3(std::string QUE_1, std::string QUE_2, std::string QUE_3,
               std::optional<std::string> QUE_COLOR, std::optional<int> QUE_TECLA) {
+  XB_ROUTINE("CARTEL_3");
   const std::string colour = con::color();
   con::setCursor(0);
   const std::string under = con::save(11, kBoxLeft, 15, kBoxRight);

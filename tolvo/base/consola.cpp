@@ -9,6 +9,7 @@
 #include "tolvo/base/plat.h"
 #include "xbase/core/runtime.h"
 #include "xbase/core/text.h"
+#include "xbase/platform/callstack.h"
 
 namespace tolvo {
 
@@ -22,12 +23,14 @@ void requestHeight(int h) { con::setFont(h, h / 2); }
 }  // namespace
 
 int PUTLOGTXT(std::string AR3, std::string LI3) {
+  XB_ROUTINE("PUTLOGTXT");
   std::ofstream out(AR3, std::ios::binary | std::ios::app);
   if (out) out << "\r\n" << LI3;
   return 0;
 }
 
 bool RUN2(std::string QR) {
+  XB_ROUTINE("RUN2");
   const std::string screen = con::saveAll();
   // The platform's interpreter is the one COMSPEC names ("%COMSPEC% /c QR").
   plat::run(QR);
@@ -36,6 +39,7 @@ bool RUN2(std::string QR) {
 }
 
 void PAUSA(double CUANTO) {
+  XB_ROUTINE("PAUSA");
   const double start = plat::secondsOfDay();
   for (;;) {
     double now = plat::secondsOfDay();
@@ -47,6 +51,7 @@ void PAUSA(double CUANTO) {
 }
 
 bool CHG_SIZE(int S2) {
+  XB_ROUTINE("CHG_SIZE");
   const int h0 = con::fontHeight();
   int want = h0 + S2;
   requestHeight(want);
@@ -56,10 +61,12 @@ bool CHG_SIZE(int S2) {
 }
 
 bool CHG_SIZEX() {
+  XB_ROUTINE("CHG_SIZEX");
   return CHG_SIZE(con::lastKey() == con::key::CtrlKpMinus ? -1 : 1);
 }
 
 bool MODO_PANT(std::string TIPO2) {
+  XB_ROUTINE("MODO_PANT");
   const bool exact = xb::rt().set.exact;
   const Host& h = host();
   auto is = [&](const char* mode) { return xb::textEquals(TIPO2, mode, exact); };
@@ -93,30 +100,37 @@ bool MODO_PANT(std::string TIPO2) {
 }
 
 bool PUT_NADA() {
+  XB_ROUTINE("PUT_NADA");
   con::clearTypeahead();
   return true;
 }
 bool PUT_ENTER() {
+  XB_ROUTINE("PUT_ENTER");
   con::stuff({con::key::Enter});
   return true;
 }
 bool PUT_ARROBA() {
+  XB_ROUTINE("PUT_ARROBA");
   con::stuff({'@'});
   return true;
 }
 bool PUT_ESCAPE() {
+  XB_ROUTINE("PUT_ESCAPE");
   con::stuff({con::key::Esc});
   return true;
 }
 bool PUT_ABAJO() {
+  XB_ROUTINE("PUT_ABAJO");
   con::stuff({con::key::Down, con::key::Down, con::key::Down});
   return true;
 }
 bool PUT_ARRIBA() {
+  XB_ROUTINE("PUT_ARRIBA");
   con::stuff({con::key::Up, con::key::Up, con::key::Up});
   return true;
 }
 bool PUT_COPY() {
+  XB_ROUTINE("PUT_COPY");
   const std::string var = gr::activeVar();
   if (!var.empty()) {
     const xb::Value v = HostVar(var.c_str()).get();
@@ -126,6 +140,7 @@ bool PUT_COPY() {
   return true;
 }
 bool PUT_PASTE() {
+  XB_ROUTINE("PUT_PASTE");
   con::pasteClipboard();
   con::tone(3000, 1);
   return true;

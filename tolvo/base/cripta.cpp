@@ -1,4 +1,5 @@
 #include "tolvo/base/acceso.h"
+#include "xbase/platform/callstack.h"
 
 namespace tolvo {
 
@@ -14,6 +15,7 @@ constexpr int kMirror = kFirstScrambled + kLastScrambled;  // 159
 }  // namespace
 
 std::string CRIPTA(std::string QUE) {
+  XB_ROUTINE("CRIPTA");
   for (char& ch : QUE) {
     const int c = static_cast<unsigned char>(ch);
     if (c >= kFirstScrambled && c <= kLastScrambled) ch = static_cast<char>(kMirror - c);

@@ -5,10 +5,12 @@
 #include "tolvo/base/host.h"
 #include "tolvo/base/red.h"
 #include "xbase/core/date.h"
+#include "xbase/platform/callstack.h"
 
 namespace tolvo {
 
 xb::Value DATE1() {
+  XB_ROUTINE("DATE1");
   const Host& h = host();
   const std::string caller = db::alias();
   db::selectFree();
@@ -27,6 +29,7 @@ xb::Value DATE1() {
 }
 
 void PUT_SYS_FEC() {
+  XB_ROUTINE("PUT_SYS_FEC");
   const int32_t day = DATE1().jd;
   con::say(0, 72, host().SYS_FEC.text(), day != xb::today() ? "w+*/r" : "w+/g");
 }

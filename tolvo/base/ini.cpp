@@ -6,6 +6,7 @@
 #include "xbase/core/runtime.h"
 #include "xbase/core/text.h"
 #include "xbase/expr/memvar.h"
+#include "xbase/platform/callstack.h"
 
 namespace tolvo {
 
@@ -41,6 +42,7 @@ std::string iniKey(const std::string& CUAL, const std::string& PTO) {
 }
 
 std::string GET_INI(std::string CUAL, std::string PTO, std::optional<std::string> DEFA) {
+  XB_ROUTINE("GET_INI");
   // The parameters are the routine's private variables, visible to what it calls.
   xb::PrivateScope scope;
   xb::Memvars& mv = xb::memvars();
@@ -62,6 +64,7 @@ std::string GET_INI(std::string CUAL, std::string PTO, std::optional<std::string
 }
 
 void PUT_INI(std::string CUAL, std::string PTO, std::string DEFA) {
+  XB_ROUTINE("PUT_INI");
   if (!db::fileExists(kIniFile)) return;
   bool found = false;
   const std::string caller = openAndSeek(CUAL, PTO, found);

@@ -2,6 +2,7 @@
 #include "tolvo/base/db.h"
 #include "tolvo/base/red.h"
 #include "xbase/core/text.h"
+#include "xbase/platform/callstack.h"
 
 namespace tolvo {
 
@@ -22,6 +23,7 @@ void drawOpenBox(const std::string& archivo) {
 
 bool NETUSE(std::string ARCHIVO, std::optional<std::string> APODO,
             std::optional<std::string> EL_DRIVER) {
+  XB_ROUTINE("NETUSE");
   const std::string apodo = APODO.value_or("");
   const std::string driver = EL_DRIVER.value_or("");
   int failures = 0;

@@ -5,6 +5,7 @@
 #include "xbase/core/error.h"
 #include "xbase/core/runtime.h"
 #include "xbase/core/text.h"
+#include "xbase/platform/callstack.h"
 
 namespace tolvo {
 
@@ -37,6 +38,7 @@ void backTo(const std::string& caller) {
 }  // namespace
 
 double TOMANUM1(std::string QUE) {
+  XB_ROUTINE("TOMANUM1");
   const std::string caller = db::alias();
   const int open = db::areaOf(kCounters);
   if (open) {
@@ -59,6 +61,7 @@ double TOMANUM1(std::string QUE) {
 }
 
 double GET_NUM(std::string QUE) {
+  XB_ROUTINE("GET_NUM");
   const std::string caller = db::alias();
   db::selectFree();
   db::use(kCounters);
@@ -69,6 +72,7 @@ double GET_NUM(std::string QUE) {
 }
 
 double GET_UT() {
+  XB_ROUTINE("GET_UT");
   const std::string caller = db::alias();
   db::selectFree();
   db::use(kSingleCounter);

@@ -3,10 +3,12 @@
 #include "xbase/core/error.h"
 #include "xbase/core/numeric.h"
 #include "xbase/core/text.h"
+#include "xbase/platform/callstack.h"
 
 namespace tolvo {
 
 std::string STR_0(xb::Value QUE, int LARGO) {
+  XB_ROUTINE("STR_0");
   if (LARGO <= 0) return {};
   std::string text;
   if (QUE.isText()) {

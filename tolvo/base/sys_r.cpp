@@ -6,6 +6,7 @@
 #include "xbase/core/numeric.h"
 #include "xbase/core/runtime.h"
 #include "xbase/core/text.h"
+#include "xbase/platform/callstack.h"
 
 namespace tolvo {
 
@@ -21,6 +22,7 @@ const char* olinColour(const std::string& olin) {
 }  // namespace
 
 void SYS_R() {
+  XB_ROUTINE("SYS_R");
   const Host& h = host();
   con::setColor(olinColour(h.OLIN.text()));
   con::say(0, 0, std::string(80, ' '));

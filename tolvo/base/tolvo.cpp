@@ -1,10 +1,12 @@
 #include "tolvo/base/con.h"
 #include "tolvo/base/fecha.h"
 #include "tolvo/base/host.h"
+#include "xbase/platform/callstack.h"
 
 namespace tolvo {
 
 void TOLVO() {
+  XB_ROUTINE("TOLVO");
   const Host& h = host();
   h.REVERSO = "N/W";
   h.NORMAL = "W";

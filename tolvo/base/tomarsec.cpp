@@ -3,6 +3,7 @@
 #include "tolvo/base/consola.h"
 #include "tolvo/base/host.h"
 #include "xbase/core/text.h"
+#include "xbase/platform/callstack.h"
 
 namespace tolvo {
 
@@ -13,6 +14,7 @@ constexpr double kVisibleFor = 0.2;
 
 std::string TOMARSEC(int LI1, int CO1, int LA1, double& TOCA1, std::optional<bool> VISI,
                      std::optional<std::string> DEVO2) {
+  XB_ROUTINE("TOMARSEC");
   const Host& h = host();
   const int escapar = static_cast<int>(h.ESCAPAR.num());
   const int f1 = static_cast<int>(h.F1.num());
