@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
@@ -19,12 +20,19 @@ namespace {
 
 constexpr uint32_t kKeys = 1000000;
 
+// A scratch directory, removed when the program ends.
+struct ScratchDir {
+  std::string path;
+  ScratchDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "cdxbenchXXXXXX").string();
+    path = ::mkdtemp(tmpl.data());
+  }
+  ~ScratchDir() { std::filesystem::remove_all(path); }
+};
+
 std::string benchDir() {
-  static std::string dir = [] {
-    char tmpl[] = "/tmp/cdxbenchXXXXXX";
-    return std::string(::mkdtemp(tmpl));
-  }();
-  return dir;
+  static ScratchDir dir;
+  return dir.path;
 }
 
 // Codes like the suite's: a family prefix and a number, many shared prefixes.
@@ -89,6 +97,35 @@ void BM_Seek(benchmark::State& state) {
   if (found != state.iterations()) state.SkipWithError("a seek missed");
 }
 BENCHMARK(BM_Seek)->Iterations(1000000);
+
+// The same seeks on the bag opened shared: each one takes and drops the index read lock and
+// checks the change counter, as every user of a shared bag must.
+void BM_SeekShared(benchmark::State& state) {
+  auto bag = Bag::create(benchDir() + "/shared.cdx", true);
+  Tag& t = bag->createTag(info(), keys(), kKeys);
+  std::mt19937 rng(5);
+  std::vector<std::string> probes;
+  for (int i = 0; i < 1 << 16; ++i) probes.push_back(keys()[rng() % kKeys].first);
+  for (auto& p : probes) t.seek(p);
+  size_t i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(t.seek(probes[i++ & 0xFFFF]));
+}
+BENCHMARK(BM_SeekShared)->Iterations(1000000);
+
+// Keys added one at a time to the 1,000,000-key tag at random places (commits of new
+// records) in an exclusive bag.
+void BM_Insert(benchmark::State& state) {
+  auto bag = Bag::create(benchDir() + "/insert.cdx", false);
+  Tag& t = bag->createTag(info(), keys(), kKeys);
+  std::mt19937 rng(9);
+  uint32_t rec = kKeys;
+  for (auto _ : state) {
+    std::string k = "ART-" + std::to_string(rng() % 100) + "-" + std::to_string(rng() % 1000000);
+    t.insert(k, ++rec);
+  }
+  bag->flush();
+}
+BENCHMARK(BM_Insert)->Iterations(200000);
 
 void BM_Walk(benchmark::State& state) {
   Tag& t = builtBag().tag(0);

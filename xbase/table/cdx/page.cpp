@@ -67,13 +67,15 @@ void PageFile::truncate(uint64_t size) {
 
 bool PageFile::refreshHeaderWords() {
   uint8_t b[8];
-  struct stat st {};
-  if (::fstat(fd_, &st) == 0) size_ = std::max<uint64_t>(size_, uint64_t(st.st_size));
   if (::pread(fd_, b, 8, fmt::kHdrFreeHead) != 8) throwCorruption(path_, "");
   uint32_t head = fmt::get32(b), cnt = fmt::get32be(b + 4);
   bool changed = head != freeHead_ || cnt != counter_;
   freeHead_ = head;
   counter_ = cnt;
+  if (changed) {  // another writer may have grown the file
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0) size_ = std::max<uint64_t>(size_, uint64_t(st.st_size));
+  }
   return changed;
 }
 
