@@ -93,11 +93,16 @@ void Get::placeCursor() const {
   console().setPos(row_, col_ + buf_.pos() - buf_.scrollOffset(w));
 }
 
-void Get::setFocus() {
+bool Get::setFocus() {
+  if (focus_) {
+    exitState = GetExit::None;
+    return false;
+  }
   original_ = varGet();
   buf_ = EditBuffer(original_, picture_, rt().set);
   focus_ = true;
   exitState = GetExit::None;
+  return true;
 }
 
 void Get::killFocus() {

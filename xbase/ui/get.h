@@ -79,7 +79,9 @@ class Get {
   void placeCursor() const;
 
   // ---- state while READ works on it
-  void setFocus();
+  // Takes the focus: the edit starts from the variable. A field that has it already (a READ
+  // started inside another one over the same list) keeps its edit. False in that case.
+  bool setFocus();
   void killFocus();
   bool hasFocus() const { return focus_; }
   EditBuffer& buffer() { return buf_; }

@@ -105,6 +105,7 @@ bool postValidate(ReadRun& run, Get& g) {
   bool ok = true;
   if (g.hasValid()) {
     Console& con = console();
+    con.setPos(g.row(), g.col() + g.width());  // VALID routines start after the field
     int r = con.row(), c = con.col();
     ok = g.valid();
     showScoreboard();
@@ -167,13 +168,19 @@ void applyKey(ReadRun& run, Get& g, int key) {
 // Edits one field until it is left (or the READ is killed).
 void reader(ReadRun& run, Get& g, int shape) {
   Console& con = console();
-  g.setFocus();
+  bool place = g.setFocus();
   showScoreboard();
-  con.setCursor(shape);
   while (g.exitState == GetExit::None && !run.kill) {
-    g.display();
-    g.placeCursor();
+    if (place) {
+      g.display();
+      g.placeCursor();
+    }
+    place = true;
+    // The cursor shows only while a key is awaited: VALID, WHEN and hot-key routines run
+    // with it hidden.
+    con.setCursor(shape);
     int key = con.inkey(0.0);
+    con.setCursor(term::CursorNone);
     applyKey(run, g, key);
     if (run.kill) break;
     if (g.exitState != GetExit::None && !postValidate(run, g)) g.exitState = GetExit::None;
@@ -257,6 +264,7 @@ bool readModal(const GetListRef& list, const ReadOptions& opt) {
 
   int saved = con.cursor();
   int shape = saved == term::CursorNone ? term::CursorNormal : saved;
+  con.setCursor(term::CursorNone);
   ui.updated = false;
   int pos = 0;
   while (pos != kEnd && !run.kill && pos < static_cast<int>(list->size())) {
