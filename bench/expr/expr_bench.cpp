@@ -3,9 +3,11 @@
 
 #include "tests/expr/fake_area.h"
 #include "xbase/core/date.h"
+#include "xbase/core/numeric.h"
 #include "xbase/core/runtime.h"
 #include "xbase/expr/expr.h"
 #include "xbase/expr/functions.h"
+#include "xbase/expr/memvar.h"
 
 namespace {
 
@@ -48,6 +50,48 @@ void BM_KeyDecimalStr(benchmark::State& st) { evalLoop(st, "str(importe,12,2)");
 void BM_ForZeta(benchmark::State& st) { evalLoop(st, "zeta>0 .AND. !deleted()"); }
 void BM_ForImporte(benchmark::State& st) { evalLoop(st, "importe<0"); }
 
+void BM_BoundKeyCompteNumero(benchmark::State& state) {
+  Setup s;
+  xb::Expr e = xb::Expr::compileFor("compte+str(numero,6)", 1);
+  Value out;
+  for (auto _ : state) {
+    e.eval(out);
+    benchmark::DoNotOptimize(out);
+  }
+}
+
+void BM_MemvarCondition(benchmark::State& state) {
+  Setup s;
+  xb::memvars().makePublic("ES_OK", Value::text("S"));
+  xb::Expr e = xb::Expr::compile("es_ok $ 'SN'");
+  Value out;
+  for (auto _ : state) {
+    e.eval(out);
+    benchmark::DoNotOptimize(out);
+  }
+}
+
+// The N-field text the table layer writes for every numeric field.
+void BM_NFieldTextDecimal(benchmark::State& state) {
+  std::string out;
+  double v = 1234.565;
+  for (auto _ : state) {
+    out.clear();
+    xb::appendStrNumber(out, v, 12, 2);
+    benchmark::DoNotOptimize(out);
+  }
+}
+
+void BM_NFieldTextInteger(benchmark::State& state) {
+  std::string out;
+  double v = 4711;
+  for (auto _ : state) {
+    out.clear();
+    xb::appendStrNumber(out, v, 6, 0);
+    benchmark::DoNotOptimize(out);
+  }
+}
+
 void BM_Compile(benchmark::State& state) {
   Setup s;
   for (auto _ : state) benchmark::DoNotOptimize(xb::Expr::compile("dtos(fecha)+compte+str(numero,6)"));
@@ -60,6 +104,10 @@ BENCHMARK(BM_KeyUpper);
 BENCHMARK(BM_KeyDecimalStr);
 BENCHMARK(BM_ForZeta);
 BENCHMARK(BM_ForImporte);
+BENCHMARK(BM_BoundKeyCompteNumero);
+BENCHMARK(BM_MemvarCondition);
+BENCHMARK(BM_NFieldTextDecimal);
+BENCHMARK(BM_NFieldTextInteger);
 BENCHMARK(BM_Compile);
 
 }  // namespace

@@ -2,6 +2,10 @@
 // export file gets) and the value read back from a field's text.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <random>
 
 #include "xbase/core/numeric.h"
@@ -62,6 +66,45 @@ TEST(NumberText, WrittenFieldsReadBackUnchanged) {
       if (once[0] == '*') continue;  // does not fit the field
       EXPECT_EQ(xb::strNumber(xb::valNumber(once), sh[0], sh[1]), once) << v;
     }
+  }
+}
+
+// The rule, spelled out the slow way: the value with 16 significant digits (printf), then
+// rounded half away from zero in decimal. The writer's shortcuts must agree with it on
+// ordinary values and on values one step away from a half.
+std::string sixteenDigitRule(double v, int width, int dec) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.15e", std::fabs(v));
+  std::string mant = std::string(1, buf[0]) + std::string(buf + 2, 15);
+  int exp = std::atoi(std::strchr(buf, 'e') + 1);
+  // digits of |v| * 10^dec as a decimal string with a fraction marker
+  long pos = exp + 1 + dec;
+  std::string kept = pos <= 0 ? "" : (pos >= 16 ? mant + std::string(pos - 16, '0') : mant.substr(0, pos));
+  int next = (pos >= 0 && pos < 16) ? mant[pos] - '0' : 0;
+  unsigned long long k = kept.empty() ? 0 : std::stoull(kept);
+  if (next >= 5) ++k;
+  std::string digits = std::to_string(k);
+  if (digits.size() < static_cast<size_t>(dec) + 1) digits.insert(0, dec + 1 - digits.size(), '0');
+  std::string text = dec > 0 ? digits.substr(0, digits.size() - dec) + "." + digits.substr(digits.size() - dec) : digits;
+  if (v < 0 && k != 0) text = "-" + text;
+  if (static_cast<int>(text.size()) > width) return std::string(width, '*');
+  return std::string(width - text.size(), ' ') + text;
+}
+
+TEST(NumberText, ShortcutsAgreeWithTheSixteenDigitRule) {
+  std::mt19937_64 rng(77);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int i = 0; i < 200000; ++i) {
+    int dec = static_cast<int>(rng() % 5);
+    double scale = std::pow(10.0, static_cast<int>(rng() % 8));
+    double v = (unit(rng) - 0.3) * scale;
+    if (i % 3 == 0) {
+      // Exactly a half at the rounding digit as written in decimal, and its neighbours.
+      double p = std::pow(10.0, dec);
+      v = (std::floor(v * p) + 0.5) / p;
+      if (i % 2) v = std::nextafter(v, 1e300);
+    }
+    ASSERT_EQ(xb::strNumber(v, 20, dec), sixteenDigitRule(v, 20, dec)) << v << " dec " << dec;
   }
 }
 

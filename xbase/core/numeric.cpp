@@ -72,6 +72,21 @@ std::string roundedDigits(double a, int dec) {
   return digs;
 }
 
+// The same rounding without building the digits, for the common case: |value| scaled by
+// 10^dec stays below 1e9 and is not within 1e-6 of a half, so neither the binary error
+// of the scaling nor the 16-digit view of the value can change which way it rounds.
+// Returns false when the case is not that simple.
+bool quickScaled(double a, int dec, double& k) {
+  if (dec > 9) return false;
+  double y = a * pow10(dec);
+  if (!(y < 1e9)) return false;
+  double fl = std::floor(y);
+  double f = y - fl;
+  if (std::fabs(f - 0.5) <= 1e-6) return false;
+  k = f < 0.5 ? fl : fl + 1.0;
+  return true;
+}
+
 }  // namespace
 
 double roundNumber(double value, int dec) {
@@ -83,6 +98,11 @@ double roundNumber(double value, int dec) {
     double p = pow10(-dec);
     return roundNumber(value / p, 0) * p;
   }
+  double k;
+  if (quickScaled(std::fabs(value), dec, k)) {
+    double r = k / pow10(dec);
+    return value < 0 ? -r : r;
+  }
   std::string digs = roundedDigits(std::fabs(value), dec);
   if (digs.empty()) return 0.0;
   digs += "e-" + std::to_string(dec);
@@ -90,6 +110,22 @@ double roundNumber(double value, int dec) {
   std::from_chars(digs.data(), digs.data() + digs.size(), r, std::chars_format::scientific);
   return value < 0 ? -r : r;
 }
+
+namespace {
+// Writes N (an integer) as digits with DEC of them after a point, backwards from P.
+char* putScaled(char* p, unsigned long long n, int dec) {
+  for (int j = 0; j < dec; ++j) {
+    *--p = static_cast<char>('0' + n % 10);
+    n /= 10;
+  }
+  if (dec > 0) *--p = '.';
+  do {
+    *--p = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n != 0);
+  return p;
+}
+}  // namespace
 
 bool appendStrNumber(std::string& out, double value, int width, int dec) {
   if (dec < 0) dec = 0;
@@ -101,16 +137,16 @@ bool appendStrNumber(std::string& out, double value, int width, int dec) {
     char buf[700];
     char* end = buf + sizeof buf;
     char* p = end;
+    double k = 0;
     if (std::trunc(a) == a && a < 9007199254740992.0) {
-      // Integral: the common case of key expressions (STR(numero,6)); no rounding needed.
-      unsigned long long n = static_cast<unsigned long long>(a);
-      for (int k = 0; k < dec; ++k) *--p = '0';
+      // Whole numbers (STR(numero,6) in key expressions) need no rounding.
+      for (int j = 0; j < dec; ++j) *--p = '0';
       if (dec > 0) *--p = '.';
-      do {
-        *--p = static_cast<char>('0' + n % 10);
-        n /= 10;
-      } while (n != 0);
+      p = putScaled(p, static_cast<unsigned long long>(a), 0);
       if (neg && a != 0.0) *--p = '-';
+    } else if (quickScaled(a, dec, k)) {
+      p = putScaled(end, static_cast<unsigned long long>(k), dec);
+      if (neg && k != 0.0) *--p = '-';  // a value that rounds to zero has no minus
     } else {
       std::string digs = roundedDigits(a, dec);
       bool zero = digs.empty();
@@ -120,10 +156,9 @@ bool appendStrNumber(std::string& out, double value, int width, int dec) {
         ok = false;
       } else {
         size_t intLen = digs.size() - static_cast<size_t>(dec);
-        for (size_t k = digs.size(); k > intLen; --k) *--p = digs[k - 1];
+        for (size_t j = digs.size(); j > intLen; --j) *--p = digs[j - 1];
         if (dec > 0) *--p = '.';
-        for (size_t k = intLen; k > 0; --k) *--p = digs[k - 1];
-        // A value that rounds to zero has no minus.
+        for (size_t j = intLen; j > 0; --j) *--p = digs[j - 1];
         if (neg && !zero) *--p = '-';
       }
     }
