@@ -102,8 +102,10 @@ class TtyBackend : public Backend {
 
   void present(const Screen& s) override {
     if (ended_) return;
+    last_ = &s;
     if (static_cast<int>(shadow_.size()) != s.rows() * s.cols()) {
       shadow_.assign(static_cast<size_t>(s.rows()) * s.cols(), Cell{0, 0xFF});
+      shown_ = ~0ULL;
       clear();
     }
     if (s.version != shown_) {
@@ -219,7 +221,11 @@ class TtyBackend : public Backend {
       case KEY_BTAB: return key::ShiftTab;
       case KEY_ENTER: return key::Enter;
       case KEY_MOUSE: return decodeMouse();
-      case KEY_RESIZE: shadow_.clear(); return std::nullopt;
+      case KEY_RESIZE:
+        // The window changed size: draw the whole screen again.
+        shadow_.clear();
+        if (last_) present(*last_);
+        return std::nullopt;
       default: break;
     }
     if (k >= KEY_F(1) && k <= KEY_F(60)) return functionKey(k - KEY_F(0));
@@ -295,6 +301,7 @@ class TtyBackend : public Backend {
 
   bool wide_ = false;
   bool ended_ = false;
+  const Screen* last_ = nullptr;  // the console's buffer, kept for redrawing after a resize
   std::vector<Cell> shadow_;
   uint64_t shown_ = ~0ULL;
   int mrow_ = 0, mcol_ = 0;
