@@ -94,7 +94,7 @@ void BM_Seek(benchmark::State& state) {
   for (auto _ : state) {
     found += t.seek(probes[i++ & 0xFFFF]);
   }
-  if (found != state.iterations()) state.SkipWithError("a seek missed");
+  if (found != size_t(state.iterations())) state.SkipWithError("a seek missed");
 }
 BENCHMARK(BM_Seek)->Iterations(1000000);
 

@@ -264,6 +264,46 @@ TEST(Maintenance, SharedReindexRefillsTheTrees) {
   EXPECT_EQ(checkBag(*bag), "");
 }
 
+// Seeks on a tree of many levels and long runs of equal keys that cross leaves, against the
+// same rules applied to a plain sorted list (storage order).
+TEST(Maintenance, SeeksAcrossLeafBoundariesFollowTheRules) {
+  std::mt19937 rng(11);
+  std::vector<Entry> keys;
+  for (uint32_t r = 1; r <= 6000; ++r) {
+    std::string k = std::string(1, char('A' + rng() % 3)) + std::string(1, char('A' + rng() % 3));
+    k.resize(8, ' ');
+    keys.emplace_back(k, r);
+  }
+  auto bag = Bag::create(tempDir() + "/seek.cdx", false);
+  std::vector<Entry> sorted(keys);
+  std::sort(sorted.begin(), sorted.end());
+  for (bool desc : {false, true}) {
+    Tag& t = bag->createTag(textTag(desc ? "D" : "A", 8, desc), keys, 6000);
+    for (std::string probe : {"", "A", "AB", "AC      ", "B", "BA", "BD", "C", "CC", "0", "Z", "AA      X"}) {
+      const std::string k = probe.substr(0, 8);
+      auto cmp = [&](const Entry& e) { return e.first.compare(0, k.size(), k); };
+      auto lower = std::find_if(sorted.begin(), sorted.end(), [&](auto& e) { return cmp(e) >= 0; });
+      auto upper = std::find_if(sorted.begin(), sorted.end(), [&](auto& e) { return cmp(e) > 0; });
+      for (bool last : {false, true}) {
+        SCOPED_TRACE((desc ? "descending '" : "ascending '") + probe + (last ? "' last" : "'"));
+        const Entry* want = nullptr;
+        bool found;
+        if (desc == last) {
+          found = lower != sorted.end() && cmp(*lower) == 0;
+          if (lower != sorted.end()) want = &*lower;
+        } else {
+          const Entry* before = upper == sorted.begin() ? nullptr : &*(upper - 1);
+          found = before && cmp(*before) == 0;
+          want = found || !(upper == sorted.end() && !desc) ? before : nullptr;
+        }
+        EXPECT_EQ(t.seek(k, last), found);
+        ASSERT_EQ(t.valid(), want != nullptr);
+        if (want) EXPECT_EQ(Entry(std::string(t.key()), t.recno()), *want);
+      }
+    }
+  }
+}
+
 // The cursor holds its place while the tree changes under it (splits, its own entry erased).
 TEST(Maintenance, CursorSurvivesChangesAroundIt) {
   auto bag = Bag::create(tempDir() + "/c.cdx", false);
