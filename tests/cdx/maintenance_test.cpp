@@ -160,6 +160,28 @@ TEST_P(RandomUpdates, TagsFollowAModelThroughSplitsMergesAndReopening) {
 INSTANTIATE_TEST_SUITE_P(Modes, RandomUpdates, ::testing::Values(false, true),
                          [](const auto& i) { return i.param ? "Shared" : "Exclusive"; });
 
+// The widest keys: two per leaf, two entries per interior page, a deep tree.
+TEST(Maintenance, WidestKeysSplitAndMergeSoundly) {
+  std::mt19937 rng(17);
+  auto bag = Bag::create(tempDir() + "/wide.cdx", false);
+  Tag& t = bag->createTag(textTag("W", 240), {}, 0);
+  Model m;
+  for (uint32_t r = 1; r <= 600; ++r) {
+    std::string k = std::to_string(rng() % 50) + std::string(rng() % 200, 'x') + char('a' + rng() % 26);
+    k.resize(240, ' ');
+    t.insert(k, r);
+    m.insert({k, r});
+    if (r % 3 == 0) {
+      auto it = m.begin();
+      std::advance(it, rng() % m.size());
+      ASSERT_TRUE(t.erase(it->first, it->second));
+      m.erase(it);
+    }
+  }
+  EXPECT_EQ(walkAll(t), logical(m, false));
+  EXPECT_EQ(checkBag(*bag), "");
+}
+
 TEST(Maintenance, EmptiedPagesGoToTheFreeListAndAreReused) {
   std::string path = tempDir() + "/free.cdx";
   auto bag = Bag::create(path, false);

@@ -30,13 +30,8 @@ std::string dirKey(std::string_view name) {
   return k;
 }
 
-std::string baseName(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 Error openError(const std::string& path, int os) {
-  return Error("DBFCDX", eg::Open, 1003, "Open error", baseName(path), path, os);
+  return Error("DBFCDX", eg::Open, 1003, "Open error", {}, path, os);
 }
 
 // Keys of one tag ready for the builder: padded or cut to the key length, sorted by (key,
@@ -84,11 +79,11 @@ std::unique_ptr<Bag> Bag::open(const std::string& path, bool shared, bool readon
 
 std::unique_ptr<Bag> Bag::create(const std::string& path, bool shared) {
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) throw Error("DBFCDX", eg::Create, 1004, "Create error", baseName(path), path, errno);
+  if (fd < 0) throw Error("DBFCDX", eg::Create, 1004, "Create error", {}, path, errno);
   // The exclusive lock comes before the truncation, so nobody reading the old file loses it.
   if (!lock::openMode(fd, false)) {
     ::close(fd);
-    throw Error("DBFCDX", eg::Create, 1004, "Create error", baseName(path), path, 32);
+    throw Error("DBFCDX", eg::Create, 1004, "Create error", {}, path, 32);
   }
   auto bag = std::make_unique<BagImpl>(path, fd, shared, false);
   bag->initialize();
