@@ -88,13 +88,20 @@ TEST_F(ScreenTest, SaveAndRestoreLayout) {
   EXPECT_EQ(con().saveScreen(4, 0, 5, 0), expect("RESTSCREEN(4,0,5,0,s) (2x1 region, same bytes) rows 4..5 col 0"));
 }
 
-TEST_F(ScreenTest, RestoreOfTooFewBytesStopsWhereTheyEnd) {
+TEST_F(ScreenTest, RegionsAreKeptOnTheScreenAndShortStringsPadded) {
   con().say(0, 0, "abcd");
   std::string whole = con().saveScreen();
   con().restScreen(0, 0, 0, 3, std::string("Z\x4E", 2) + "Y");  // one and a half cells
-  EXPECT_EQ(con().screen().rowText(0, 0, 3), "Zbcd");
+  EXPECT_EQ(con().saveScreen(0, 0, 0, 3), std::string("Z\x4EY\0\0\0\0\0", 8));
   con().restScreen(whole);
   EXPECT_EQ(con().screen().rowText(0, 0, 3), "abcd");
+  // Corners in any order, beyond the edges: the region is the part on the screen.
+  con().say(24, 78, "XY");
+  std::string corner = con().saveScreen(26, 82, 23, 78);
+  EXPECT_EQ(corner.size(), 8u);
+  EXPECT_EQ(corner.substr(4), "X\x07Y\x07");
+  con().restScreen(0, 0, 1, 1, corner);
+  EXPECT_EQ(con().screen().rowText(1, 0, 1), "XY");
 }
 
 TEST_F(ScreenTest, CursorAfterSayAndDevOut) {

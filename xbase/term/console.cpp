@@ -223,10 +223,33 @@ std::string Console::screenStr(int row, int col, int count) const {
   return out;
 }
 
-std::string Console::saveScreen(int t, int l, int b, int r) const { return screen_.save(t, l, b, r); }
+namespace {
+// SAVESCREEN/RESTSCREEN coordinates: kept within the screen, either order.
+void screenRange(int& from, int& to, int max) {
+  from = std::clamp(from, 0, max);
+  to = std::clamp(to, 0, max);
+  if (from > to) std::swap(from, to);
+}
+}  // namespace
+
+std::string Console::saveScreen(int t, int l, int b, int r) const {
+  screenRange(t, b, maxRow());
+  screenRange(l, r, maxCol());
+  return screen_.save(t, l, b, r);
+}
 
 void Console::restScreen(int t, int l, int b, int r, std::string_view bytes) {
-  screen_.restore(t, l, b, r, bytes);
+  screenRange(t, b, maxRow());
+  screenRange(l, r, maxCol());
+  size_t need = static_cast<size_t>(b - t + 1) * (r - l + 1) * 2;
+  if (bytes.size() < need) {
+    // A short string is completed with zero bytes (NUL characters, attribute 00).
+    std::string padded(bytes);
+    padded.resize(need, '\0');
+    screen_.restore(t, l, b, r, padded);
+  } else {
+    screen_.restore(t, l, b, r, bytes);
+  }
   changed();
 }
 

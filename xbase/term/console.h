@@ -84,7 +84,9 @@ class Console {
   // cells (to the end of the screen when COUNT < 0).
   std::string screenStr(int row, int col, int count = -1) const;
 
-  // SAVESCREEN / RESTSCREEN: 2 bytes per cell, row by row.
+  // SAVESCREEN / RESTSCREEN: 2 bytes per cell, row by row. Coordinates are kept within
+  // the screen and may come in either order; a string too short for the region is
+  // completed with zero bytes.
   std::string saveScreen(int t, int l, int b, int r) const;
   std::string saveScreen() const { return saveScreen(0, 0, maxRow(), maxCol()); }
   void restScreen(int t, int l, int b, int r, std::string_view bytes);
