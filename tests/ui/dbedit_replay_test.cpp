@@ -91,9 +91,11 @@ class DbeditReplay : public uitest::UiTest {};
 
 TEST_F(DbeditReplay, EveryWaitOfEveryScenario) {
   auto rows = uitest::readTsv("dbedit-steps.tsv");
+  auto screens = uitest::readTsv("dbedit-screens.tsv");
   ASSERT_FALSE(rows.empty());
   size_t i = 0;
   int scenarios = 0;
+  size_t screenRows = 0;
   while (i < rows.size()) {
     const std::string name = rows[i]["scenario"];
     size_t j = i;
@@ -222,12 +224,17 @@ TEST_F(DbeditReplay, EveryWaitOfEveryScenario) {
     }
 
     const term::Attr sa = con.attr(term::Standard), ea = con.attr(term::Enhanced);
-    struct Wait { std::string udf, hot, recno, cursor, rows, hl; };
+    struct Wait { std::string udf, hot, recno, cursor, rows, hl; std::vector<std::string> frame, attrs; };
     std::vector<Wait> waits;
     auto shot = [&] {
       waits.push_back({cap.udfCalls, cap.hotCalls, std::to_string(t.recno()), std::to_string(con.cursor()),
                        escapeBytes(interior(ft + 1, fl + 1, fb - 1, fr - 1)),
-                       highlightCells(ft + 1, fl + 1, fb - 1, fr - 1, sa, ea)});
+                       highlightCells(ft + 1, fl + 1, fb - 1, fr - 1, sa, ea), {}, {}});
+      // The frame with the browse inside, characters and colours, for dbedit-screens.tsv.
+      for (int r = 0; r < 25; ++r) {
+        waits.back().frame.push_back("[" + escapeBytes(con.screen().rowText(r, fl, fr)) + "]");
+        waits.back().attrs.push_back(uitest::rowAttrs(r, fl, fr));
+      }
       cap = {};
     };
     size_t next = 0;
@@ -257,11 +264,21 @@ TEST_F(DbeditReplay, EveryWaitOfEveryScenario) {
       std::string hl = w.hl;
       if (k + 1 == j) hl = hl.substr(0, hl.find(" unexpected"));
       EXPECT_EQ(hl, rows[k]["highlight_cells"]);
+      const std::string state = k + 1 == j ? "after DBEDIT returned"
+                                           : "step " + rows[k]["step"] + " (" + rows[k]["key_before"] + ")";
+      for (auto& sr : screens) {
+        if (sr["scenario"] != name || sr["state"] != state) continue;
+        int row = std::stoi(sr["row"]);
+        ++screenRows;
+        EXPECT_EQ(w.frame[row], sr["text"]) << "row " << row;
+        EXPECT_EQ(w.attrs[row], sr["attributes"]) << "row " << row;
+      }
     }
     EXPECT_EQ(std::to_string(con.lastKey()), std::to_string(finalKey));
     i = j;
   }
   EXPECT_GT(scenarios, 30);
+  EXPECT_EQ(screenRows, screens.size()) << "every captured screen row was compared";
 }
 
 }  // namespace
