@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <clocale>
+#include <csignal>
 #include <cstdlib>
 #include <exception>
 #include <cstdio>
@@ -33,6 +34,13 @@ std::terminate_handler previousTerminate = nullptr;
   std::abort();
 }
 
+// Nor must one ended by a signal (the operator closing the window, a kill).
+void restoreTerminalOnSignal(int sig) {
+  if (ttyInUse) endwin();
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
+
 // PC colour number (B=1, G=2, R=4) -> curses colour (R=1, G=2, B=4).
 constexpr short PcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                  COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
@@ -43,6 +51,8 @@ class TtyBackend : public Backend {
     ttyInUse = true;
     static const bool handlerSet = [] {
       previousTerminate = std::set_terminate(restoreTerminalAndTerminate);
+      for (int sig : {SIGTERM, SIGHUP, SIGQUIT})
+        if (std::signal(sig, restoreTerminalOnSignal) == SIG_IGN) std::signal(sig, SIG_IGN);
       return true;
     }();
     (void)handlerSet;
