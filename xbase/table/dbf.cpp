@@ -154,6 +154,10 @@ bool DbfTable::read(uint32_t rec, char* buf) {
   if (rec == 0) return false;
   if (!shared_) {
     if (rec > count_) return false;
+    if (pending(rec)) {
+      std::memcpy(buf, pend_.data() + size_t(rec - pendFirst_) * recLen_, recLen_);
+      return true;
+    }
     if (rec < cacheFirst_ || rec >= cacheFirst_ + cacheCount_) {
       size_t per = std::max<size_t>(1, kCacheBytes / recLen_);
       uint32_t n = uint32_t(std::min<uint64_t>(per, uint64_t(count_) - rec + 1));
@@ -171,6 +175,10 @@ bool DbfTable::read(uint32_t rec, char* buf) {
 
 void DbfTable::write(uint32_t rec, const char* buf) {
   if (readonly_) throw Error("DBFCDX", eg::Readonly, 1025, "Read-only", {}, file_.path());
+  if (pending(rec)) {
+    std::memcpy(pend_.data() + size_t(rec - pendFirst_) * recLen_, buf, recLen_);
+    return;
+  }
   file_.writeAt(hdrLen_ + int64_t(rec - 1) * recLen_, buf, recLen_);
   if (rec >= cacheFirst_ && rec < cacheFirst_ + cacheCount_)
     std::memcpy(cache_.data() + size_t(rec - cacheFirst_) * recLen_, buf, recLen_);
@@ -203,17 +211,16 @@ void DbfTable::blankRecord(char* buf, bool takeAutoInc) {
   }
 }
 
-uint32_t DbfTable::append(const char* buf) {
+uint32_t DbfTable::append(const char* buf, bool defer) {
   if (readonly_) throw Error("DBFCDX", eg::Readonly, 1025, "Read-only", {}, file_.path());
   if (!shared_) {
+    (void)defer;  // appended records wait in memory and reach the file together
     uint32_t rec = count_ + 1;
-    file_.writeAt(hdrLen_ + int64_t(count_) * recLen_, buf, recLen_);
+    if (pend_.size() >= kCacheBytes) writePending();
+    if (pend_.empty()) pendFirst_ = rec;
+    pend_.insert(pend_.end(), buf, buf + recLen_);
     ++count_;
     appended_ = true;
-    if (cacheCount_ && rec == cacheFirst_ + cacheCount_ && (size_t(cacheCount_) + 1) * recLen_ <= cache_.capacity()) {
-      cache_.insert(cache_.end(), buf, buf + recLen_);
-      ++cacheCount_;
-    }
     return rec;
   }
   lockHeader();
@@ -255,7 +262,15 @@ void DbfTable::writeHeader(uint32_t count) {
   }
 }
 
+void DbfTable::writePending() {
+  if (pend_.empty()) return;
+  file_.writeAt(hdrLen_ + int64_t(pendFirst_ - 1) * recLen_, pend_.data(), pend_.size());
+  pend_.clear();
+  pendFirst_ = 0;
+}
+
 void DbfTable::flush() {
+  writePending();
   if (!shared_ && appended_ && !readonly_) {
     writeHeader(count_);
     char eof = char(dbf::kEofMark);
@@ -276,6 +291,8 @@ void DbfTable::close() {
 }
 
 void DbfTable::zap() {
+  pend_.clear();
+  pendFirst_ = 0;
   invalidateCache();
   count_ = 0;
   appended_ = false;
@@ -287,6 +304,7 @@ void DbfTable::zap() {
 }
 
 void DbfTable::pack(const std::vector<uint32_t>& keep) {
+  writePending();
   std::vector<char> buf(recLen_);
   uint32_t out = 0;
   for (uint32_t rec : keep) {

@@ -62,12 +62,16 @@ class DbfTable {
 
   // Records in the table: from the file size (shared: measured again on each call).
   uint32_t recCount();
+  // The count as last measured (no file-size check): enough while moving inside it.
+  uint32_t knownCount() const { return count_; }
   // Reads record REC into BUF (recordLength bytes). False when REC is beyond the file.
   bool read(uint32_t rec, char* buf);
   void write(uint32_t rec, const char* buf);
   // Appends BUF as a new record and returns its number. Shared: under the append lock, the
   // count taken from the file size, the header rewritten at once; the caller locks the record.
-  uint32_t append(const char* buf);
+  // Exclusive use may DEFER the write: the caller then writes the record (write()) before
+  // anything else touches the table.
+  uint32_t append(const char* buf, bool defer = false);
   // A blank record (spaces, zero bytes for binary fields; the auto-increment value is
   // taken from the descriptor when TAKE_AUTOINC).
   void blankRecord(char* buf, bool takeAutoInc);
@@ -99,6 +103,10 @@ class DbfTable {
   int64_t recordLockOffset(uint32_t rec) const;
   [[noreturn]] void corrupt() const;
   void invalidateCache() { cacheFirst_ = cacheCount_ = 0; }
+  bool pending(uint32_t rec) const {
+    return pendFirst_ && rec >= pendFirst_ && rec < pendFirst_ + pend_.size() / recLen_;
+  }
+  void writePending();
 
   OsFile file_;
   std::unique_ptr<MemoFile> memo_;
@@ -116,6 +124,9 @@ class DbfTable {
   // Exclusive use: a window of records read ahead for sequential scans.
   std::vector<char> cache_;
   uint32_t cacheFirst_ = 0, cacheCount_ = 0;
+  // Exclusive use: appended records gathered and written in one go.
+  std::vector<char> pend_;
+  uint32_t pendFirst_ = 0;
 };
 
 }  // namespace xb

@@ -27,6 +27,45 @@ double readDouble(const char* p) {
   return d;
 }
 
+// The number in an N field's text. The common shape (blanks, optional minus, digits, one
+// point, digits, blanks) is read directly: the digits as an exact integer divided by an exact
+// power of ten give the double nearest the decimal text, as a full conversion would. Anything
+// else goes through the general VAL rules.
+double fieldNumber(const char* p, int len, int dec) {
+  static const double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
+                                  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  int i = 0;
+  while (i < len && p[i] == ' ') ++i;
+  if (i == len) return 0;
+  bool neg = p[i] == '-';
+  if (neg) ++i;
+  // Written by STR: the point, when there are decimals, stands dec places from the right.
+  int intEnd = dec ? len - dec - 1 : len;
+  if (intEnd < i || (dec && p[intEnd] != '.') || (intEnd - i) + dec > 15 || (intEnd - i) + dec == 0)
+    return valNumber(std::string_view(p, size_t(len)));
+  uint64_t m = 0;
+  for (int k = i; k < intEnd; ++k) {
+    unsigned d = unsigned(p[k] - '0');
+    if (d > 9) return valNumber(std::string_view(p, size_t(len)));
+    m = m * 10 + d;
+  }
+  for (int k = intEnd + 1; k < len; ++k) {
+    unsigned d = unsigned(p[k] - '0');
+    if (d > 9) return valNumber(std::string_view(p, size_t(len)));
+    m = m * 10 + d;
+  }
+  double v = double(m);
+  if (dec) v /= kPow10[dec];
+  return neg ? -v : v;
+}
+
+void setNumber(Value& out, double v, int width, int dec) {
+  out.type = VType::Number;
+  out.num = v;
+  out.width = uint8_t(width);
+  out.dec = uint8_t(dec);
+}
+
 const char* nullFlagsOf(const DbfTable& t, const char* rec) {
   for (const auto& f : t.fields())
     if (f.type == '0') return rec + f.offset;
@@ -89,29 +128,38 @@ void readField(const FieldInfo& f, const char* rec, const DbfTable& t, MemoFile*
       out.str.assign(p, f.len);
       return;
     case 'N':
+      setNumber(out, fieldNumber(p, f.len, f.dec), f.len, f.dec);
+      return;
     case 'F': {
-      double v = valNumber(std::string_view(p, f.len));
-      if (f.type == 'F') {
-        // F fields also accept an exponent.
-        char buf[256];
-        std::memcpy(buf, p, f.len);
-        buf[f.len] = 0;
-        v = std::strtod(buf, nullptr);
-      }
-      out = Value::number(v, f.len, f.dec);
+      // F fields also accept an exponent.
+      char buf[256];
+      std::memcpy(buf, p, f.len);
+      buf[f.len] = 0;
+      bool plain = std::memchr(p, 'e', f.len) == nullptr && std::memchr(p, 'E', f.len) == nullptr;
+      setNumber(out, plain ? fieldNumber(p, f.len, f.dec) : std::strtod(buf, nullptr), f.len, f.dec);
       return;
     }
     case 'D': {
-      if (f.len == 8) {
-        out = Value::date(stod(std::string_view(p, 8)));
-      } else {
-        out = Value::date(int32_t(readIntLE(p, f.len)));
+      out.type = VType::Date;
+      if (f.len != 8) {
+        out.jd = int32_t(readIntLE(p, f.len));
+        return;
       }
+      int n[8];
+      for (int i = 0; i < 8; ++i) {
+        n[i] = p[i] - '0';
+        if (n[i] < 0 || n[i] > 9) {
+          out.jd = stod(std::string_view(p, 8));
+          return;
+        }
+      }
+      out.jd = julianFromYmd(n[0] * 1000 + n[1] * 100 + n[2] * 10 + n[3], n[4] * 10 + n[5], n[6] * 10 + n[7]);
       return;
     }
     case 'L': {
       char c = *p;
-      out = Value::logical(c == 'T' || c == 't' || c == 'Y' || c == 'y');
+      out.type = VType::Logical;
+      out.log = c == 'T' || c == 't' || c == 'Y' || c == 'y';
       return;
     }
     case 'I':

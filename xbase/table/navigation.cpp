@@ -60,7 +60,7 @@ uint32_t WorkArea::cursorLast() {
 uint32_t WorkArea::cursorNext() {
   if (s_->controlling == 0) {
     uint32_t n = s_->recno + 1;
-    return n <= s_->t->recCount() ? n : 0;
+    return (n <= s_->t->knownCount() || n <= s_->t->recCount()) ? n : 0;
   }
   Order& o = s_->orders[size_t(s_->controlling) - 1];
   if (!s_->tagSynced) {
@@ -129,7 +129,7 @@ void WorkArea::goTo(uint32_t rec) {
   flushRecord();
   s_->found = false;
   s_->tagSynced = false;
-  if (rec < 1 || rec > s_->t->recCount() || !load(rec)) setPhantom(true, true);
+  if (rec < 1 || (rec > s_->t->knownCount() && rec > s_->t->recCount()) || !load(rec)) setPhantom(true, true);
   syncRelations();
 }
 
@@ -249,6 +249,10 @@ void WorkArea::setRelation(int childArea, std::string_view exprText) {
   State::Relation r{childArea, Expr::compileFor(exprText, number_), std::string(exprText)};
   s_->relations.push_back(std::move(r));
   syncRelations();
+}
+
+void WorkArea::setRelation(std::string_view childAlias, std::string_view exprText) {
+  setRelation(area(childAlias).number(), exprText);
 }
 
 void WorkArea::clearRelations() { s_->relations.clear(); }

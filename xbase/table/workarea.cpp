@@ -315,7 +315,8 @@ bool WorkArea::appendBlank() {
   flushRecord();
   if (t.readonly()) throw Error("DBFCDX", eg::Readonly, 1025, "Read-only", {}, t.path());
   t.blankRecord(s_->rec.data(), true);
-  uint32_t rec = t.append(s_->rec.data());
+  // Exclusive: the new record reaches the file once, when it is committed.
+  uint32_t rec = t.append(s_->rec.data(), !t.shared());
   if (rec == 0) {
     rt().netErr = true;
     goTo(s_->recno);
@@ -327,7 +328,7 @@ bool WorkArea::appendBlank() {
   s_->appended = true;
   s_->keysTaken = !s_->orders.empty();
   s_->oldKeys.assign(s_->orders.size(), KeyImage{});
-  s_->dirty = !s_->orders.empty();  // the keys of the new record go in at commit
+  s_->dirty = !s_->orders.empty() || !t.shared();  // written (and its keys added) at commit
   s_->tagSynced = false;
   syncRelations();
   return true;

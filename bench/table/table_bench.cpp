@@ -1,0 +1,142 @@
+// Table throughput: a sequential scan decoding every field and appends, each against
+// reading the same file's bytes (the ratio is the figure to watch: scan >= 0.25).
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "xbase/core/date.h"
+#include "xbase/core/runtime.h"
+#include "xbase/table/workarea.h"
+
+namespace {
+
+constexpr int kRecords = 200000;
+
+const std::string& benchDir() {
+  static std::string dir = [] {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "xb_table_bench_XXXXXX").string();
+    std::string d = mkdtemp(tmpl.data());
+    xb::rt().set.defaultDir = d;
+    xb::dbCreate("scan", {{"CODIGO", 'C', 10, 0}, {"DESCRIP", 'C', 30, 0}, {"IMPORTE", 'N', 12, 2},
+                          {"CANT", 'N', 8, 0}, {"FECHA", 'D', 8, 0}, {"ACTIVO", 'L', 1, 0}});
+    xb::useArea("scan", {}, false);
+    xb::WorkArea& wa = xb::area();
+    for (int i = 0; i < kRecords; ++i) {
+      wa.appendBlank();
+      wa.put(1, xb::Value::text("C" + std::to_string(i)));
+      wa.put(2, xb::Value::text("descripcion del articulo"));
+      wa.put(3, xb::Value::number(i * 1.25, 12, 2));
+      wa.put(4, xb::Value::number(i % 1000, 8, 0));
+      wa.put(5, xb::Value::date(2460000 + i % 700));
+      wa.put(6, xb::Value::logical(i % 2));
+    }
+    xb::closeAll();
+    return d;
+  }();
+  return dir;
+}
+
+std::string scanPath() { return benchDir() + "/scan.dbf"; }
+
+double rawSecondsPerPass() {
+  static double secs = [] {
+    std::vector<char> buf(64 * 1024);
+    int fd = ::open(scanPath().c_str(), O_RDONLY);
+    auto t0 = std::chrono::steady_clock::now();
+    const int passes = 20;
+    for (int p = 0; p < passes; ++p) {
+      off_t off = 0;
+      ssize_t n;
+      while ((n = ::pread(fd, buf.data(), buf.size(), off)) > 0) off += n;
+    }
+    ::close(fd);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / passes;
+  }();
+  return secs;
+}
+
+void BM_RawRead(benchmark::State& state) {
+  std::vector<char> buf(64 * 1024);
+  int fd = ::open(scanPath().c_str(), O_RDONLY);
+  int64_t bytes = 0;
+  for (auto _ : state) {
+    off_t off = 0;
+    ssize_t n;
+    while ((n = ::pread(fd, buf.data(), buf.size(), off)) > 0) off += n;
+    bytes += off;
+  }
+  ::close(fd);
+  state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_RawRead)->Unit(benchmark::kMillisecond);
+
+void BM_ScanDecode(benchmark::State& state) {
+  xb::rt().set.defaultDir = benchDir();
+  double raw = rawSecondsPerPass();
+  xb::useArea("scan", {}, false, true, true);
+  xb::WorkArea& wa = xb::area();
+  xb::Value v;
+  int64_t bytes = 0;
+  double sum = 0;
+  double spent = 0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    for (wa.goTop(); !wa.eof(); wa.skip()) {
+      for (int i = 1; i <= 6; ++i) {
+        wa.get(i, v);
+        sum += v.num + v.str.size() + v.jd;
+      }
+    }
+    spent += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    bytes += std::filesystem::file_size(scanPath());
+  }
+  benchmark::DoNotOptimize(sum);
+  xb::closeAll();
+  state.SetBytesProcessed(bytes);
+  state.counters["records_per_s"] = benchmark::Counter(double(kRecords) * state.iterations(), benchmark::Counter::kIsRate);
+  state.counters["raw_read_s"] = raw;
+  state.counters["ratio_to_raw"] = raw * double(state.iterations()) / spent;  // scan speed / raw read speed
+}
+BENCHMARK(BM_ScanDecode)->Unit(benchmark::kMillisecond);
+
+void BM_Append(benchmark::State& state) {
+  xb::rt().set.defaultDir = benchDir();
+  double raw = rawSecondsPerPass();
+  const int n = 50000;
+  double spent = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    xb::dbCreate("app", {{"CODIGO", 'C', 10, 0}, {"DESCRIP", 'C', 30, 0}, {"IMPORTE", 'N', 12, 2},
+                         {"CANT", 'N', 8, 0}, {"FECHA", 'D', 8, 0}, {"ACTIVO", 'L', 1, 0}});
+    xb::useArea("app", {}, false);
+    xb::WorkArea& wa = xb::area();
+    state.ResumeTiming();
+    auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < n; ++i) {
+      wa.appendBlank();
+      wa.put(1, xb::Value::text("C"));
+      wa.put(2, xb::Value::text("descripcion del articulo"));
+      wa.put(3, xb::Value::number(i * 1.25, 12, 2));
+      wa.put(4, xb::Value::number(i % 1000, 8, 0));
+      wa.put(5, xb::Value::date(2460000));
+      wa.put(6, xb::Value::logical(true));
+    }
+    xb::closeAll();
+    spent += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  }
+  // Appended bytes per second against the raw read of the scan table.
+  double recBytes = double(std::filesystem::file_size(scanPath())) / kRecords;
+  state.SetBytesProcessed(int64_t(recBytes * n) * state.iterations());
+  state.counters["records_per_s"] = benchmark::Counter(double(n) * state.iterations(), benchmark::Counter::kIsRate);
+  state.counters["ratio_to_raw"] = raw * n / kRecords * double(state.iterations()) / spent;
+}
+BENCHMARK(BM_Append)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
