@@ -1,8 +1,9 @@
 // The equivalence table trova__x as a pharmacy has it once the equivalence-table program
 // has filled it and the accountant has typed the Kestrum codes: a row per insurer, customer
 // account and card, cash and current-account form, plus the cheque row the accountant adds
-// by hand (the program never adds one). With --kestrum every row carries its Kestrum code;
-// without it the table holds only a few insurers, as a pharmacy that never ran the program.
+// by hand (the program never adds one) and a row for payments that carry no code. With
+// --kestrum every row carries its Kestrum code; without it the table holds only a few
+// insurers, as a pharmacy that never ran the program.
 #include <cstdio>
 #include <string>
 
@@ -39,6 +40,9 @@ std::vector<Row> rows(const Context& ctx) {
     if (f.tipof == 'H') v.push_back({"H", f.fpago, f.descf, "CHEQUES"});
     else v.push_back({std::string(1, f.tipof), f.fpago, f.descf, kindText(f.tipof)});
   }
+  // Payment entries of an unknown letter reach the totals without a code; the values
+  // received are looked up by code alone, so the accountant gives the blank code a row too.
+  v.push_back({"X", "", "PAGOS SIN CODIGO", "OTROS"});
   return v;
 }
 
