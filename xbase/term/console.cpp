@@ -124,6 +124,10 @@ void Console::devOut(std::string_view text, Attr a) {
     pcol_ += static_cast<int>(text.size());
     return;
   }
+  dispOut(text, a);
+}
+
+void Console::dispOut(std::string_view text, Attr a) {
   screen_.write(screen_.curRow, screen_.curCol, text, a);
   screen_.curCol = std::min(screen_.curCol + static_cast<int>(text.size()), screen_.cols());
   changed();

@@ -62,8 +62,10 @@ class Console {
   void devPos(int row, int col);                 // DEVPOS / SETPRC-style move of the device
   void devOut(std::string_view text);            // DEVOUT at the current position
   void devOut(std::string_view text, term::Attr a);
-  // DISPOUTAT: always the screen, the cursor does not move.
+  // HB_DISPOUTAT: always the screen, the cursor does not move.
   void dispOutAt(int row, int col, std::string_view text, term::Attr a);
+  // DISPOUT: always the screen, at the cursor, which stays after the text.
+  void dispOut(std::string_view text, term::Attr a);
 
   // DISPBOX: FRAME is a box string (TL, top, TR, right, BR, bottom, BL, left, and a 9th
   // character that fills the inside; a shorter string repeats its last character, an empty
