@@ -431,7 +431,6 @@ void TagImpl::split(std::vector<Step>& path, size_t level, bool appended) {
     r.recs.swap(right.recs);
     r.children.swap(right.children);
     linkRight(n, r);
-    bool wasRoot = n.root;
     n.root = false;
     if (level == 0) {
       auto top = std::make_unique<Node>();
@@ -443,7 +442,6 @@ void TagImpl::split(std::vector<Step>& path, size_t level, bool appended) {
       top->insertAt(0, n.key(n.count() - 1), n.recs.back(), n.off);
       top->insertAt(1, r.key(r.count() - 1), r.recs.back(), r.off);
       top->dirty = true;
-      (void)wasRoot;
       root_ = top->off;
       pf.adopt(std::move(top));
       writeRoot();
