@@ -24,6 +24,10 @@ xb::Value D(int y, int m, int d);
 inline const xb::Value kNil{};
 
 class WorkDir : public ::testing::Test {
+ public:
+  static std::string read(const std::string& file);
+  static bool exists(const std::string& file);
+
  protected:
   void SetUp() override;
   void TearDown() override;
@@ -34,8 +38,6 @@ class WorkDir : public ::testing::Test {
                const std::vector<std::pair<std::string, std::string>>& tags);  // tag, key
   // The delimited text copy of TABLE, as the driver writes it, returned as bytes.
   std::string textCopy(const std::string& table);
-  static std::string read(const std::string& file);
-  static bool exists(const std::string& file);
   // Compares FILE with the golden copy tests/data/AREA/GOLDEN (written there when the
   // environment variable XB_REGOLD is set, for a first hand check).
   void expectGolden(const std::string& area, const std::string& golden, const std::string& bytes);

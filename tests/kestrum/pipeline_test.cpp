@@ -4,6 +4,7 @@
 // with one code lacking its Kestrum code stops in the translation and keeps what the first
 // run wrote.
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <regex>
 #include <string>
@@ -129,6 +130,42 @@ TEST_F(Pipeline, FillTypeCodesExportAndStopOnAMissingCode) {
   EXPECT_NE(screen->console.find(xb::cp850("No se genera inforamación!!!")), std::string::npos);
   EXPECT_EQ(screen->console.find("Listo!", screen->console.find("No se genera")), std::string::npos);
 }
+
+}  // namespace
+}  // namespace export2test
+
+namespace export2test {
+namespace {
+
+#ifdef TOLVO_EXE
+// The export program itself, as a scheduler starts it: the converter is found on PATH
+// through the command interpreter and the run ends normally with every file written.
+TEST(ExportProgram, RunsTheConverterThroughTheInterpreter) {
+  char tmpl[] = "/tmp/export2_prog_XXXXXX";
+  const std::filesystem::path dir = mkdtemp(tmpl);
+  const std::string mk = std::string(MKSUITE_EXE) + " " + dir.string() + " --seed 4 --kestrum > /dev/null";
+  ASSERT_EQ(std::system(mk.c_str()), 0);
+  std::filesystem::create_directory(dir / "bin");
+  {
+    std::ofstream s(dir / "bin" / "plancon");
+    s << "#!/bin/sh\necho \"$@\" >> plancon.calls\n";
+  }
+  std::filesystem::permissions(dir / "bin" / "plancon", std::filesystem::perms::owner_all);
+  const int32_t fe1 = xb::today() - kDays, fe2 = xb::today() - 1;
+  const std::string cmd = "cd " + dir.string() + " && env -u COMSPEC PATH=" + (dir / "bin").string() +
+                          ":$PATH " + TOLVO_EXE + " '' " + xb::dtos(fe1) + " " + xb::dtos(fe2) +
+                          " < /dev/null > out.txt 2>&1";
+  EXPECT_EQ(std::system(cmd.c_str()), 0) << WorkDir::read((dir / "out.txt").string());
+  EXPECT_EQ(WorkDir::read((dir / "plancon.calls").string()), "kstrcmp kstrcmpo rep_compras_zun\n");
+  EXPECT_NE(WorkDir::read((dir / "out.txt").string()).find("Armando planilla para ZUN..."), std::string::npos);
+  for (const char* p : kPrefixes) {
+    const std::string f = WorkDir::read((dir / (std::string(p) + "05_" + xb::dtos(fe1) + ".txt")).string());
+    ASSERT_GE(f.size(), 5u) << p;
+    EXPECT_EQ(f.substr(f.size() - 5), "FIN\r\n") << p;
+  }
+  std::filesystem::remove_all(dir);
+}
+#endif
 
 }  // namespace
 }  // namespace export2test
