@@ -2,6 +2,7 @@
 
 #include "xbase/expr/expr.h"
 #include "xbase/term/console.h"
+#include "xbase/ui/workarea_source.h"
 
 namespace xb::ui {
 
@@ -119,6 +120,17 @@ bool dbedit(int top, int left, int bottom, int right, RowSource& rows, std::vect
   }
   con.setCursor(savedCursor);
   return true;
+}
+
+bool dbedit(int top, int left, int bottom, int right, const std::vector<std::string>& columns,
+            DbeditUserFunction udf, const std::vector<std::string>& headings, const DbeditOptions& opt) {
+  WorkArea& a = area();
+  if (!a.used()) return false;
+  std::vector<BrowseColumn> cols;
+  for (size_t i = 0; i < columns.size(); ++i)
+    cols.push_back(exprColumn(columns[i], i < headings.size() ? std::string_view(headings[i]) : std::string_view()));
+  WorkAreaSource rows(a);
+  return dbedit(top, left, bottom, right, rows, std::move(cols), std::move(udf), opt);
 }
 
 }  // namespace xb::ui

@@ -2,9 +2,9 @@
 // (no frame), moves over the records with the browse keys, and hands every other key to the
 // user function, which answers 0 (end), 1 (go on) or 2 (redraw and go on).
 //
-//   ui::WorkAreaSource rows;                          // the current work area
-//   ui::dbedit(5, 11, 11, 49, rows, {ui::exprColumn("CODE"), ui::exprColumn("NAME")},
-//              [](int mode, int col) { return mode == 4 && console().lastKey() == 27 ? 0 : 1; });
+//   ui::dbedit(5, 11, 11, 49, {"CODE", "upper(NAME)"},     // the current work area
+//              [](int mode, int col) { return mode == 4 && console().lastKey() == 27 ? 0 : 1; },
+//              {"Codigo", "Nombre"}, {"LAB8", 120});
 #pragma once
 #include <functional>
 #include <string>
@@ -32,6 +32,12 @@ struct DbeditOptions {
 // A column from an expression string (a field name, "upper(NAME)" ...), evaluated on the
 // current record; the heading is the text unless HEADING is given.
 BrowseColumn exprColumn(std::string_view text, std::string_view heading = {});
+
+// DBEDIT over the current work area with column expressions and optional headings (a
+// missing or empty heading is the expression's text). False when no table is open there.
+bool dbedit(int top, int left, int bottom, int right, const std::vector<std::string>& columns,
+            DbeditUserFunction udf = {}, const std::vector<std::string>& headings = {},
+            const DbeditOptions& opt = {});
 
 // Returns true (as the engine's DBEDIT does whenever it ran).
 bool dbedit(int top, int left, int bottom, int right, RowSource& rows, std::vector<BrowseColumn> columns,
