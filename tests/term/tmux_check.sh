@@ -70,6 +70,13 @@ until [ -s "$codes" ]; do
   sleep 0.1
 done
 got=$(tr '\n' ' ' < "$codes")
+sleep 0.3
+T capture-pane -t "$sess" -p > "$dir/after.txt"
+check "screen left standing at exit" "$dir/after.txt" '^  ╚═+╝'
+check "last key Esc still shown"     "$dir/after.txt" 'last: Esc'
+check "stderr text below the cursor" "$dir/after.txt" '^termdemo ended'
+[ "$(sed -n 14p "$dir/after.txt")" = "termdemo ended" ] && echo "ok: on row 13" || { echo "FAILED: stderr row"; fail=1; }
+
 if [ "$got" = "28 5 24 19 4 302 397 -20 164 1004 1005 1014 1015 27 " ]; then echo "ok: codes file"; else echo "FAILED: codes file [$got]"; fail=1; fi
 [ $fail -eq 0 ] || { echo "--- pane"; cat "$dir/text.txt"; head -3 "$dir/pane.txt" | cat -v; }
 exit $fail

@@ -1,7 +1,7 @@
 // termdemo: draws a framed, coloured box with code page 850 glyphs on the real terminal,
-// then shows the key code of every key read until Esc. Used to check the terminal backend
-// by hand or from tmux. With a file argument, the codes read are also written there, one
-// per line, when the program ends.
+// then shows the key code of every key read until Esc, and ends with a line on stderr.
+// Used to check the terminal backend by hand or from tmux. With a file argument, the codes
+// read are also written there, one per line, when the program ends.
 #include <fmt/format.h>
 
 #include <cstdio>
@@ -37,7 +37,11 @@ int main(int argc, char** argv) {
     con.say(8, 4, fmt::format("last: {:<30}", last), "W+/B");
     if (k == key::Esc) break;
   }
+  // As the error report of a failing program: after the terminal is given back, text on
+  // stderr appears below the cursor, over the screen left standing.
+  con.setPos(12, 10);
   con.close();
+  std::fputs("\ntermdemo ended\n", stderr);
   if (argc > 1) {
     if (std::FILE* f = std::fopen(argv[1], "w")) {
       for (int k : codes) std::fprintf(f, "%d\n", k);

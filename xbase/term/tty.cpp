@@ -91,10 +91,15 @@ class TtyBackend : public Backend {
   std::string_view kind() const override { return "tty"; }
   std::string description() const override { return std::string("tty ") + termname(); }
 
+  // The engine leaves its screen standing when a program ends, and whatever the program
+  // writes last (the error report) appears at its cursor. The terminal's own screen comes
+  // back on endwin(), so the program's screen is drawn onto it once more.
   void shutdown() override {
     if (ended_) return;
     ended_ = true;
+    int rows = LINES, cols = COLS;
     endwin();
+    if (last_) repaint(*last_, rows, cols);
   }
 
   void suspend() override {
@@ -182,6 +187,45 @@ class TtyBackend : public Backend {
   void discardInput() override { flushinp(); }
 
  private:
+  static void appendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+
+  // The buffer as plain ANSI text: colours, characters, then the cursor.
+  static void repaint(const Screen& s, int termRows, int termCols) {
+    static constexpr int PcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    std::string out;
+    int shownRows = std::min(s.rows(), termRows), shownCols = std::min(s.cols(), termCols);
+    int attr = -1;
+    for (int r = 0; r < shownRows; ++r) {
+      out += "\033[" + std::to_string(r + 1) + ";1H";
+      for (int c = 0; c < shownCols; ++c) {
+        const Cell& cell = s.at(r, c);
+        if (cell.attr != attr) {
+          attr = cell.attr;
+          int fg = attr & 0x0F, bg = attr >> 4;
+          out += "\033[0;" + std::to_string((fg & 8 ? 90 : 30) + PcToAnsi[fg & 7]) + ";" +
+                 std::to_string((bg & 8 ? 100 : 40) + PcToAnsi[bg & 7]) + "m";
+        }
+        appendUtf8(out, cp850ToUnicode(cell.ch));
+      }
+    }
+    out += "\033[0m";
+    int row = std::clamp(s.curRow, 0, shownRows - 1), col = std::clamp(s.curCol, 0, shownCols - 1);
+    out += "\033[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H";
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    std::fflush(stdout);
+  }
+
   int pairOf(int fg, int bg) const { return wide_ ? bg * 16 + fg + 1 : (bg & 7) * 8 + (fg & 7) + 1; }
 
   void draw(int r, int c, const Cell& cell) {
