@@ -222,5 +222,37 @@ TEST_F(DbfWrite, SharedAppendWritesHeaderAtOnceAndNoEofByte) {
   EXPECT_EQ(bytes.substr(bytes.size() - 6), " x1   ");
 }
 
+TEST_F(DbfWrite, PackDropsDeletedRecordsAndCompactsMemos) {
+  dbCreate("pk", {{"ID", 'N', 3, 0}, {"TXT", 'M', 10, 0}});
+  useArea("pk", {}, false);
+  WorkArea& wa = area();
+  for (int i = 1; i <= 6; ++i) {
+    wa.appendBlank();
+    wa.put("ID", N(i));
+    wa.put("TXT", C(i % 3 == 0 ? std::string() : std::string(size_t(i * 40), char('a' + i))));
+    if (i % 2 == 0) wa.deleteRecord();
+  }
+  wa.goTo(1);
+  wa.put("TXT", C(std::string(150, 'z')));  // leaves a freed run behind
+  wa.indexOn("ID", "ID");
+  wa.pack();
+  EXPECT_EQ(wa.lastRec(), 3u);
+  std::vector<double> ids;
+  for (wa.goTop(); !wa.eof(); wa.skip()) ids.push_back(wa.get("ID").num);
+  EXPECT_EQ(ids, (std::vector<double>{1, 3, 5}));
+  wa.goTo(1);
+  EXPECT_EQ(wa.get("TXT").str, std::string(150, 'z'));
+  wa.goTo(2);
+  EXPECT_EQ(wa.get("TXT").str, "");
+  wa.goTo(3);
+  EXPECT_EQ(wa.get("TXT").str, std::string(200, 'f'));
+  EXPECT_TRUE(wa.seek(N(5)));
+  EXPECT_EQ(wa.recno(), 3u);
+  closeAll();
+  // Memos from block 16 on, back to back, the file ending right after the last one.
+  EXPECT_EQ(std::filesystem::file_size(file("pk.fpt")), size_t(16 * 64 + 3 * 64 + 8 + 200));
+  EXPECT_EQ(readFile(file("pk.dbf")).back(), '\x1A');
+}
+
 }  // namespace
 }  // namespace xb::test

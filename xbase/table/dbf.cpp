@@ -9,6 +9,7 @@
 #include "xbase/core/runtime.h"
 #include "xbase/core/text.h"
 #include "xbase/table/dbf_format.h"
+#include "xbase/table/field.h"
 #include "xbase/table/path.h"
 
 namespace xb {
@@ -306,18 +307,46 @@ void DbfTable::zap() {
 void DbfTable::pack(const std::vector<uint32_t>& keep) {
   writePending();
   std::vector<char> buf(recLen_);
-  uint32_t out = 0;
-  for (uint32_t rec : keep) {
-    if (!read(rec, buf.data())) continue;
-    ++out;
-    if (out != rec) write(out, buf.data());
+  // The memo file is rewritten with the kept records' memos only, in record order.
+  std::vector<const FieldInfo*> memoFields;
+  for (const auto& f : fields_)
+    if (isMemoField(f)) memoFields.push_back(&f);
+  std::vector<std::string> memos;
+  if (memo_ && !memoFields.empty()) {
+    for (uint32_t rec : keep) {
+      if (!read(rec, buf.data())) continue;
+      for (const FieldInfo* f : memoFields) memos.push_back(memo_->read(memoBlock(*f, buf.data())));
+    }
+    std::string mp = memo_->path();
+    uint32_t bs = memo_->blockSize();
+    std::vector<uint32_t> blocks = MemoFile::writeCompact(mp + ".pack", bs, memos);
+    size_t m = 0;
+    uint32_t out = 0;
+    for (uint32_t rec : keep) {
+      if (!read(rec, buf.data())) continue;
+      ++out;
+      for (const FieldInfo* f : memoFields) setMemoBlock(*f, buf.data(), blocks[m++]);
+      write(out, buf.data());
+    }
+    memo_.reset();
+    if (std::rename((mp + ".pack").c_str(), mp.c_str()) != 0)
+      throw Error("DBFCDX", eg::Write, 1011, "Write error", {}, mp, errno);
+    memo_ = MemoFile::open(mp, shared_, readonly_);
+    count_ = out;
+  } else {
+    uint32_t out = 0;
+    for (uint32_t rec : keep) {
+      if (!read(rec, buf.data())) continue;
+      ++out;
+      if (out != rec) write(out, buf.data());
+    }
+    count_ = out;
   }
   invalidateCache();
-  count_ = out;
   appended_ = false;
-  writeHeader(out);
+  writeHeader(count_);
   char eof = char(dbf::kEofMark);
-  int64_t end = hdrLen_ + int64_t(out) * recLen_;
+  int64_t end = hdrLen_ + int64_t(count_) * recLen_;
   file_.writeAt(end, &eof, 1);
   file_.truncate(end + 1);
 }

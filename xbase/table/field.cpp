@@ -106,6 +106,18 @@ uint32_t memoBlock(const FieldInfo& f, const char* rec) {
   return v;
 }
 
+void setMemoBlock(const FieldInfo& f, char* rec, uint32_t block) {
+  char* p = rec + f.offset;
+  if (f.len == 4) {
+    writeIntLE(p, 4, block);
+    return;
+  }
+  std::memset(p, ' ', f.len);
+  if (block == 0) return;
+  std::string s = std::to_string(block);
+  std::memcpy(p + f.len - s.size(), s.data(), s.size());
+}
+
 Value emptyFieldValue(const FieldInfo& f) {
   switch (f.type) {
     case 'C': return Value::text(std::string(f.len, ' '));
@@ -310,16 +322,7 @@ void writeField(const FieldInfo& f, char* rec, const DbfTable& t, MemoFile* memo
   if (isMemoField(f)) {
     if (!v.isText()) typeError(f);
     if (!memo) throw Error("DBFCDX", eg::Write, 1011, "Write error", f.name, t.path());
-    uint32_t block = memo->write(memoBlock(f, rec), v.str);
-    if (f.len == 4) {
-      writeIntLE(p, 4, block);
-    } else if (block == 0) {
-      std::memset(p, ' ', f.len);
-    } else {
-      std::string s = std::to_string(block);
-      std::memset(p, ' ', f.len);
-      std::memcpy(p + f.len - s.size(), s.data(), s.size());
-    }
+    setMemoBlock(f, rec, memo->write(memoBlock(f, rec), v.str));
     return;
   }
   typeError(f);

@@ -15,5 +15,7 @@ void writeField(const FieldInfo& f, char* rec, const DbfTable& t, MemoFile* memo
 // The memo block a memo field points to (0 = none).
 uint32_t memoBlock(const FieldInfo& f, const char* rec);
 bool isMemoField(const FieldInfo& f);
+// Points memo field F of REC at BLOCK (0 = no memo).
+void setMemoBlock(const FieldInfo& f, char* rec, uint32_t block);
 
 }  // namespace xb

@@ -259,6 +259,36 @@ uint32_t MemoFile::write(uint32_t oldBlock, std::string_view data) {
   return block;
 }
 
+std::vector<uint32_t> MemoFile::writeCompact(const std::string& path, uint32_t blockSize,
+                                             const std::vector<std::string>& memos) {
+  OsFile f;
+  int err = f.create(path);
+  if (err != 0) throw Error("DBFCDX", eg::Create, 1004, "Create error", {}, path, err);
+  uint32_t next = (fpt::kHeaderSize + blockSize - 1) / blockSize;
+  std::vector<uint32_t> blocks;
+  std::string out(size_t(next) * blockSize, '\0');
+  for (const auto& m : memos) {
+    if (m.empty()) {
+      blocks.push_back(0);
+      continue;
+    }
+    blocks.push_back(next);
+    out.resize(size_t(next) * blockSize, '\0');
+    char hdr[8];
+    putBe32(hdr, fpt::kTypeText);
+    putBe32(hdr + 4, uint32_t(m.size()));
+    out.append(hdr, 8);
+    out += m;
+    next += uint32_t((8 + m.size() + blockSize - 1) / blockSize);
+  }
+  putBe32(&out[fpt::kOffNextFree], next);
+  putBe32(&out[fpt::kOffBlockSize], blockSize);
+  std::memcpy(&out[fpt::kOffSignature], "Harbour", 7);
+  std::memcpy(&out[fpt::kOffFlexSignature], "FlexFile3\x03", 10);
+  f.writeAt(0, out.data(), out.size());
+  return blocks;
+}
+
 void MemoFile::zap() {
   std::string path = file_.path();
   file_.truncate(0);

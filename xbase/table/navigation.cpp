@@ -267,6 +267,11 @@ void WorkArea::syncRelations() {
   for (auto& rel : s_->relations) {
     WorkArea& child = workAreas().at(rel.child);
     if (!child.used()) continue;
+    if (s_->eof) {
+      // A parent at end of file sends the child there too.
+      child.goTo(0);
+      continue;
+    }
     Value v;
     {
       CurrentAreaGuard g(number_);
