@@ -25,10 +25,14 @@ int MAIN(const std::optional<std::string>& VER) {
   set.autopen = false;
   set.epoch = 1925;
   set.exclusive = false;
-  xb::console().setMode(25, 80);
   openEquivalences();
-  if (VER) VER_TABLA();
-  else FILL();
+  if (VER) {
+    // Only the browse shows anything; the fill leaves the terminal as it found it.
+    xb::console().setMode(25, 80);
+    VER_TABLA();
+  } else {
+    FILL();
+  }
   return 0;
 }
 

@@ -5,6 +5,7 @@
 #include "xbase/core/date.h"
 #include "xbase/core/numeric.h"
 #include "xbase/core/runtime.h"
+#include "xbase/table/path.h"
 
 namespace pel2tro2::kestrum {
 
@@ -43,7 +44,10 @@ void TextFile::finish(const std::string& name) {
 }
 
 bool writeWhole(const std::string& name, std::string_view text) {
-  std::FILE* f = std::fopen(name.c_str(), "wb");
+  // The file the accounting side reads back may have been renamed in another letter case;
+  // the suite's names ignore case, so it is that file that gets replaced.
+  const std::string path = xb::path::resolve(name);
+  std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
   bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
   ok = (std::fclose(f) == 0) && ok;

@@ -1,6 +1,7 @@
 // The five Kestrum files of a period, written from trova_1, trova_6 and trova_6o as the
 // sales step leaves them, with codes translated through trova__x; and the run-ending path
 // when a code has no translation.
+#include <fstream>
 #include <string>
 
 #include "pel2tro2/kestrum/get_eq.h"
@@ -222,6 +223,24 @@ TEST_F(Kestrum, BoxNamesTheCodeAndTheNote) {
   EXPECT_NE(seen.find("Problema de Equivalencias"), std::string::npos);
   EXPECT_NE(seen.find("CHEQ    3 CHEQUES No Existe"), std::string::npos);
   EXPECT_NE(seen.find("Presione Una Tecla Para Salir!!!"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace export2test
+
+namespace export2test {
+namespace {
+
+// File names ignore letter case in the suite: a file renamed in capitals is the one replaced.
+TEST_F(Kestrum, ReplacesTheFileWhateverItsLetterCase) {
+  period();
+  {
+    std::ofstream old("RENDI_CA_TR07_20240131.TXT", std::ios::binary);
+    old << "old";
+  }
+  pel2tro2::GEN_RENDI_CA_TR(run);
+  EXPECT_FALSE(exists("rendi_ca_tr07_20240131.txt"));
+  EXPECT_EQ(read("RENDI_CA_TR07_20240131.TXT").substr(0, 13), "1|31/01/2024|");
 }
 
 }  // namespace
