@@ -73,6 +73,17 @@ TEST_F(TeclaTest, WaitingBoxLayoutAndClosingKeys) {
   EXPECT_EQ(xb::console().inkey(1.0), 'y');
 }
 
+TEST_F(TeclaTest, UnattendedRunDoesNotHangOnAWaitingBox) {
+  std::FILE* out = std::tmpfile();
+  xb::rt().console.reset();
+  xb::rt().console = std::make_shared<xb::Console>(std::make_unique<xb::term::StreamBackend>(out));
+  keys = nullptr;
+  CARTEL_3("Problema de Equivalencias", "X No Existe", "Presione Una Tecla Para Salir!!!");
+  CARTEL_3("a", "b", "c", std::nullopt, 13);
+  xb::rt().console.reset();
+  std::fclose(out);
+}
+
 class AltcTest : public BaseTest {
  protected:
   void SetUp() override {

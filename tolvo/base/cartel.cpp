@@ -180,8 +180,9 @@ void CARTEL_3(std::string QUE_1, std::string QUE_2, std::string QUE_3,
   con::tone(kClickHz, 1);
   con::tone(1000, 1);
   if (QUE_TECLA) {
-    // Only the awaited key closes the box; hot keys do not run here.
-    while (con::inkey(0.05) != *QUE_TECLA) {
+    // Only the awaited key closes the box; hot keys do not run here. Without a terminal
+    // (an unattended run) no key can ever come: the box does not wait.
+    while (con::interactive() && con::inkey(0.05) != *QUE_TECLA) {
     }
   } else {
     for (;;) {

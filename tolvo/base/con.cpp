@@ -68,6 +68,8 @@ bool isColor() {
   return xb::lower(c().backend().description()).find("mono") == std::string::npos;
 }
 
+bool interactive() { return c().backend().kind() != "stream"; }
+
 void setMode(int rows, int cols) { c().setMode(rows, cols); }
 int fontHeight() {
   const auto s = xb::platform().font().size();

@@ -49,6 +49,8 @@ int setEventMask(int mask);  // returns the previous one
 void stuff(const std::vector<int>& codes);
 void clearTypeahead();
 bool isColor();
+// False when no person can answer (the stream backend of an unattended run).
+bool interactive();
 
 // Screen mode and console font.
 void setMode(int rows, int cols);

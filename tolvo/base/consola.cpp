@@ -132,8 +132,9 @@ bool PUT_ARRIBA() {
 bool PUT_COPY() {
   XB_ROUTINE("PUT_COPY");
   const std::string var = gr::activeVar();
-  if (!var.empty()) {
-    const xb::Value v = HostVar(var.c_str()).get();
+  // The field's variable is found by its name; a field bound to C++ storage has none.
+  if (const HostVar field(var.c_str()); !var.empty() && field.exists()) {
+    const xb::Value v = field.get();
     if (v.isText()) con::setClipboard(xb::alltrim(v.str));
   }
   con::tone(1000, 1);
