@@ -405,7 +405,26 @@ void fnSqrt(Args a, Value& out) {
   out = numberResult(r, rt().set.decimals);
 }
 
+void fnExp(Args a, Value& out) {
+  if (!isNum(a, 0)) throw fnArg(1096, "EXP");
+  out = numberResult(std::exp(a[0].num), rt().set.decimals);
+}
+
+void fnLog(Args a, Value& out) {
+  if (!isNum(a, 0)) throw fnArg(1095, "LOG");
+  // The log of zero or of a negative number shows as overflow (asterisks), as in the engine.
+  double r = a[0].num > 0 ? std::log(a[0].num) : -HUGE_VAL;
+  out = numberResult(r, rt().set.decimals);
+}
+
 // ---- dates ---------------------------------------------------------------
+
+void fnSeconds(Args, Value& out) {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  out = numberResult(tm.tm_hour * 3600.0 + tm.tm_min * 60.0 + tm.tm_sec, 2);
+}
 
 void fnDate(Args, Value& out) { setDate(out, today()); }
 
@@ -574,6 +593,8 @@ const Entry kBuiltins[] = {
     {"UPPER", fnUpper},     {"LOWER", fnLower},       {"TRIM", fnTrim},
     {"RTRIM", fnTrim},      {"LTRIM", fnLtrim},       {"ALLTRIM", fnAlltrim},
     {"PADR", fnPadR},       {"PADL", fnPadL},         {"PADC", fnPadC},
+    {"PAD", fnPadR},        {"EXP", fnExp},           {"LOG", fnLog},
+    {"SECONDS", fnSeconds},
     {"LEN", fnLen},         {"EMPTY", fnEmpty},       {"AT", fnAt},
     {"RAT", fnRat},         {"ATNUM", fnAtNum},       {"STRTRAN", fnStrTran},
     {"STUFF", fnStuff},     {"REPLICATE", fnReplicate}, {"SPACE", fnSpace},
