@@ -61,6 +61,23 @@ TEST(Dates, TextsUnderEveryFormat) {
   }
 }
 
+TEST(Dates, TextToDateReadsDigitRuns) {
+  xb::Settings s;
+  s.dateFormat = xb::DateFormat::British;
+  s.epoch = 1925;
+  struct Case {
+    const char* text;
+    const char* dtos;
+  } cases[] = {
+      {"05/03/2024", "20240305"},   {" x5-3-24", "20240305"},     {"5..3..2024", "20240305"},
+      {"05/03/2024 10:00", "20240305"}, {"050324", "        "},   {"", "        "},
+      {"  /  /    ", "        "},   {"31/02/2024", "        "},   {"99999999999/1/1", "        "},
+  };
+  for (const Case& c : cases) EXPECT_EQ(xb::dtos(xb::ctod(c.text, s)), c.dtos) << "[" << c.text << "]";
+  s.dateFormat = xb::DateFormat::Ansi;
+  EXPECT_EQ(xb::dtos(xb::ctod("1999-11-25/10", s)), "19991125");
+}
+
 TEST(Dates, TwoDigitYearsFollowTheEpoch) {
   xb::Settings s;
   s.dateFormat = xb::DateFormat::British;
@@ -69,7 +86,11 @@ TEST(Dates, TwoDigitYearsFollowTheEpoch) {
     const char* text;
     int year;
   } cases[] = {{1900, "01/01/24", 1924}, {1925, "01/01/24", 2024}, {1925, "01/01/25", 1925},
-               {1950, "01/01/49", 2049}, {1950, "01/01/50", 1950}, {1925, "01/01/0024", 24}};
+               {1950, "01/01/49", 2049}, {1950, "01/01/50", 1950},
+               // Only the value of the year counts, not how many digits were written.
+               {1925, "01/01/0024", 2024}, {1925, "01/01/0124", 124},
+               // A missing year is year 0 of the epoch's window.
+               {1925, "05/03", 2000}, {1900, "05/03", 1900}};
   for (const Case& c : cases) {
     s.epoch = c.epoch;
     EXPECT_EQ(xb::ymdFromJulian(xb::ctod(c.text, s)).y, c.year) << c.text << " epoch " << c.epoch;

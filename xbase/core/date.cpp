@@ -109,46 +109,38 @@ std::string dtoc(int32_t jd, const Settings& set) {
 
 int32_t ctod(std::string_view s, const Settings& set) {
   std::string mask = dateMask(set);
-  // Order of day, month and year in the format.
-  size_t yp = mask.find('Y'), mp = mask.find('M'), dp = mask.find('D');
-  int order[3];  // 0 = day, 1 = month, 2 = year, in the order they appear
-  {
-    size_t pos[3] = {dp, mp, yp};
-    int idx[3] = {0, 1, 2};
-    for (int a = 0; a < 3; ++a)
-      for (int b = a + 1; b < 3; ++b)
-        if (pos[idx[b]] < pos[idx[a]]) std::swap(idx[a], idx[b]);
-    for (int a = 0; a < 3; ++a) order[a] = idx[a];
-  }
-  int val[3] = {0, 0, 0};
-  int digits[3] = {0, 0, 0};
-  size_t i = 0;
-  for (int part = 0; part < 3; ++part) {
-    // Parts are runs of digits separated by anything else.
-    if (part > 0) {
-      if (i >= s.size() || (s[i] >= '0' && s[i] <= '9')) return 0;
-      while (i < s.size() && !(s[i] >= '0' && s[i] <= '9')) ++i;
-    } else {
-      while (i < s.size() && s[i] == ' ') ++i;
+  // The format gives only the order of day, month and year.
+  size_t pos[3] = {mask.find('D'), mask.find('M'), mask.find('Y')};  // day, month, year
+  int order[3] = {0, 1, 2};
+  for (int a = 0; a < 3; ++a)
+    for (int b = a + 1; b < 3; ++b)
+      if (pos[order[b]] < pos[order[a]]) std::swap(order[a], order[b]);
+  // Runs of digits fill the fields in that order; a run of anything else moves to the next
+  // field (blanks or other text before the first digit are skipped); after the third field
+  // the rest is ignored. A field never reached stays 0.
+  long val[3] = {0, 0, 0};
+  int field = 0;
+  bool inSeparator = true;
+  for (char c : s) {
+    if (c >= '0' && c <= '9') {
+      long& v = val[order[field]];
+      if (v < 100000000) v = v * 10 + (c - '0');
+      else v = 100000000;  // far past any valid field
+      inSeparator = false;
+    } else if (!inSeparator) {
+      inSeparator = true;
+      if (++field >= 3) break;
     }
-    int v = 0, n = 0;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
-      if (n < 9) v = v * 10 + (s[i] - '0');
-      ++n;
-      ++i;
-    }
-    if (n == 0) return 0;
-    val[order[part]] = v;
-    digits[order[part]] = n;
   }
-  int y = val[2];
-  if (digits[2] <= 2) {
-    // Two-digit year: the year in [EPOCH, EPOCH+99] ending in those digits.
-    int base = set.epoch / 100 * 100 + y;
-    if (base < set.epoch) base += 100;
-    y = base;
+  long y = val[2];
+  if (y < 100) {
+    // The year in [EPOCH, EPOCH+99] ending in those digits ("24" under 1925 is 2024; "0024"
+    // as well, since only the value counts).
+    long century = set.epoch / 100;
+    y += (y >= set.epoch % 100 ? century : century + 1) * 100;
   }
-  return julianFromYmd(y, val[1], val[0]);
+  if (y > 9999 || val[1] > 12 || val[0] > 31) return 0;
+  return julianFromYmd(static_cast<int>(y), static_cast<int>(val[1]), static_cast<int>(val[0]));
 }
 
 int32_t today() {
