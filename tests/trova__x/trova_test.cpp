@@ -1,5 +1,6 @@
 // The equivalence-table program: the fill adds only the codes the table lacks (by key
 // prefix) and sets the type texts; the browse writes the codes typed in.
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -135,6 +136,32 @@ TEST_F(Trova, BrowseWritesTheTypedCode) {
   EXPECT_EQ(dump().front(), "O|0012|OSDE||K.77SDE");
   EXPECT_EQ(xb::console().screenStr(12, 0, 80).find_first_not_of(" \x07"), std::string::npos);
 }
+
+}  // namespace
+}  // namespace export2test
+
+namespace export2test {
+namespace {
+
+#ifdef TROVA_EXE
+// The program as the accountant starts it: quiet fill, and the standard error report with a
+// failing status when its table is missing.
+TEST(TrovaProgram, FillsQuietlyAndReportsAMissingTable) {
+  char tmpl[] = "/tmp/trova_prog_XXXXXX";
+  const std::filesystem::path dir = mkdtemp(tmpl);
+  const std::string mk = std::string(MKSUITE_EXE) + " " + dir.string() + " --seed 2 > /dev/null";
+  ASSERT_EQ(std::system(mk.c_str()), 0);
+  const std::string run = "cd " + dir.string() + " && " + TROVA_EXE + " < /dev/null > out.txt 2> err.txt";
+  EXPECT_EQ(std::system(run.c_str()), 0);
+  EXPECT_EQ(WorkDir::read((dir / "out.txt").string()), "");
+  EXPECT_GT(std::filesystem::file_size(dir / "trova__x.dbf"), 1000u);
+
+  std::filesystem::remove(dir / "trova__x.dbf");
+  EXPECT_NE(std::system(run.c_str()), 0);
+  EXPECT_NE(WorkDir::read((dir / "err.txt").string()).find("trova__x"), std::string::npos);
+  std::filesystem::remove_all(dir);
+}
+#endif
 
 }  // namespace
 }  // namespace export2test
