@@ -70,22 +70,26 @@ void checkLength(long long n, const char* fn) {
 void fnStr(Args a, Value& out) {
   if (!isNum(a, 0)) throw fnArg(1099, "STR");
   const Value& n = a[0];
+  // The value's own shape: integer places and decimals.
+  int dec = n.dec;
+  int intWidth = (n.width ? n.width : 10) - (dec > 0 ? dec + 1 : 0);
+  bool widthGiven = isNum(a, 1);
+  if (widthGiven) {
+    // A width replaces the shape; 0 or less means 10. Decimals then only when asked for.
+    intWidth = toSmall(a[1].num);
+    if (intWidth < 1) intWidth = 10;
+    dec = 0;
+  }
+  if (intWidth > 1 && isNum(a, 2)) {
+    // The width given includes the decimals and their point (one place wide: none).
+    dec = std::max(0, toSmall(a[2].num));
+    if (dec > 0 && widthGiven) intWidth -= dec + 1;
+  }
+  long long size = dec > 0 ? static_cast<long long>(intWidth) + 1 + dec : intWidth;
+  checkLength(size, "STR");
   out.type = VType::Text;
   out.str.clear();
-  if (isNum(a, 1)) {
-    int w = toSmall(a[1].num);
-    int d = isNum(a, 2) ? std::max(0, toSmall(a[2].num)) : 0;
-    checkLength(w, "STR");
-    if (w < 1) {
-      // A width of 0 or less: the value's own integer width, the given decimals (none).
-      w = n.width ? n.width : 10;
-      if (n.dec > 0) w -= n.dec + 1;
-      if (d > 0) w += d + 1;
-    }
-    appendStrNumber(out.str, n.num, w, d);
-  } else {
-    appendStrNumber(out.str, n.num, n.width ? n.width : 10, n.dec);
-  }
+  if (size > 0) appendStrNumber(out.str, n.num, static_cast<int>(size), dec);
 }
 
 void fnStrZero(Args a, Value& out) {
