@@ -41,6 +41,18 @@ class MemoLock {
   bool on_;
 };
 
+// The 1024-byte header of an empty memo file: next free block, block size, signatures.
+std::string freshHeader(uint32_t blockSize, uint32_t nextFree) {
+  std::string h(fpt::kHeaderSize, '\0');
+  putBe32(&h[fpt::kOffNextFree], nextFree);
+  putBe32(&h[fpt::kOffBlockSize], blockSize);
+  std::memcpy(&h[fpt::kOffSignature], "Harbour", 7);
+  std::memcpy(&h[fpt::kOffFlexSignature], "FlexFile3\x03", 10);
+  return h;
+}
+
+uint32_t firstBlock(uint32_t blockSize) { return (fpt::kHeaderSize + blockSize - 1) / blockSize; }
+
 }  // namespace
 
 void MemoFile::corrupt() const {
@@ -65,11 +77,7 @@ void MemoFile::create(const std::string& path, uint32_t blockSize) {
   OsFile f;
   int err = f.create(path);
   if (err != 0) throw Error("DBFCDX", eg::Create, 1004, "Create error", {}, path, err);
-  std::string h(fpt::kHeaderSize, '\0');
-  putBe32(&h[fpt::kOffNextFree], (fpt::kHeaderSize + blockSize - 1) / blockSize);
-  putBe32(&h[fpt::kOffBlockSize], blockSize);
-  std::memcpy(&h[fpt::kOffSignature], "Harbour", 7);
-  std::memcpy(&h[fpt::kOffFlexSignature], "FlexFile3\x03", 10);
+  std::string h = freshHeader(blockSize, firstBlock(blockSize));
   f.writeAt(0, h.data(), h.size());
 }
 
@@ -264,9 +272,10 @@ std::vector<uint32_t> MemoFile::writeCompact(const std::string& path, uint32_t b
   OsFile f;
   int err = f.create(path);
   if (err != 0) throw Error("DBFCDX", eg::Create, 1004, "Create error", {}, path, err);
-  uint32_t next = (fpt::kHeaderSize + blockSize - 1) / blockSize;
+  uint32_t next = firstBlock(blockSize);
   std::vector<uint32_t> blocks;
-  std::string out(size_t(next) * blockSize, '\0');
+  std::string out = freshHeader(blockSize, 0);
+  out.resize(size_t(next) * blockSize, '\0');
   for (const auto& m : memos) {
     if (m.empty()) {
       blocks.push_back(0);
@@ -282,9 +291,6 @@ std::vector<uint32_t> MemoFile::writeCompact(const std::string& path, uint32_t b
     next += uint32_t((8 + m.size() + blockSize - 1) / blockSize);
   }
   putBe32(&out[fpt::kOffNextFree], next);
-  putBe32(&out[fpt::kOffBlockSize], blockSize);
-  std::memcpy(&out[fpt::kOffSignature], "Harbour", 7);
-  std::memcpy(&out[fpt::kOffFlexSignature], "FlexFile3\x03", 10);
   f.writeAt(0, out.data(), out.size());
   return blocks;
 }
@@ -292,11 +298,7 @@ std::vector<uint32_t> MemoFile::writeCompact(const std::string& path, uint32_t b
 void MemoFile::zap() {
   std::string path = file_.path();
   file_.truncate(0);
-  std::string h(fpt::kHeaderSize, '\0');
-  putBe32(&h[fpt::kOffNextFree], (fpt::kHeaderSize + blockSize_ - 1) / blockSize_);
-  putBe32(&h[fpt::kOffBlockSize], blockSize_);
-  std::memcpy(&h[fpt::kOffSignature], "Harbour", 7);
-  std::memcpy(&h[fpt::kOffFlexSignature], "FlexFile3\x03", 10);
+  std::string h = freshHeader(blockSize_, firstBlock(blockSize_));
   file_.writeAt(0, h.data(), h.size());
   readHeader();
   free_.clear();

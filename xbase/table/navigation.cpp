@@ -92,20 +92,23 @@ uint32_t WorkArea::cursorPrev() {
   return s_->tagSynced ? o.tag->recno() : 0;
 }
 
-bool WorkArea::firstVisible() {
-  for (uint32_t r = cursorFirst(); r != 0; r = cursorNext()) {
+// From the current cursor entry in direction DIR to the next visible record.
+bool WorkArea::stepVisible(int dir) {
+  for (uint32_t r = dir > 0 ? cursorNext() : cursorPrev(); r != 0; r = dir > 0 ? cursorNext() : cursorPrev()) {
     if (!load(r)) break;
     if (visible()) return true;
   }
   return false;
 }
 
+bool WorkArea::firstVisible() {
+  uint32_t r = cursorFirst();
+  return r != 0 && load(r) && (visible() || stepVisible(+1));
+}
+
 bool WorkArea::lastVisible() {
-  for (uint32_t r = cursorLast(); r != 0; r = cursorPrev()) {
-    if (!load(r)) break;
-    if (visible()) return true;
-  }
-  return false;
+  uint32_t r = cursorLast();
+  return r != 0 && load(r) && (visible() || stepVisible(-1));
 }
 
 void WorkArea::goTop() {
@@ -147,32 +150,13 @@ void WorkArea::skip(long n) {
       s_->bof = false;
       break;
     }
-    bool got = false;
-    for (uint32_t r = cursorNext(); r != 0; r = cursorNext()) {
-      if (!load(r)) break;
-      if (visible()) {
-        got = true;
-        break;
-      }
-    }
-    if (!got) {
+    if (!stepVisible(+1)) {
       setPhantom(true, false);
       break;
     }
   }
   for (; n < 0; ++n) {
-    bool got = false;
-    if (s_->eof) {
-      got = lastVisible();
-    } else {
-      for (uint32_t r = cursorPrev(); r != 0; r = cursorPrev()) {
-        if (!load(r)) break;
-        if (visible()) {
-          got = true;
-          break;
-        }
-      }
-    }
+    bool got = s_->eof ? lastVisible() : stepVisible(-1);
     if (!got) {
       // Running off the top leaves the pointer on the first visible record with BOF set;
       // with nothing visible it stays on the phantom record, EOF cleared.

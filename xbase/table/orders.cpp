@@ -76,6 +76,37 @@ std::string WorkArea::findBag(std::string_view name) const {
   throw Error("DBFCDX", eg::Open, 1003, "Open error", {}, n, 2);
 }
 
+// The key type the engine learns by evaluating the key on a blank record (the bag does not
+// store it).
+char WorkArea::blankKeyType(const Expr& key) {
+  bool saveEof = s_->eof;
+  s_->eof = true;
+  try {
+    CurrentAreaGuard g(number_);
+    Value v = key.eval();
+    s_->eof = saveEof;
+    return cdx::keyTypeOf(v);
+  } catch (...) {
+    s_->eof = saveEof;
+    throw;
+  }
+}
+
+Order WorkArea::makeOrder(cdx::Bag* bag, cdx::Tag& tag) {
+  const cdx::TagInfo& info = tag.info();
+  Order o;
+  o.bag = bag;
+  o.tag = &tag;
+  o.name = upper(info.name);
+  o.key = Expr::compileFor(info.keyExpr, number_);
+  if (!info.forExpr.empty()) o.forCond = Expr::compileFor(info.forExpr, number_);
+  o.keyLen = info.keyLen;
+  o.descending = info.descending;
+  o.keyType = blankKeyType(o.key);
+  tag.setKeyType(o.keyType);
+  return o;
+}
+
 void WorkArea::attachBag(const std::string& p, bool putFirst, bool control) {
   DbfTable& t = *s_->t;
   for (auto& b : s_->bags)
@@ -86,31 +117,7 @@ void WorkArea::attachBag(const std::string& p, bool putFirst, bool control) {
                              std::string(path::dirName(t.path())) + path::baseName(t.path()));
   if (production) t.setProductionBag(true);
   std::vector<Order> added;
-  for (size_t i = 0; i < bp->tagCount(); ++i) {
-    cdx::Tag& tag = bp->tag(i);
-    const cdx::TagInfo& info = tag.info();
-    Order o;
-    o.bag = bp;
-    o.tag = &tag;
-    o.name = upper(info.name);
-    o.key = Expr::compileFor(info.keyExpr, number_);
-    if (!info.forExpr.empty()) o.forCond = Expr::compileFor(info.forExpr, number_);
-    o.keyLen = info.keyLen;
-    o.descending = info.descending;
-    // The key type: the key evaluated on the blank record.
-    bool saveEof = s_->eof;
-    s_->eof = true;
-    try {
-      CurrentAreaGuard g(number_);
-      o.keyType = cdx::keyTypeOf(o.key.eval());
-    } catch (...) {
-      s_->eof = saveEof;
-      throw;
-    }
-    s_->eof = saveEof;
-    tag.setKeyType(o.keyType);
-    added.push_back(std::move(o));
-  }
+  for (size_t i = 0; i < bp->tagCount(); ++i) added.push_back(makeOrder(bp, bp->tag(i)));
   size_t at = putFirst ? 0 : s_->orders.size();
   int controllingName = s_->controlling;
   if (putFirst) {
@@ -264,15 +271,7 @@ bool WorkArea::seek(const Value& key, std::optional<bool> soft, bool last) {
   }
   s_->tagSynced = true;
   if (!visible()) {
-    bool got = false;
-    for (uint32_t r = cursorNext(); r != 0; r = cursorNext()) {
-      if (!load(r)) break;
-      if (visible()) {
-        got = true;
-        break;
-      }
-    }
-    if (!got) {
+    if (!stepVisible(+1)) {
       setPhantom(true, false);
       syncRelations();
       return false;
@@ -315,8 +314,8 @@ void WorkArea::indexOn(std::string_view keyText, std::string_view tagName, std::
   {
     bool saveEof = s_->eof;
     s_->eof = true;
-    CurrentAreaGuard g(number_);
     try {
+      CurrentAreaGuard g(number_);
       blankKey = key.eval();
     } catch (...) {
       s_->eof = saveEof;
@@ -440,30 +439,7 @@ void WorkArea::indexOn(std::string_view keyText, std::string_view tagName, std::
     for (auto& o : others)
       if (o.bag == b.get()) ++before;
   }
-  for (size_t i = 0; i < bag->tagCount(); ++i) {
-    cdx::Tag& tg = bag->tag(i);
-    const cdx::TagInfo& ti = tg.info();
-    Order o;
-    o.bag = bag;
-    o.tag = &tg;
-    o.name = upper(ti.name);
-    o.key = upper(ti.name) == tag ? key : Expr::compileFor(ti.keyExpr, number_);
-    if (upper(ti.name) == tag) {
-      o.forCond = cond;
-      o.keyType = info.keyType;
-    } else {
-      if (!ti.forExpr.empty()) o.forCond = Expr::compileFor(ti.forExpr, number_);
-      bool saveEof = s_->eof;
-      s_->eof = true;
-      CurrentAreaGuard g(number_);
-      o.keyType = cdx::keyTypeOf(o.key.eval());
-      s_->eof = saveEof;
-    }
-    o.keyLen = ti.keyLen;
-    o.descending = ti.descending;
-    tg.setKeyType(o.keyType);
-    rebuilt.push_back(std::move(o));
-  }
+  for (size_t i = 0; i < bag->tagCount(); ++i) rebuilt.push_back(makeOrder(bag, bag->tag(i)));
   others.insert(others.begin() + long(before), rebuilt.begin(), rebuilt.end());
   s_->orders = std::move(others);
   s_->controlling = ordNumber(tag);

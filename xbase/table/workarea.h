@@ -23,6 +23,11 @@
 namespace xb {
 
 class WorkAreas;
+class Expr;
+namespace cdx {
+class Bag;
+class Tag;
+}  // namespace cdx
 struct Order;
 struct KeyImage;
 
@@ -61,7 +66,7 @@ class WorkArea {
   int fieldPos(std::string_view name) const;   // 0 when none
   std::string fieldName(int pos) const;        // "" when out of range
   const FieldInfo& fieldInfo(int pos) const;
-  Value get(std::string_view name) const;      // unknown name: BASE/1449-like DBCMD error
+  Value get(std::string_view name) const;      // unknown name: BASE/1003 "Variable does not exist"
   Value get(int pos) const;
   void get(int pos, Value& out) const;         // reuses OUT (hot paths)
   // REPLACE: text cut/padded, numbers written as STR writes them (too wide: asterisks and
@@ -154,9 +159,12 @@ class WorkArea {
   uint32_t cursorPrev();
   bool firstVisible();
   bool lastVisible();
+  bool stepVisible(int dir);
   void syncRelations();
   // orders
   void attachBag(const std::string& path, bool putFirst, bool control = true);
+  Order makeOrder(cdx::Bag* bag, cdx::Tag& tag);
+  char blankKeyType(const Expr& key);
   void rebuildOrders();
   int orderIndex(int n) const;  // 0-based index of order N (0 = controlling); -1 none
   std::string findBag(std::string_view name) const;
