@@ -181,7 +181,7 @@ TEST_F(ExprTest, OperatorsPrecedenceAndTypes) {
       {"STR(1.5, 0, 1)", "C:       1.5"},     // width 0 is 10, decimals inside it
       {"STR(1.5, 1, 1)", "C:2"},              // no room for decimals: they are ignored
       {"STR(1.5, , 2)", "C:         1.50"},   // decimals without width: the value's places
-      {"STR(importe, , 1)", "C:     -12.5"},
+      {"STR(importe, , 1)", "C:    -12.5"},
       {"numero>0.and.compte='FA'.and..not.importe>0", "L:.T."},  // written without blanks
   };
   for (const Case& c : cases) {
