@@ -43,10 +43,6 @@ double number(std::string_view fieldName) {
 }
 std::string key3(double n) { return xb::strNumber(n, 3, 0); }
 
-void backTo(const std::string& caller) {
-  if (!caller.empty()) db::selectAlias(caller);
-}
-
 // Cash-register mode: the salesperson is the cashier.
 bool cashRegisterMode() {
   return xb::textEquals(xb::upper(plat::env("REGISTRA")), "SI", false);
@@ -161,7 +157,7 @@ bool OK_VENDE(std::string QUE, double QUIEN) {
     db::setFilter("");
     con::setColor(colour);
     db::goTo(noted);
-    backTo(caller);
+    db::backTo(caller);
     return false;
   };
 
@@ -195,7 +191,7 @@ bool OK_VENDE(std::string QUE, double QUIEN) {
     if (loads) loadOperatorContext();
     db::setFilter("");
     con::setColor(colour);
-    backTo(caller);
+    db::backTo(caller);
     return true;
   }
 
@@ -223,7 +219,7 @@ bool OK_VENDE(std::string QUE, double QUIEN) {
     con::setColor(colour);
   }
   con::restore(8, 51, 10, 57, under);
-  backTo(caller);
+  db::backTo(caller);
   return true;
 }
 
@@ -246,20 +242,20 @@ bool PUEDE(int PASADO, std::optional<bool> MODO_SUP) {
     if (db::seek(xb::Value::text(who))) items = text("ITEMS");
     db::close();
   }
-  backTo(caller);
+  db::backTo(caller);
   if (PASADO >= 1 && static_cast<std::size_t>(PASADO) <= items.size() && items[PASADO - 1] == 'X')
     return true;
 
   db::selectFree();
   db::use(kTasks);
   if (db::netErr()) {
-    backTo(caller);
+    db::backTo(caller);
     keyClearingRule(PASADO);
     return false;
   }
   auto done = [&](bool answer, bool rule = true) {
     db::close();
-    backTo(caller);
+    db::backTo(caller);
     if (rule) keyClearingRule(PASADO);
     return answer;
   };
@@ -299,14 +295,14 @@ bool PUEDEN(int PASADO) {
     if (answer.isNumber() && answer.num > 0) {
       db::selectAlias(kOperators);
       supervisor = number("NUM");
-      backTo(caller);
+      db::backTo(caller);
       granted = PUEDE(PASADO);
     }
     // The supervisor's check loaded the supervisor's letters and name: back to the
     // salesperson's.
     db::selectAlias(kOperators);
     if (db::seek(xb::Value::text(key3(h.VDDR.num())))) loadOperatorContext();
-    backTo(caller);
+    db::backTo(caller);
   }
   con::setKey(kPercentKey, {});
   con::setEventMask(con::kMaskAll);
@@ -329,7 +325,7 @@ bool PUEDEN(int PASADO) {
     db::replace("VENDEDOR", xb::Value::number(h.VDDR.num(), 3, 0));
     db::replace("AUTORIZO", xb::Value::text(key3(supervisor) + " o Sabe Psw"));
     db::close();
-    backTo(caller);
+    db::backTo(caller);
   }
   return true;
 }
@@ -376,7 +372,7 @@ bool TRAE_VDDR(std::optional<std::string> CUAL) {
     db::selectAlias(kOperators);
     db::close();
   }
-  backTo(caller);
+  db::backTo(caller);
   if (con::lastKey() == con::key::Esc) return false;
   if (cash) {
     h.VDDR = entered;
@@ -396,12 +392,12 @@ bool EMPTY_CLA(int PASADO) {
   db::selectFree();
   db::use(kTasks);
   if (db::netErr()) {
-    backTo(caller);
+    db::backTo(caller);
     return false;  // unknown: the dialog will ask, never skip a password
   }
   const bool empty = !scanTask(PASADO) || blank(text("PALABRA"));
   db::close();
-  backTo(caller);
+  db::backTo(caller);
   return empty;
 }
 

@@ -27,7 +27,7 @@ bool HAY_CAMPO(std::string CUAL, std::optional<std::string> DONDE) {
       break;
     }
   }
-  if (DONDE && !caller.empty()) db::selectAlias(caller);
+  if (DONDE) db::backTo(caller);
   return found;
 }
 

@@ -25,6 +25,9 @@ int areaOf(std::string_view alias) { return xb::workAreas().selectNumber(alias);
 void select(int n) { xb::select(n); }
 void selectAlias(std::string_view alias) { xb::select(alias); }
 void selectFree() { xb::select(0); }
+void backTo(const std::string& callerAlias) {
+  if (!callerAlias.empty()) xb::select(callerAlias);
+}
 
 void use(std::string_view name, std::string_view alias, std::string_view /*driver*/) {
   // One table driver exists (DBFCDX), so a named driver opens the same way.

@@ -17,6 +17,9 @@ int areaOf(std::string_view alias);  // 0 when no area has it
 void select(int area);
 void selectAlias(std::string_view alias);
 void selectFree();          // SELECT 0
+// The routines' rule on leaving: the caller's area (noted by its alias) is selected again
+// when it held a table; otherwise the area the routine used stays current.
+void backTo(const std::string& callerAlias);
 
 // USE NAME [ALIAS] [VIA] in the current area, shared or exclusive by SET EXCLUSIVE;
 // a table held elsewhere leaves the area empty with the network-error flag set.

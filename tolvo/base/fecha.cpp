@@ -23,7 +23,7 @@ xb::Value DATE1() {
   } else {
     day = xb::today();
   }
-  if (!caller.empty()) db::selectAlias(caller);
+  db::backTo(caller);
   h.SYS_FEC = xb::dtoc(day, xb::rt().set);
   return xb::Value::date(day);
 }

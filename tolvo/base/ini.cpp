@@ -29,7 +29,7 @@ std::string openAndSeek(const std::string& cual, const std::string& pto, bool& f
 
 void closeAndReturn(const std::string& caller) {
   db::close();
-  if (!caller.empty()) db::selectAlias(caller);
+  db::backTo(caller);
 }
 }  // namespace
 

@@ -32,9 +32,6 @@ double nucom() {
 // since this one read it.
 void reread() { db::goTo(db::recno()); }
 
-void backTo(const std::string& caller) {
-  if (!caller.empty()) db::selectAlias(caller);
-}
 }  // namespace
 
 double TOMANUM1(std::string QUE) {
@@ -56,7 +53,7 @@ double TOMANUM1(std::string QUE) {
     db::unlock();
   }
   if (!open) db::close();
-  backTo(caller);
+  db::backTo(caller);
   return result;
 }
 
@@ -67,7 +64,7 @@ double GET_NUM(std::string QUE) {
   db::use(kCounters);
   const double result = findCounter(QUE) ? nucom() : 0;
   db::close();
-  backTo(caller);
+  db::backTo(caller);
   return result;
 }
 
@@ -79,7 +76,7 @@ double GET_UT() {
   db::goTop();
   if (db::eof()) {
     db::close();
-    backTo(caller);
+    db::backTo(caller);
     // Handing out a number that is never stored would give it twice.
     throw xb::Error("BASE", xb::eg::Corruption, 0, "Counter table without record", "GET_UT",
                     "numeros2.dbf");
@@ -91,7 +88,7 @@ double GET_UT() {
   db::commitAll();
   db::unlock();
   db::close();
-  backTo(caller);
+  db::backTo(caller);
   return result;
 }
 
