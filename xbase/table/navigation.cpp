@@ -190,28 +190,19 @@ bool WorkArea::locate(std::string_view forText) {
   table();
   s_->locateFor = Expr::compileFor(forText, number_);
   goTop();
-  while (!s_->eof) {
-    bool ok;
-    {
-      CurrentAreaGuard g(number_);
-      ok = s_->locateFor.evalLogical();
-    }
-    if (ok) {
-      s_->found = true;
-      return true;
-    }
-    skip(1);
-  }
-  s_->found = false;
-  return false;
+  return locateFromHere();
 }
 
 bool WorkArea::continueLocate() {
   table();
   if (!s_->locateFor.valid()) return false;
-  while (true) {
-    skip(1);
-    if (s_->eof) break;
+  skip(1);
+  return locateFromHere();
+}
+
+// LOCATE's walk: from the current record forward to the first one meeting the condition.
+bool WorkArea::locateFromHere() {
+  for (; !s_->eof; skip(1)) {
     bool ok;
     {
       CurrentAreaGuard g(number_);

@@ -161,6 +161,7 @@ class WorkArea {
   bool lastVisible();
   bool stepVisible(int dir);
   void syncRelations();
+  bool locateFromHere();
   // orders
   void attachBag(const std::string& path, bool putFirst, bool control = true);
   Order makeOrder(cdx::Bag* bag, cdx::Tag& tag);
