@@ -95,9 +95,12 @@ void writePurchaseBook(PurchaseBook& book) {
   std::string text = book.KS_0;
   text += kestrum::kCrLf;
   text += book.KS_1;
-  // A book that cannot be written goes unnoticed: the converter is run all the same and the
-  // spreadsheet an earlier run made stays.
-  kestrum::writeWhole("kstrcmp.txt", text);
+  // A book that cannot be written must not reach the converter: it would turn the book an
+  // earlier run left into this period's spreadsheet. The run goes on with its other files.
+  if (!kestrum::writeWhole("kstrcmp.txt", text)) {
+    xb::console().qout("No se pudo grabar kstrcmp.txt: no se arma la planilla");
+    return;
+  }
   xb::console().qout("Armando planilla para ZUN...");
   xb::platform().interpreter().run(kConverter);
 }

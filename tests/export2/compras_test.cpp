@@ -204,3 +204,19 @@ TEST_F(Compras, InterfaceTableHeldElsewhereStopsWithItsName) {
 
 }  // namespace
 }  // namespace export2test
+
+namespace export2test {
+namespace {
+
+// A purchase book that cannot be written never reaches the converter, which would otherwise
+// make this period's spreadsheet out of the book an earlier run left.
+TEST_F(Compras, UnwritableBookIsNotConverted) {
+  std::filesystem::create_directory("kstrcmp.txt");
+  pel2tro2::COMPRAS(run);
+  EXPECT_TRUE(rec->commands.empty());
+  EXPECT_NE(screen->console.find("No se pudo grabar kstrcmp.txt"), std::string::npos);
+  EXPECT_EQ(records("trova_3"), 7);
+}
+
+}  // namespace
+}  // namespace export2test
