@@ -35,8 +35,12 @@ struct Value {
   }
   // An integer result: width 10, or digits+1 when it does not fit 32 bits (see numeric.h).
   static Value integer(long long n);
-  // A non-integer computed value: width 10+1+dec.
-  static Value decimal(double n, int dec) { return number(n, dec > 0 ? 11 + dec : 10, dec); }
+  // A non-integer computed value: width 10+1+dec (20+1+dec beyond 9999999999 or below
+  // -999999999, as the engine sizes large doubles).
+  static Value decimal(double n, int dec) {
+    int base = (n > 9999999999.0 || n < -999999999.0) ? 20 : 10;
+    return number(n, dec > 0 ? base + 1 + dec : base, dec);
+  }
   static Value text(std::string s) { Value v; v.type = VType::Text; v.str = std::move(s); return v; }
   static Value text(std::string_view s) { return text(std::string(s)); }
   static Value text(const char* s) { return text(std::string(s)); }
