@@ -21,7 +21,7 @@ using kestrum::rightNumber;
 
 constexpr std::string_view kNoExiste = "NO EXISTE      ";
 constexpr int kRecnoWidth = 6;
-constexpr int kPeladoWidth = 14;  // ID_PELAGO characters shown before the "*" mark
+constexpr int kPelagoWidth = 14;  // ID_PELAGO characters shown before the "*" mark
 
 // Work areas of the card and current-account steps.
 constexpr int kAreaTrova1 = 1, kAreaTrova6 = 2, kAreaDetail = 3, kAreaEquiv = 4;
@@ -40,7 +40,7 @@ xb::WorkArea& openIn(int areaNumber, std::string_view table) {
   return steps2::openHere(table, true);
 }
 
-// Opens trova__x and rebuilds its bag with the one order the step needs.
+// Rebuilds the bag of trova__x with the one order the step needs (no earlier order survives).
 xb::WorkArea& equivalences(xb::WorkArea& t, std::string_view key) {
   t.indexOn(key, "", "trova__x");
   return t;
@@ -79,7 +79,7 @@ std::string GET_EQ(const std::string& CUAL, const std::string& OBS2) {
   xb::select(eq.number());
   if (eq.seek(xb::Value::text(CUAL))) {
     result = eq.get("ID_KESTRUM").str;
-    if (xb::alltrimView(result).empty()) result = eq.get("ID_PELAGO").str.substr(0, kPeladoWidth) + "*";
+    if (xb::alltrimView(result).empty()) result = eq.get("ID_PELAGO").str.substr(0, kPelagoWidth) + "*";
   }
   xb::select(noted);
   if (xb::textEquals(result, kNoExiste, false)) stopRun(CUAL + " " + OBS2 + " No Existe");
