@@ -7,6 +7,7 @@
 #include "xbase/core/date.h"
 #include "xbase/core/error.h"
 #include "xbase/core/numeric.h"
+#include "xbase/core/text.h"
 #include "xbase/expr/expr.h"
 #include "xbase/table/commands.h"
 #include "xbase/table/workarea.h"
@@ -304,6 +305,46 @@ TEST_F(Navigation, KeysFollowRecordChanges) {
   for (wa.goTop(); !wa.eof(); wa.skip()) walk.push_back(wa.recno());
   EXPECT_EQ(walk, (std::vector<uint32_t>{8, 6, 1, 4, 3, 5, 2, 7}));
   EXPECT_EQ(wa.ordKeyCount(wa.ordNumber("CODEF")), 7u);  // record 2 came in, record 8 too
+  // A FOR condition on DELETED() is evaluated again when a record is deleted or recalled.
+  wa.indexOn("CODE", "VIVOS", "items", "!DELETED()");
+  EXPECT_EQ(wa.ordKeyCount(), 7u);
+  wa.goTo(3);
+  ASSERT_TRUE(wa.rlock());
+  wa.deleteRecord();
+  wa.unlock();
+  EXPECT_EQ(wa.ordKeyCount(), 6u);
+  EXPECT_FALSE(wa.seek(Value::text("C20")));
+  wa.goTo(3);
+  ASSERT_TRUE(wa.rlock());
+  wa.recall();
+  wa.commit();
+  EXPECT_TRUE(wa.seek(Value::text("C20")));
+}
+
+TEST_F(Navigation, ExpressionsSeeFieldsAndWorkAreaFunctions) {
+  makeItems("items", true);
+  useArea("items", "IT", false);
+  area().setIndex({"items"});
+  select(0);
+  EXPECT_TRUE(evalText("DBSEEK('B10')").log == false);  // area 2 has no table: nothing sought
+  select("IT");
+  struct Case {
+    const char* expr;
+    const char* want;  // rendered as text
+  } cases[] = {{"DBSEEK('C20')", "T"}, {"FOUND()", "T"}, {"RECNO()", "3"}, {"CODE + '|'", "C20   |"},
+               {"IT->NUM + 1", "21"}, {"FIELDPOS('fecha')", "3"}, {"FIELDNAME(2)", "NUM"},
+               {"FCOUNT()", "5"}, {"ALIAS()", "IT"}, {"SELECT('it')", "1"}, {"INDEXORD()", "1"},
+               {"ORDKEY()", "CODE"}, {"LASTREC()", "7"}, {"DELETED()", "F"}, {"EOF()", "F"},
+               {"USED()", "T"}, {"FILE('ITEMS.cdx')", "T"}};
+  for (const auto& c : cases) {
+    Value v = evalText(c.expr);
+    std::string got = v.isLogical() ? (v.log ? "T" : "F") : v.isNumber() ? strDefault(v) : v.str;
+    EXPECT_EQ(std::string(alltrimView(got)), c.want) << c.expr;
+  }
+  // Fields of another area through the alias while a second table is current.
+  useArea("items", "OTHER", false);
+  area("IT").goTo(6);
+  EXPECT_EQ(evalText("IT->CODE").str, "B1    ");
 }
 
 }  // namespace

@@ -311,23 +311,17 @@ void DbfTable::pack(const std::vector<uint32_t>& keep) {
   std::vector<const FieldInfo*> memoFields;
   for (const auto& f : fields_)
     if (isMemoField(f)) memoFields.push_back(&f);
-  std::vector<std::string> memos;
   if (memo_ && !memoFields.empty()) {
-    for (uint32_t rec : keep) {
-      if (!read(rec, buf.data())) continue;
-      for (const FieldInfo* f : memoFields) memos.push_back(memo_->read(memoBlock(*f, buf.data())));
-    }
     std::string mp = memo_->path();
-    uint32_t bs = memo_->blockSize();
-    std::vector<uint32_t> blocks = MemoFile::writeCompact(mp + ".pack", bs, memos);
-    size_t m = 0;
+    MemoFile::CompactWriter w(mp + ".pack", memo_->blockSize());
     uint32_t out = 0;
     for (uint32_t rec : keep) {
       if (!read(rec, buf.data())) continue;
       ++out;
-      for (const FieldInfo* f : memoFields) setMemoBlock(*f, buf.data(), blocks[m++]);
+      for (const FieldInfo* f : memoFields) setMemoBlock(*f, buf.data(), w.add(memo_->read(memoBlock(*f, buf.data()))));
       write(out, buf.data());
     }
+    w.finish();
     memo_.reset();
     if (std::rename((mp + ".pack").c_str(), mp.c_str()) != 0)
       throw Error("DBFCDX", eg::Write, 1011, "Write error", {}, mp, errno);

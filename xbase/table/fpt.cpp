@@ -267,32 +267,28 @@ uint32_t MemoFile::write(uint32_t oldBlock, std::string_view data) {
   return block;
 }
 
-std::vector<uint32_t> MemoFile::writeCompact(const std::string& path, uint32_t blockSize,
-                                             const std::vector<std::string>& memos) {
-  OsFile f;
-  int err = f.create(path);
+MemoFile::CompactWriter::CompactWriter(const std::string& path, uint32_t blockSize)
+    : blockSize_(blockSize), next_(firstBlock(blockSize)) {
+  int err = file_.create(path);
   if (err != 0) throw Error("DBFCDX", eg::Create, 1004, "Create error", {}, path, err);
-  uint32_t next = firstBlock(blockSize);
-  std::vector<uint32_t> blocks;
-  std::string out = freshHeader(blockSize, 0);
-  out.resize(size_t(next) * blockSize, '\0');
-  for (const auto& m : memos) {
-    if (m.empty()) {
-      blocks.push_back(0);
-      continue;
-    }
-    blocks.push_back(next);
-    out.resize(size_t(next) * blockSize, '\0');
-    char hdr[8];
-    putBe32(hdr, fpt::kTypeText);
-    putBe32(hdr + 4, uint32_t(m.size()));
-    out.append(hdr, 8);
-    out += m;
-    next += uint32_t((8 + m.size() + blockSize - 1) / blockSize);
-  }
-  putBe32(&out[fpt::kOffNextFree], next);
-  f.writeAt(0, out.data(), out.size());
-  return blocks;
+}
+
+uint32_t MemoFile::CompactWriter::add(std::string_view memo) {
+  if (memo.empty()) return 0;
+  std::string buf(8, '\0');
+  putBe32(&buf[0], fpt::kTypeText);
+  putBe32(&buf[4], uint32_t(memo.size()));
+  buf.append(memo);
+  uint32_t block = next_;
+  file_.writeAt(int64_t(block) * blockSize_, buf.data(), buf.size());
+  next_ += uint32_t((buf.size() + blockSize_ - 1) / blockSize_);
+  return block;
+}
+
+void MemoFile::CompactWriter::finish() {
+  std::string h = freshHeader(blockSize_, next_);
+  file_.writeAt(0, h.data(), h.size());
+  file_.close();
 }
 
 void MemoFile::zap() {

@@ -27,10 +27,17 @@ class MemoFile {
   uint32_t write(uint32_t oldBlock, std::string_view data);
   // Recreates the file empty (ZAP).
   void zap();
-  // PACK: a new file at PATH holding MEMOS one after another from the first block, without
-  // free-block pages or filler bytes; returns each memo's block (0 for "").
-  static std::vector<uint32_t> writeCompact(const std::string& path, uint32_t blockSize,
-                                            const std::vector<std::string>& memos);
+  // PACK's new memo file: memos one after another from the first block, without free-block
+  // pages or filler bytes, the file ending right after the last one.
+  class CompactWriter {
+   public:
+    CompactWriter(const std::string& path, uint32_t blockSize);
+    uint32_t add(std::string_view memo);  // its block; 0 for ""
+    void finish();                        // writes the header
+   private:
+    OsFile file_;
+    uint32_t blockSize_, next_;
+  };
 
   const std::string& path() const { return file_.path(); }
   uint32_t blockSize() const { return blockSize_; }
