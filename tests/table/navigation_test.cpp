@@ -243,6 +243,18 @@ TEST_F(Navigation, WorkAreaRules) {
   it1.ordListAdd("items2");
   EXPECT_EQ(it1.ordName(), "UCODE");
   EXPECT_EQ(workAreas().lowestFree(), 3);
+  // The production bag opened with the table: attaching it again puts its first tag in control.
+  rt().set.autopen = true;
+  select(0);
+  useArea("items", "IT3", std::nullopt, false);
+  EXPECT_EQ(area().ordCount(), 5);
+  EXPECT_EQ(area().indexOrd(), 0);
+  area().ordListAdd("ITEMS");
+  EXPECT_EQ(area().ordName(), "CODE");
+  EXPECT_EQ(area().ordCount(), 5);
+  area().close();
+  rt().set.autopen = false;
+  select("IT1");
 
   // Shared append: the new record is current, locked alone and blank.
   EXPECT_TRUE(it1.appendBlank());

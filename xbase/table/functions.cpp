@@ -223,6 +223,11 @@ void registerTableFunctions() {
     setInt(out, !a.empty() && a[0].isText() ? fileErase(a[0].str) : -1);
   });
   ft.addNative("FERROR", [](std::span<Value>, Value& out) { setInt(out, fileError()); });
+  ft.addNative("__COPYFILE", [](std::span<Value> a, Value& out) {
+    if (a.size() < 2 || !a[0].isText() || !a[1].isText()) throw argError(2010, "__COPYFILE");
+    copyFile(a[0].str, a[1].str);
+    out = Value::nil();
+  });
   ft.addNative("DBGOTOP", [](std::span<Value>, Value& out) {
     if (WorkArea* w = cur()) w->goTop();
     out = Value::nil();

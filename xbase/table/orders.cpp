@@ -109,8 +109,18 @@ Order WorkArea::makeOrder(cdx::Bag* bag, cdx::Tag& tag) {
 
 void WorkArea::attachBag(const std::string& p, bool putFirst, bool control) {
   DbfTable& t = *s_->t;
-  for (auto& b : s_->bags)
-    if (sameFile(b->path(), p)) return;  // already attached
+  for (auto& b : s_->bags) {
+    if (!sameFile(b->path(), p)) continue;
+    // Already attached (the production bag opened with the table): nothing opens again, but
+    // with no order in control its first tag takes control.
+    if (control && s_->controlling == 0)
+      for (size_t i = 0; i < s_->orders.size(); ++i)
+        if (s_->orders[i].bag == b.get()) {
+          s_->controlling = int(i) + 1;
+          break;
+        }
+    return;
+  }
   auto bag = cdx::Bag::open(p, t.shared(), t.readonly());
   cdx::Bag* bp = bag.get();
   bool production = sameFile(std::string(path::dirName(p)) + path::baseName(p),
