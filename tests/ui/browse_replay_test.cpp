@@ -2,8 +2,6 @@
 // controlling tag, key by key; at each wait the record, its fields, the cursor, the status
 // line and the screen rows the vector lists; afterwards the table itself, so that edits,
 // appends and deletion marks are checked where they land.
-#include <filesystem>
-
 #include "ui_test_support.h"
 #include "xbase/table/workarea.h"
 #include "xbase/ui/browse.h"
@@ -11,6 +9,7 @@
 using namespace xb;
 
 namespace {
+
 
 struct Rec {
   const char *tipo, *pelago, *descrip, *desc, *kestrum;
@@ -28,35 +27,9 @@ std::string fieldsText(WorkArea& a) {
   return s;
 }
 
-std::string escapeBytes(const std::string& s) {
-  std::string out;
-  for (unsigned char c : s) {
-    if (c < 0x20 || c > 0x7E || c == '\\') {
-      char b[8];
-      std::snprintf(b, sizeof b, "\\x%02X", c);
-      out += b;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
 
-class BrowseReplay : public uitest::UiTest {
+class BrowseReplay : public uitest::ScratchDirTest {
  protected:
-  void SetUp() override {
-    UiTest::SetUp();
-    namespace fs = std::filesystem;
-    auto base = fs::temp_directory_path() / "xb_ui_tests";
-    fs::create_directories(base);
-    std::string tmpl = (base / "bXXXXXX").string();
-    dir_ = mkdtemp(tmpl.data());
-    rt().set.defaultDir = dir_;
-  }
-  void TearDown() override {
-    resetRuntime();
-    std::filesystem::remove_all(dir_);
-  }
   void openTrx(bool withRecords) {
     dbCreate(dir_ + "/trx", {{"ID_TIPO", 'C', 1, 0}, {"ID_PELAGO", 'C', 10, 0}, {"DESCRIP", 'C', 30, 0},
                              {"DESC_TIPO", 'C', 20, 0}, {"ID_KESTRUM", 'C', 15, 0}});
@@ -76,19 +49,16 @@ class BrowseReplay : public uitest::UiTest {
     a.indexOn("id_tipo+id_pelago", "TRX");
     a.goTop();
   }
-  std::string dir_;
 };
 
 TEST_F(BrowseReplay, EveryWaitOfEveryScenario) {
   auto steps = uitest::readTsv("browse-steps.tsv");
   auto screens = uitest::readTsv("browse-screens.tsv");
   ASSERT_FALSE(steps.empty());
-  size_t i = 0;
   int scenarios = 0;
-  while (i < steps.size()) {
-    const std::string name = steps[i]["scenario"];
-    size_t j = i;
-    while (j < steps.size() && steps[j]["scenario"] == name) ++j;
+  for (const auto& sc : uitest::scenarios(steps)) {
+    const std::string& name = sc.name;
+    const size_t i = sc.begin, j = sc.end;
     SCOPED_TRACE(name);
     TearDown();
     SetUp();
@@ -110,7 +80,7 @@ TEST_F(BrowseReplay, EveryWaitOfEveryScenario) {
     }
     if (steps[waitsEnd - 1]["key_before"].find("guard Esc used 0") != std::string::npos) keys.push_back(key::Esc);
 
-    struct Wait { std::string rec, del, fields, cursor, status; std::vector<std::string> rows, attrs; };
+    struct Wait { std::string rec, del, fields, cursor, status; uitest::ScreenShot screen; };
     std::vector<Wait> waits;
     auto shot = [&] {
       Wait w;
@@ -118,19 +88,11 @@ TEST_F(BrowseReplay, EveryWaitOfEveryScenario) {
       w.del = a.deleted() ? ".T." : ".F.";
       w.fields = fieldsText(a);
       w.cursor = std::to_string(con.cursor()) + " " + std::to_string(con.row()) + "," + std::to_string(con.col());
-      w.status = "[" + escapeBytes(con.screen().rowText(2)) + "]";
-      for (int r = 0; r < 25; ++r) {
-        w.rows.push_back("[" + escapeBytes(con.screen().rowText(r)) + "]");
-        w.attrs.push_back(uitest::rowAttrs(r, 0, 79));
-      }
+      w.screen = uitest::captureScreen();
+      w.status = w.screen.text[2];
       waits.push_back(std::move(w));
     };
-    size_t next = 0;
-    term->onIdle = [&]() -> std::optional<int> {
-      shot();
-      if (next < keys.size()) return keys[next++];
-      return std::nullopt;
-    };
+    uitest::feedAtWaits(*term, keys, shot);
     EXPECT_TRUE(ui::browse());
     term->onIdle = nullptr;
     shot();
@@ -143,12 +105,7 @@ TEST_F(BrowseReplay, EveryWaitOfEveryScenario) {
       EXPECT_EQ(w.fields, steps[k]["current_record_fields"]);
       EXPECT_EQ(w.cursor, steps[k]["cursor (shape row,col)"]);
       EXPECT_EQ(w.status, steps[k]["status_row_2"]);
-      for (auto& sr : screens) {
-        if (sr["scenario"] != name || sr["step"] != steps[k]["step"]) continue;
-        int row = std::stoi(sr["row"]);
-        EXPECT_EQ(w.rows[row], sr["text"]) << "row " << row;
-        EXPECT_EQ(w.attrs[row], sr["attributes"]) << "row " << row;
-      }
+      uitest::expectScreenRows(screens, name, "step", steps[k]["step"], w.screen);
     }
     // The table afterwards, in record order.
     for (size_t k = waitsEnd; k < j; ++k) {
@@ -157,7 +114,6 @@ TEST_F(BrowseReplay, EveryWaitOfEveryScenario) {
       EXPECT_EQ(fieldsText(a), steps[k]["current_record_fields"]) << "record " << rec;
       EXPECT_EQ(a.deleted() ? ".T." : ".F.", steps[k]["deleted"]) << "record " << rec;
     }
-    i = j;
   }
   EXPECT_EQ(scenarios, 9);
 }

@@ -11,21 +11,10 @@ using namespace xb;
 
 namespace {
 
+using uitest::escapeBytes;
+
 class DbeditModes : public uitest::UiTest {};
 
-std::string escapeBytes(const std::string& s) {
-  std::string out;
-  for (unsigned char c : s) {
-    if (c < 0x20 || c > 0x7E || c == '\\') {
-      char b[8];
-      std::snprintf(b, sizeof b, "\\x%02X", c);
-      out += b;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
 
 TEST_F(DbeditModes, EveryScenario) {
   int carry = 0;

@@ -14,6 +14,8 @@ using uitest::MemRows;
 
 namespace {
 
+using uitest::escapeBytes;
+
 const char* kNames[] = {"ALFA", "BRAVO", "CHARLIE", "DELTA", "ECHO", "FOXTROT",
                         "GOLF", "HOTEL", "INDIA", "JULIET", "KILO", "LIMA"};
 const double kAmt[] = {1.50, 22.25, 3.00, 140.00, 5.75, 0.00, 70.10, 8.00, 9.99, 100.00, 0.50, 12.00};
@@ -69,23 +71,10 @@ std::string highlightCells(int t, int l, int b, int r, term::Attr std, term::Att
 
 std::string interior(int t, int l, int b, int r) {
   std::string s;
-  for (int row = t; row <= b; ++row) s += "[" + uitest::unescape("") + console().screen().rowText(row, l, r) + "]";
+  for (int row = t; row <= b; ++row) s += "[" + console().screen().rowText(row, l, r) + "]";
   return s;
 }
 
-std::string escapeBytes(const std::string& s) {
-  std::string out;
-  for (unsigned char c : s) {
-    if (c < 0x20 || c > 0x7E || c == '\\') {
-      char b[8];
-      std::snprintf(b, sizeof b, "\\x%02X", c);
-      out += b;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
 
 class DbeditReplay : public uitest::UiTest {};
 
@@ -93,13 +82,11 @@ TEST_F(DbeditReplay, EveryWaitOfEveryScenario) {
   auto rows = uitest::readTsv("dbedit-steps.tsv");
   auto screens = uitest::readTsv("dbedit-screens.tsv");
   ASSERT_FALSE(rows.empty());
-  size_t i = 0;
   int scenarios = 0;
   size_t screenRows = 0;
-  while (i < rows.size()) {
-    const std::string name = rows[i]["scenario"];
-    size_t j = i;
-    while (j < rows.size() && rows[j]["scenario"] == name) ++j;
+  for (const auto& sc : uitest::scenarios(rows)) {
+    const std::string& name = sc.name;
+    const size_t i = sc.begin, j = sc.end;
     SCOPED_TRACE(name);
     SetUp();
     ++scenarios;
@@ -224,25 +211,16 @@ TEST_F(DbeditReplay, EveryWaitOfEveryScenario) {
     }
 
     const term::Attr sa = con.attr(term::Standard), ea = con.attr(term::Enhanced);
-    struct Wait { std::string udf, hot, recno, cursor, rows, hl; std::vector<std::string> frame, attrs; };
+    struct Wait { std::string udf, hot, recno, cursor, rows, hl; uitest::ScreenShot frame; };
     std::vector<Wait> waits;
     auto shot = [&] {
       waits.push_back({cap.udfCalls, cap.hotCalls, std::to_string(t.recno()), std::to_string(con.cursor()),
                        escapeBytes(interior(ft + 1, fl + 1, fb - 1, fr - 1)),
-                       highlightCells(ft + 1, fl + 1, fb - 1, fr - 1, sa, ea), {}, {}});
-      // The frame with the browse inside, characters and colours, for dbedit-screens.tsv.
-      for (int r = 0; r < 25; ++r) {
-        waits.back().frame.push_back("[" + escapeBytes(con.screen().rowText(r, fl, fr)) + "]");
-        waits.back().attrs.push_back(uitest::rowAttrs(r, fl, fr));
-      }
+                       highlightCells(ft + 1, fl + 1, fb - 1, fr - 1, sa, ea),
+                       uitest::captureScreen(fl, fr)});  // the frame with the browse inside
       cap = {};
     };
-    size_t next = 0;
-    term->onIdle = [&]() -> std::optional<int> {
-      shot();
-      if (next < keys.size()) return keys[next++];
-      return std::nullopt;
-    };
+    uitest::feedAtWaits(*term, keys, shot);
     ui::DbeditOptions opt{"RUNSCEN", 171};
     bool r = name.rfind("no-udf", 0) == 0 ? ui::dbedit(ft + 1, fl + 1, fb - 1, fr - 1, t, cols, {}, opt)
                                           : ui::dbedit(ft + 1, fl + 1, fb - 1, fr - 1, t, cols, udf, opt);
@@ -266,16 +244,9 @@ TEST_F(DbeditReplay, EveryWaitOfEveryScenario) {
       EXPECT_EQ(hl, rows[k]["highlight_cells"]);
       const std::string state = k + 1 == j ? "after DBEDIT returned"
                                            : "step " + rows[k]["step"] + " (" + rows[k]["key_before"] + ")";
-      for (auto& sr : screens) {
-        if (sr["scenario"] != name || sr["state"] != state) continue;
-        int row = std::stoi(sr["row"]);
-        ++screenRows;
-        EXPECT_EQ(w.frame[row], sr["text"]) << "row " << row;
-        EXPECT_EQ(w.attrs[row], sr["attributes"]) << "row " << row;
-      }
+      screenRows += uitest::expectScreenRows(screens, name, "state", state, w.frame);
     }
     EXPECT_EQ(std::to_string(con.lastKey()), std::to_string(finalKey));
-    i = j;
   }
   EXPECT_GT(scenarios, 30);
   EXPECT_EQ(screenRows, screens.size()) << "every captured screen row was compared";

@@ -1,7 +1,5 @@
 // DBEDIT over a real table: expression columns evaluated on the current record, the user
 // function moving the record pointer (seek, GOTO onto a filtered record), and the end of file.
-#include <filesystem>
-
 #include "ui_test_support.h"
 #include "xbase/table/workarea.h"
 #include "xbase/ui/dbedit.h"
@@ -10,16 +8,10 @@ using namespace xb;
 
 namespace {
 
-class DbeditOnTable : public uitest::UiTest {
+class DbeditOnTable : public uitest::ScratchDirTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
-    namespace fs = std::filesystem;
-    auto base = fs::temp_directory_path() / "xb_ui_tests";
-    fs::create_directories(base);
-    std::string tmpl = (base / "dXXXXXX").string();
-    dir_ = mkdtemp(tmpl.data());
-    rt().set.defaultDir = dir_;
+    ScratchDirTest::SetUp();
     dbCreate(dir_ + "/dbe", {{"CODE", 'C', 4, 0}, {"NAME", 'C', 10, 0}, {"AMT", 'N', 7, 2}});
     useArea(dir_ + "/dbe", "DBE", false);
     const char* names[] = {"alfa", "bravo", "charlie", "delta", "echo", "foxtrot"};
@@ -32,11 +24,6 @@ class DbeditOnTable : public uitest::UiTest {
     area().commit();
     area().goTop();
   }
-  void TearDown() override {
-    resetRuntime();
-    std::filesystem::remove_all(dir_);
-  }
-  std::string dir_;
 };
 
 TEST_F(DbeditOnTable, ExpressionColumnsAndUserFunctionMoves) {

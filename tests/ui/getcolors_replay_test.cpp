@@ -15,15 +15,8 @@ using namespace xb;
 
 namespace {
 
-std::string formatValue(const Value& v) {
-  switch (v.type) {
-    case VType::Text: return "\"" + v.str + "\"";
-    case VType::Number: return numberText(v);
-    case VType::Date: return "0d" + dtos(v.jd);
-    case VType::Logical: return v.log ? ".T." : ".F.";
-    default: return "NIL";
-  }
-}
+using uitest::formatValue;
+
 
 struct Snapshot {
   std::string readvar, cursor, row0text, row0attrs, fieldText, fieldAttrs;
@@ -110,12 +103,10 @@ class GetColorsReplay : public uitest::UiTest {};
 TEST_F(GetColorsReplay, EveryWaitOfEveryScenario) {
   auto rows = uitest::readTsv("getcolors.tsv");
   ASSERT_FALSE(rows.empty());
-  size_t i = 0;
   int scenarios = 0;
-  while (i < rows.size()) {
-    const std::string name = rows[i]["scenario"];
-    size_t j = i;
-    while (j < rows.size() && rows[j]["scenario"] == name) ++j;
+  for (const auto& sc : uitest::scenarios(rows)) {
+    const std::string& name = sc.name;
+    const size_t i = sc.begin, j = sc.end;
     SCOPED_TRACE(name);
     SetUp();
     ++scenarios;
@@ -134,12 +125,7 @@ TEST_F(GetColorsReplay, EveryWaitOfEveryScenario) {
     }
     keys.push_back(key::Enter);
     std::vector<Snapshot> shots{snap(fieldRows)};
-    size_t next = 0;
-    term->onIdle = [&]() -> std::optional<int> {
-      shots.push_back(snap(fieldRows));
-      if (next < keys.size()) return keys[next++];
-      return std::nullopt;
-    };
+    uitest::feedAtWaits(*term, keys, [&] { shots.push_back(snap(fieldRows)); });
     ui::read();
     term->onIdle = nullptr;
     shots.push_back(snap(fieldRows));
@@ -166,7 +152,6 @@ TEST_F(GetColorsReplay, EveryWaitOfEveryScenario) {
       if (want == "0d") want = "0d        ";
       EXPECT_EQ(formatValue(*memvars().find(v)), want) << v;
     }
-    i = j;
   }
   EXPECT_EQ(scenarios, 21);
 }

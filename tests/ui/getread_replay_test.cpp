@@ -16,6 +16,8 @@ using uitest::UiTest;
 
 namespace {
 
+using uitest::formatValue;
+
 std::string logText;
 
 Value sp(int n) { return Value::text(std::string(n, ' ')); }
@@ -31,15 +33,6 @@ void keyInsert(int code) {
   for (int k : waiting) con.keyPut(k);
 }
 
-std::string formatValue(const Value& v) {
-  switch (v.type) {
-    case VType::Text: return "\"" + v.str + "\"";
-    case VType::Number: return numberText(v);
-    case VType::Date: return "0d" + dtos(v.jd);
-    case VType::Logical: return v.log ? ".T." : ".F.";
-    default: return "NIL";
-  }
-}
 
 using ui::get;
 

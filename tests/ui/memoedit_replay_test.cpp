@@ -9,6 +9,8 @@ using namespace xb;
 
 namespace {
 
+using uitest::escapeBytes;
+
 std::string planText() {
   std::string t = "NOTAS DEL PLAN 25\r\n\r\n"
                   "Cobertura: 40% en medicamentos ambulatorios; 70% en cronicos con receta de "
@@ -25,31 +27,16 @@ std::string planText() {
   return t + "ultimo renglon sin fin de linea";
 }
 
-std::string escapeBytes(const std::string& s) {
-  std::string out;
-  for (unsigned char c : s) {
-    if (c < 0x20 || c > 0x7E || c == '\\') {
-      char b[8];
-      std::snprintf(b, sizeof b, "\\x%02X", c);
-      out += b;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
 
 class MemoeditReplay : public uitest::UiTest {};
 
 TEST_F(MemoeditReplay, EveryWaitOfEveryScenario) {
   auto steps = uitest::readTsv("memoedit-steps.tsv");
   auto screens = uitest::readTsv("memoedit-screens.tsv");
-  size_t i = 0;
   int scenarios = 0;
-  while (i < steps.size()) {
-    const std::string name = steps[i]["scenario"];
-    size_t j = i;
-    while (j < steps.size() && steps[j]["scenario"] == name) ++j;
+  for (const auto& sc : uitest::scenarios(steps)) {
+    const std::string& name = sc.name;
+    const size_t i = sc.begin, j = sc.end;
     SCOPED_TRACE(name);
     SetUp();
     ++scenarios;
@@ -79,7 +66,7 @@ TEST_F(MemoeditReplay, EveryWaitOfEveryScenario) {
     ASSERT_TRUE(std::regex_search(last, lm, std::regex("LASTKEY\\(\\) ([0-9]+)")));
     keys.push_back(std::stoi(lm[1]));
 
-    struct Wait { std::string cursor, first, hot; std::vector<std::string> rows, attrs; };
+    struct Wait { std::string cursor, first, hot; uitest::ScreenShot screen; };
     std::vector<Wait> waits;
     auto shot = [&] {
       Wait w;
@@ -89,18 +76,10 @@ TEST_F(MemoeditReplay, EveryWaitOfEveryScenario) {
       w.first = "[" + escapeBytes(fr) + "]";
       if (f5args >= 0) w.hot = "F5 pcount=" + std::to_string(f5args);
       f5args = -1;
-      for (int r = 0; r < 25; ++r) {
-        w.rows.push_back("[" + escapeBytes(con.screen().rowText(r)) + "]");
-        w.attrs.push_back(uitest::rowAttrs(r, 0, 79));
-      }
+      w.screen = uitest::captureScreen();
       waits.push_back(std::move(w));
     };
-    size_t next = 0;
-    term->onIdle = [&]() -> std::optional<int> {
-      shot();
-      if (next < keys.size()) return keys[next++];
-      return std::nullopt;
-    };
+    uitest::feedAtWaits(*term, keys, shot);
     std::string out = ui::memoView(text, 1, 0, 24, 78);
     term->onIdle = nullptr;
     shot();
@@ -112,12 +91,7 @@ TEST_F(MemoeditReplay, EveryWaitOfEveryScenario) {
       EXPECT_EQ(w.cursor, steps[k]["cursor row,col (shape)"]);
       EXPECT_EQ(w.first, steps[k]["first_window_row_text"]);
       EXPECT_EQ(w.hot, steps[k]["hotkey_calls"]);
-      for (auto& sr : screens) {
-        if (sr["scenario"] != name || sr["step"] != steps[k]["step"]) continue;
-        int row = std::stoi(sr["row"]);
-        EXPECT_EQ(w.rows[row], sr["text"]) << "row " << row;
-        EXPECT_EQ(w.attrs[row], sr["attributes"]) << "row " << row;
-      }
+      uitest::expectScreenRows(screens, name, "step", steps[k]["step"], w.screen);
     }
     std::smatch rm;
     if (std::regex_search(last, rm, std::regex("returned a different text: \"(.*)\", LASTKEY"))) {
@@ -125,7 +99,6 @@ TEST_F(MemoeditReplay, EveryWaitOfEveryScenario) {
     } else {
       EXPECT_EQ(out, text);
     }
-    i = j;
   }
   EXPECT_EQ(scenarios, 6);
 }

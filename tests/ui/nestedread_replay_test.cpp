@@ -37,12 +37,10 @@ Event snap(const std::string& what) {
 
 TEST_F(NestedReadReplay, EveryEventOfEveryScenario) {
   auto rows = uitest::readTsv("nestedread.tsv");
-  size_t i = 0;
   int scenarios = 0;
-  while (i < rows.size()) {
-    const std::string name = rows[i]["scenario"];
-    size_t j = i;
-    while (j < rows.size() && rows[j]["scenario"] == name) ++j;
+  for (const auto& sc : uitest::scenarios(rows)) {
+    const std::string& name = sc.name;
+    const size_t i = sc.begin, j = sc.end;
     SCOPED_TRACE(name);
     SetUp();
     ++scenarios;
@@ -140,7 +138,6 @@ TEST_F(NestedReadReplay, EveryEventOfEveryScenario) {
       EXPECT_EQ(uitest::unescape(rows[k]["rows_5_6_7_12_cols0_30_text"]), e.rows);
       EXPECT_EQ(e.attrs, rows[k]["rows_attrs"]);
     }
-    i = j;
   }
   EXPECT_EQ(scenarios, 5);
 }

@@ -1,7 +1,13 @@
 #include "ui_test_support.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
 
+#include "xbase/core/date.h"
+#include "xbase/core/numeric.h"
 #include "xbase/term/keys.h"
 
 namespace uitest {
@@ -52,6 +58,89 @@ std::vector<int> parseKeys(const std::string& text) {
     i = j;
   }
   return keys;
+}
+
+std::vector<Scenario> scenarios(const Rows& rows) {
+  std::vector<Scenario> out;
+  for (size_t i = 0; i < rows.size();) {
+    const std::string& name = rows[i].at("scenario");
+    size_t j = i;
+    while (j < rows.size() && rows[j].at("scenario") == name) ++j;
+    out.push_back({i, j, name});
+    i = j;
+  }
+  return out;
+}
+
+ScreenShot captureScreen(int c1, int c2) {
+  ScreenShot shot;
+  const auto& sc = xb::console().screen();
+  for (int r = 0; r < sc.rows(); ++r) {
+    shot.text.push_back("[" + escapeBytes(sc.rowText(r, c1, c2)) + "]");
+    shot.attrs.push_back(rowAttrs(r, c1, c2));
+  }
+  return shot;
+}
+
+size_t expectScreenRows(const Rows& screens, const std::string& scenario, const std::string& stateColumn,
+                        const std::string& state, const ScreenShot& shot) {
+  size_t n = 0;
+  for (const auto& sr : screens) {
+    if (sr.at("scenario") != scenario || sr.at(stateColumn) != state) continue;
+    int row = std::stoi(sr.at("row"));
+    EXPECT_EQ(shot.text.at(row), sr.at("text")) << "row " << row;
+    EXPECT_EQ(shot.attrs.at(row), sr.at("attributes")) << "row " << row;
+    ++n;
+  }
+  return n;
+}
+
+void feedAtWaits(xb::term::HeadlessBackend& term, std::vector<int> keys, std::function<void()> atWait) {
+  auto next = std::make_shared<size_t>(0);
+  term.onIdle = [next, keys = std::move(keys), atWait = std::move(atWait)]() -> std::optional<int> {
+    if (atWait) atWait();
+    if (*next < keys.size()) return keys[(*next)++];
+    return std::nullopt;
+  };
+}
+
+void ScratchDirTest::SetUp() {
+  UiTest::SetUp();
+  namespace fs = std::filesystem;
+  auto base = fs::temp_directory_path() / "xb_ui_tests";
+  fs::create_directories(base);
+  std::string tmpl = (base / "tXXXXXX").string();
+  dir_ = mkdtemp(tmpl.data());
+  xb::rt().set.defaultDir = dir_;
+}
+
+void ScratchDirTest::TearDown() {
+  xb::resetRuntime();
+  std::filesystem::remove_all(dir_);
+}
+
+std::string escapeBytes(const std::string& s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (c < 0x20 || c > 0x7E || c == '\\') {
+      char b[8];
+      std::snprintf(b, sizeof b, "\\x%02X", c);
+      out += b;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+std::string formatValue(const xb::Value& v) {
+  switch (v.type) {
+    case xb::VType::Text: return "\"" + v.str + "\"";
+    case xb::VType::Number: return xb::numberText(v);
+    case xb::VType::Date: return "0d" + xb::dtos(v.jd);
+    case xb::VType::Logical: return v.log ? ".T." : ".F.";
+    default: return "NIL";
+  }
 }
 
 void UiTest::SetUp() {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -16,8 +17,11 @@ namespace uitest {
 
 inline std::string dataPath(const std::string& name) { return std::string(XB_TEST_DATA) + "/ui/" + name; }
 
+using Row = std::map<std::string, std::string>;
+using Rows = std::vector<Row>;
+
 // Rows of a vector file as column-name -> text maps (escapes left as written).
-inline std::vector<std::map<std::string, std::string>> readTsv(const std::string& name) {
+inline Rows readTsv(const std::string& name) {
   std::ifstream in(dataPath(name));
   std::vector<std::map<std::string, std::string>> rows;
   std::string line;
@@ -56,6 +60,27 @@ inline std::string unescape(const std::string& s) {
   return out;
 }
 
+// The runs of consecutive rows that belong to one scenario: [begin, end) and its name.
+struct Scenario {
+  size_t begin, end;
+  std::string name;
+};
+std::vector<Scenario> scenarios(const Rows& rows);
+
+// Characters (escaped) and run-length attributes of every screen row, columns C1..C2.
+struct ScreenShot {
+  std::vector<std::string> text, attrs;
+};
+ScreenShot captureScreen(int c1 = 0, int c2 = 79);
+// Checks the rows a screens vector lists for SCENARIO at STATE (in column STATECOLUMN)
+// against SHOT; returns how many rows it compared.
+size_t expectScreenRows(const Rows& screens, const std::string& scenario, const std::string& stateColumn,
+                        const std::string& state, const ScreenShot& shot);
+
+// Hands KEYS to the program one by one, each only when it waits for a key (as a person types),
+// calling AT_WAIT first at every wait; after the last key the backend's guard Esc follows.
+void feedAtWaits(xb::term::HeadlessBackend& term, std::vector<int> keys, std::function<void()> atWait);
+
 // Key names used by the vectors ("Enter", "Ctrl+W", "'abc'" ...) to codes.
 std::vector<int> parseKeys(const std::string& text);
 
@@ -64,6 +89,19 @@ class UiTest : public ::testing::Test {
  protected:
   void SetUp() override;
   xb::term::HeadlessBackend* term = nullptr;
+};
+
+// Bytes below 0x20, above 0x7E and the backslash as "\xHH", as the vectors write them.
+std::string escapeBytes(const std::string& s);
+// A variable as the vectors list it: "text", 12.50, 0d20240305, .T.
+std::string formatValue(const xb::Value& v);
+
+// UiTest with a scratch directory as the default directory, for tests that create tables.
+class ScratchDirTest : public UiTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  std::string dir_;
 };
 
 // Characters of screen row R with trailing blanks cut.

@@ -7,6 +7,7 @@
 #include "xbase/term/console.h"
 #include "xbase/ui/browse_view.h"
 #include "xbase/ui/edit_buffer.h"
+#include "xbase/ui/hot_keys.h"
 #include "xbase/ui/workarea_source.h"
 
 namespace xb::ui {
@@ -107,7 +108,6 @@ bool Browser::store(const Value& v, int field) {
 
 int Browser::edit(int first) {
   const int field = view_.colPos() + 1;
-  const Value orig = a_.eof() ? Value() : a_.get(field);
   Value start = a_.get(field);  // the phantom record gives the field's blank value
   Settings& set = rt().set;
   EditBuffer eb(start, "", set);
@@ -154,7 +154,6 @@ int Browser::edit(int first) {
       else view_.refreshRows();
     }
   }
-  (void)orig;
   view_.refreshCurrentRow();
   if (right || (keep && onAppend && !pending)) view_.right();
   return pending;
@@ -185,7 +184,7 @@ void Browser::run() {
       if (append_) view_.highlightRow(false);
       else view_.highlight(false);
       if (con_.keys().getKey(key)) {
-        con_.keys().runHotKey(key, "");
+        runHotKey(key, {}, 0, "");
         continue;
       }
     }

@@ -2,6 +2,7 @@
 
 #include "xbase/expr/expr.h"
 #include "xbase/term/console.h"
+#include "xbase/ui/hot_keys.h"
 #include "xbase/ui/workarea_source.h"
 
 namespace xb::ui {
@@ -14,15 +15,6 @@ BrowseColumn exprColumn(std::string_view text, std::string_view heading) {
 namespace {
 
 const BrowseView::Style kDbeditStyle{std::string("\x20\xB3\x20"), '\xCD', '\xD1', true};
-
-void runHotKey(const DbeditOptions& opt, int key) {
-  Console& con = console();
-  if (opt.proc.empty()) {
-    con.keys().runHotKey(key, "");
-  } else if (auto fn = con.keys().getKey(key)) {
-    fn(opt.proc, opt.line, "");
-  }
-}
 
 }  // namespace
 
@@ -52,7 +44,6 @@ bool dbedit(int top, int left, int bottom, int right, RowSource& rows, std::vect
 
   for (;;) {
     int key = 0;
-    bool waited = false;
     if (idleDue) {
       key = con.inkey();  // a key already waiting is handled at once, without an idle call
       if (key == key::MouseMove) continue;  // dropped while the browse settles
@@ -73,19 +64,17 @@ bool dbedit(int top, int left, int bottom, int right, RowSource& rows, std::vect
       view.highlight(true);
       key = con.inkey(0.0);
       view.highlight(false);
-      waited = true;
       if (key == key::MouseMove) continue;
       if (con.keys().getKey(key)) {
         // Hot keys run only for keys typed while the browse waits; afterwards only the
         // current row is painted again, from whatever record is current then.
-        runHotKey(opt, key);
+        runHotKey(key, opt.proc, opt.line, "");
         view.refreshCurrentRow();
         idleDue = true;
         hit = 0;
         continue;
       }
     }
-    (void)waited;
     hit = 0;
     bool handled = true;
     switch (key) {

@@ -5,6 +5,7 @@
 #include "xbase/core/runtime.h"
 #include "xbase/expr/functions.h"
 #include "xbase/term/console.h"
+#include "xbase/ui/hot_keys.h"
 
 namespace xb {
 
@@ -59,16 +60,6 @@ void dateMessage() {
   con.setCursor(shape);
 }
 
-void runHotKey(ReadRun& run, int key) {
-  Console& con = console();
-  std::string var = run.active ? run.active->name() : std::string();
-  if (run.opt.proc.empty()) {
-    con.keys().runHotKey(key, var);
-  } else if (auto fn = con.keys().getKey(key)) {
-    fn(run.opt.proc, run.opt.line, var);
-  }
-}
-
 // A hot key pressed in a field: what was typed is assigned first, so the routine sees it;
 // whatever the routine puts in the variable is shown when it returns.
 void doSetKey(ReadRun& run, Get& g, int key) {
@@ -78,7 +69,7 @@ void doSetKey(ReadRun& run, Get& g, int key) {
   }
   Console& con = console();
   int r = con.row(), c = con.col();
-  runHotKey(run, key);
+  runHotKey(key, run.opt.proc, run.opt.line, run.active ? run.active->name() : std::string());
   showScoreboard();
   g.updateBuffer();
   g.display();
