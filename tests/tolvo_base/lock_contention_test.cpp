@@ -175,8 +175,11 @@ TEST_F(LockContentionTest, AppendWaitsForTheHeaderLock) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kHoldMs / 2));
   EXPECT_EQ(xb::area().recno(), 61u);
   EXPECT_EQ(xb::area().rlockList(), std::vector<uint32_t>{61});
-  if (const xb::term::Screen* box = keys->seenWith(12, "Problemas Insertando En Tabla"))
+  // Whether the append lock waits in the table layer or is refused and retried here, a
+  // notice, when one shows, names the table.
+  if (const xb::term::Screen* box = keys->seenWith(12, "Problemas Insertando En Tabla")) {
     EXPECT_NE(box->rowText(12).find("Problemas Insertando En Tabla STOCK"), std::string::npos);
+  }
 }
 
 TEST_F(LockContentionTest, BusinessDateAfterGivingUp) {
