@@ -151,6 +151,12 @@ TEST_F(ScreenTest, ConsoleLinesWrapAndScroll) {
   EXPECT_EQ(head->tones[0], (term::ToneCall{700, 3}));
 }
 
+TEST_F(ScreenTest, ConsoleLineValuesInTheirDefaultText) {
+  con().qout({Value::logical(true), Value::nil(), Value::date(0), Value::number(-3.5, 5, 1),
+              Value::text("x")});
+  EXPECT_EQ(con().screen().rowText(1, 0, 23), ".T. NIL   /  /    -3.5 x");
+}
+
 TEST_F(ScreenTest, ConsoleOffKeepsTheScreen) {
   con().setConsole(false);
   con().qout("hidden");
