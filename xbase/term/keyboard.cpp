@@ -66,8 +66,8 @@ int Keyboard::inkey(double seconds, std::optional<int> mask) {
 }
 
 int Keyboard::nextKey(std::optional<int> mask) {
-  if (buf_.empty() && backend_) {
-    if (auto ev = backend_->readEvent(0)) buf_.push_back(*ev);
+  if (buf_.empty()) {
+    if (auto ev = take(0)) buf_.push_back(*ev);
   }
   if (buf_.empty()) return 0;
   int k = buf_.front();
