@@ -281,7 +281,8 @@ bool WorkArea::seek(const Value& key, std::optional<bool> soft, bool last) {
   }
   s_->tagSynced = true;
   if (!visible()) {
-    if (!stepVisible(+1)) {
+    // Hidden records are passed over away from the key: forward, or backward for SEEK LAST.
+    if (!stepVisible(last ? -1 : +1)) {
       setPhantom(true, false);
       syncRelations();
       return false;
