@@ -45,6 +45,7 @@ void setRelation(std::string_view expr, int childArea) { cur().setRelation(child
 void setFilter(std::string_view cond) { cur().setFilter(cond); }
 
 bool seek(const xb::Value& key) { return cur().seek(key); }
+bool seekExact(const xb::Value& key) { return cur().seek(key, false); }
 void goTop() { cur().goTop(); }
 void skip() { cur().skip(1); }
 bool eof() { return cur().eof(); }

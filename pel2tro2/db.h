@@ -34,6 +34,7 @@ void setRelation(std::string_view expr, int childArea);
 void setFilter(std::string_view cond);
 
 bool seek(const xb::Value& key);  // by the soft-seek switch; returns FOUND()
+bool seekExact(const xb::Value& key);  // as a relation seeks: never soft
 void goTop();
 void skip();
 bool eof();

@@ -18,6 +18,7 @@ double GET_ZETA(Ventas& v) {
     const double nut = db::num(v.itemNut);
     busca += xb::strNumber(nut, 8, 0);
     v.LAST_NUT = nut;
+    v.itemsDe = clave;
   } else {
     busca += xb::strNumber(v.LAST_NUT, 8, 0);
   }

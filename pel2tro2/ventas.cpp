@@ -6,8 +6,10 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 
+#include "pel2tro2/referencia.h"
 #include "pel2tro2/steps.h"
 #include "pel2tro2/ventas.h"
 #include "tolvo/base/str_0.h"
@@ -72,12 +74,15 @@ struct Campos {
   // compitem
   db::Field iCompte, iNumero, iCodigo, iBono, iPrecU, iNeto, iCantid, iMontof, iCosegu, iNut,
       iDescrip;
-  db::Field codvar;                       // producto
-  db::Field codepto, desdepto, dIva;      // deptos
+  db::Field iDepto;                       // compitem, key into deptos
   db::Field ctaId;                        // cta_mad
   db::Field nombre, documento, cuit, ibr, tar1;  // reg_afi
-  db::Field idMandata;                    // entidad
-  db::Field lDescrip, lCos1, lCos2, lCose2, lEnti;  // liquida
+  int aPagos = 0, aRegAfi = 0;
+  // Small reference tables, read once (see referencia.h). Field positions as listed.
+  std::unique_ptr<Referencia> deptos;    // CODEPTO, DESDEPTO, IVA
+  std::unique_ptr<Referencia> producto;  // CODVAR
+  std::unique_ptr<Referencia> liquida;   // DESCRIP, ID_COS1, ID_COS2, COSE2, ID_ENTI
+  std::unique_ptr<Referencia> entidad;   // ID_MANDATA
   // trova_1
   struct T1 {
     db::Field idSuc, compte, numero, numerox, fecha, hora, cajero, vendedor, bruto, os, cosegu,
@@ -95,8 +100,9 @@ struct Campos {
 
 std::string sufijo(int k) { return k == 0 ? std::string() : std::to_string(k + 1); }
 
-void resolver(Campos& c, const Ventas& v, int aPagos, int aProducto, int aDeptos, int aCtaMad,
-              int aRegAfi, int aEntidad, int aLiquida) {
+void resolver(Campos& c, const Ventas& v, int aPagos, int aCtaMad, int aRegAfi) {
+  c.aPagos = aPagos;
+  c.aRegAfi = aRegAfi;
   const int e = v.aCompenca;
   c.fecha = db::field(e, "FECHA"); c.compte = db::field(e, "COMPTE"); c.numero = db::field(e, "NUMERO");
   c.ptoVta = db::field(e, "PTO_VTA"); c.horax = db::field(e, "HORAX"); c.cajero = db::field(e, "CAJERO");
@@ -115,15 +121,10 @@ void resolver(Campos& c, const Ventas& v, int aPagos, int aProducto, int aDeptos
   c.iCompte = db::field(i, "COMPTE"); c.iNumero = db::field(i, "NUMERO"); c.iCodigo = db::field(i, "CODIGO");
   c.iBono = db::field(i, "BONO"); c.iPrecU = db::field(i, "PREC_U"); c.iNeto = db::field(i, "NETO");
   c.iCantid = db::field(i, "CANTID"); c.iMontof = db::field(i, "MONTOF"); c.iCosegu = db::field(i, "COSEGU");
-  c.iNut = db::field(i, "NUT"); c.iDescrip = db::field(i, "DESCRIP");
-  c.codvar = db::field(aProducto, "CODVAR");
-  c.codepto = db::field(aDeptos, "CODEPTO"); c.desdepto = db::field(aDeptos, "DESDEPTO"); c.dIva = db::field(aDeptos, "IVA");
+  c.iNut = db::field(i, "NUT"); c.iDescrip = db::field(i, "DESCRIP"); c.iDepto = db::field(i, "DEPTO");
   c.ctaId = db::field(aCtaMad, "ID");
   c.nombre = db::field(aRegAfi, "NOMBRE"); c.documento = db::field(aRegAfi, "DOCUMENTO");
   c.cuit = db::field(aRegAfi, "CUIT"); c.ibr = db::field(aRegAfi, "IBR"); c.tar1 = db::field(aRegAfi, "TAR1");
-  c.idMandata = db::field(aEntidad, "ID_MANDATA");
-  c.lDescrip = db::field(aLiquida, "DESCRIP"); c.lCos1 = db::field(aLiquida, "ID_COS1");
-  c.lCos2 = db::field(aLiquida, "ID_COS2"); c.lCose2 = db::field(aLiquida, "COSE2"); c.lEnti = db::field(aLiquida, "ID_ENTI");
 
   auto& t = c.t1;
   const int a = v.aTrova1;
@@ -213,6 +214,16 @@ void exportarDocumento(Run& run, Ventas& v, const Campos& c) {
   pago[0] = {"E", "EFVO", db::num(c.efecti)};
   double elre[3] = {0, 0, 0};
 
+  // The document's payment breakdown and customer, as the relations of compenca reach them.
+  db::select(c.aPagos);
+  db::seekExact(xb::Value::text(compte + xb::strNumber(db::num(c.numero), 6, 0)));
+  if (db::num(c.cliente) > 0) {
+    db::select(c.aRegAfi);
+    db::seekExact(db::get(c.cliente));
+  }
+  const auto& liq = c.liquida->find(xb::Value::text(xb::strNumber(db::num(c.liquidac), 4, 0)));
+  const auto& ent = c.entidad->find(liq[4]);
+
   if (empieza(db::text(c.haypagos), "S") && !ES_N2) {
     const std::string d = db::text(c.desglose);
     for (int k = 1; k <= 3; ++k) {
@@ -249,11 +260,11 @@ void exportarDocumento(Run& run, Ventas& v, const Campos& c) {
   db::put(t.cosegu, coseg);
   db::put(t.cosegu2, coseg2);
   db::put(t.liquidac, db::num(c.liquidac));
-  db::put(t.nomLiq, db::text(c.lDescrip));
-  db::put(t.idCos1, db::num(c.lCos1));
-  db::put(t.idCos2, (coseg2 > 0 && empieza(db::text(c.lCose2), "N")) ? run.ENTI_PAP : db::num(c.lCos2));
-  db::put(t.idEnti, db::num(c.lEnti));
-  db::put(t.idMandata, db::num(c.idMandata));
+  db::put(t.nomLiq, liq[0].str);
+  db::put(t.idCos1, liq[1].num);
+  db::put(t.idCos2, (coseg2 > 0 && empieza(liq[3].str, "N")) ? run.ENTI_PAP : liq[2].num);
+  db::put(t.idEnti, liq[4].num);
+  db::put(t.idMandata, ent[0].num);
   db::put(t.efectivo, efecti);
   const std::string autoriz = db::text(c.autoriz);
   for (int k = 0; k < 3; ++k) {
@@ -307,11 +318,14 @@ void exportarDocumento(Run& run, Ventas& v, const Campos& c) {
   };
   db::select(v.aCompitem);
   const std::string clave = compte + xb::strNumber(numero, 6, 0);
-  db::seek(xb::Value::text(clave));
+  // GET_ZETA has just sought the same items when it found them: no second seek.
+  if (v.itemsDe != clave) db::seek(xb::Value::text(clave));
+  v.itemsDe.clear();
   double LE_NOMI = 0, LE_NETO = 0;
   while (!db::eof() && db::text(c.iCompte) == compte && db::num(c.iNumero) == numero) {
     const double precU = db::num(c.iPrecU), neto = db::num(c.iNeto), cantid = db::num(c.iCantid);
     const std::string bono = db::text(c.iBono);
+    const auto& depto = c.deptos->find(xb::Value::text(xb::strNumber(db::num(c.iDepto), 4, 0)));
     db::select(v.aTrova2);
     db::appendBlank();
     db::put(u.idSuc, run.SUSU);
@@ -329,11 +343,11 @@ void exportarDocumento(Run& run, Ventas& v, const Campos& c) {
       db::put(u.pu, run.esMelkano() ? neto : precU);
       db::put(u.netoUnit, neto);
       db::put(u.cantid, cantid);
-      db::put(u.codbar, db::get(c.codvar));
+      db::put(u.codbar, c.producto->find(db::get(c.iCodigo))[0]);
     }
-    db::put(u.idDepto, db::num(c.codepto));
-    db::put(u.descDepto, db::text(c.desdepto));
-    db::put(u.iva, db::num(c.dIva));
+    db::put(u.idDepto, depto[0].num);
+    db::put(u.descDepto, depto[1].str);
+    db::put(u.iva, depto[2].num);
     db::put(u.os, db::num(c.iMontof));
     db::put(u.coseg, db::num(c.iCosegu));
     db::put(u.nut, db::num(c.iNut));
@@ -400,34 +414,26 @@ void prepararVentas(Run& run, Ventas& v, Campos& c) {
   db::indexOn("str(pto_vta,2)+str(nut,8)", "log_zeta", "zeta>0");
   db::setFilter(kFiltroZeta);
   db::goTop();
-  const int aDeptos = db::useNew("deptos", db::Open::Shared);
-  db::setIndex("deptos");
-  db::seek(xb::Value::text(xb::strNumber(0, 4, 0)));
-  v.DEPTO_0 = db::text(db::field("DESDEPTO"));
+  // Departments, products, plans and insurers are small and only read: they are read
+  // once instead of being sought through relations for every document and item.
+  c.deptos = std::make_unique<Referencia>("deptos", "deptos", "", std::vector<std::string>{"CODEPTO", "DESDEPTO", "IVA"});
+  v.DEPTO_0 = c.deptos->find(xb::Value::text(xb::strNumber(0, 4, 0)))[1].str;
   v.aCtaMad = db::useNew("cta_mad", db::Open::Shared);
   db::setIndex("cta_mad1");
-  const int aProducto = db::useNew("producto", db::Open::Shared);
-  db::setIndex("producto", "codigo");
+  c.producto = std::make_unique<Referencia>("producto", "producto", "codigo", std::vector<std::string>{"CODVAR"});
   v.aCompitem = db::useNew("compitem", db::Open::Shared);
   db::setIndex("compitem");
-  db::setRelation("str(depto,4)", aDeptos);
-  db::setRelation("codigo", aProducto);
   const int aPagos = db::useNew("pagos", db::Open::Shared);
   db::setIndex("pagos");
   const int aRegAfi = db::useNew("reg_afi", db::Open::Shared);
   db::setIndex("reg_afi4");
-  const int aEntidad = db::useNew("entidad", db::Open::Shared);
-  db::setIndex("entidad", "id");
-  const int aLiquida = db::useNew("liquida", db::Open::Shared);
-  db::setIndex("liquida1");
-  db::setRelation("id_enti", aEntidad);
+  c.entidad = std::make_unique<Referencia>("entidad", "entidad", "id", std::vector<std::string>{"ID_MANDATA"});
+  c.liquida = std::make_unique<Referencia>(
+      "liquida", "liquida1", "", std::vector<std::string>{"DESCRIP", "ID_COS1", "ID_COS2", "COSE2", "ID_ENTI"});
   v.aCompenca = db::useNew("compenca", db::Open::Shared);
   db::setIndex("efecha");
-  db::setRelation("compte+str(numero,6)", aPagos);
-  db::setRelation("cliente", aRegAfi);
-  db::setRelation("str(liquidac,4)", aLiquida);
 
-  resolver(c, v, aPagos, aProducto, aDeptos, v.aCtaMad, aRegAfi, aEntidad, aLiquida);
+  resolver(c, v, aPagos, v.aCtaMad, aRegAfi);
   v.encCompte = c.compte; v.encNumero = c.numero; v.encPtoVta = c.ptoVta; v.encNuFiscal = c.nuFiscal;
   v.itemCompte = c.iCompte; v.itemNumero = c.iNumero; v.itemNut = c.iNut;
   v.zetaPtoVta = db::field(v.aLogZeta, "PTO_VTA");

@@ -16,6 +16,7 @@ struct Ventas {
   std::string QUE_COMPTES;  // document types exported
   std::string DEPTO_0;      // name of department 0, for rounding records
   double LAST_NUT = 0;      // ticket number of the last document GET_ZETA found items for
+  std::string itemsDe;      // compitem stands on the first item of this document (GET_ZETA)
 
   // Work areas of the walk.
   int aCieLote = 0, aTrova1 = 0, aTrova2 = 0, aLogZeta = 0, aCompitem = 0, aCompenca = 0,

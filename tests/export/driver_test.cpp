@@ -45,7 +45,9 @@ TEST_F(Driver, DatesFromTheCommandLine) {
     EXPECT_EQ(file("trova_0.txt"), c.txt0);
     // The tiny suite sells every day up to yesterday: only yesterday's run finds tickets.
     EXPECT_EQ(!rows("trova_1").empty(), c.ventas);
-    if (!c.ventas) EXPECT_EQ(file("trova_1.txt"), "");
+    if (!c.ventas) {
+      EXPECT_EQ(file("trova_1.txt"), "");
+    }
     xb::closeAll();  // the program ends here with trova_7 still open
   }
 }

@@ -99,7 +99,9 @@ TEST_F(SalesRules, PaymentEntriesAreReadByLetterAndPosition) {
     EXPECT_NEAR(rec.at("REC_TAR").num, c.recTar, 0.001);
     EXPECT_EQ(trim(rec.at("CUENTA").str), c.cuenta);
     EXPECT_EQ(rec.at("SUBCTA").num, c.subcta);
-    if (!c.cuenta.empty()) EXPECT_EQ(rec.at("ID_CTA_MAD").num, ctx_.accounts[1].id);
+    if (!c.cuenta.empty()) {
+      EXPECT_EQ(rec.at("ID_CTA_MAD").num, ctx_.accounts[1].id);
+    }
     // The card fields come from pagos for every document that has one.
     EXPECT_EQ(trim(rec.at("TAR_LOT1").str), c.conPagos ? "77" : "");
   }

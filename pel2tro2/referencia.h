@@ -1,0 +1,33 @@
+// A small suite table (departments, plans, insurers, products) read once, in the order of
+// one of its bags, so that the sales walk finds a related record without a seek per item.
+// It answers as a relation into that order would: the first record, in key order, whose
+// key begins with the text sought (numbers: equal), or the empty record.
+#pragma once
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "xbase/core/value.h"
+
+namespace pel2tro2 {
+
+class Referencia {
+ public:
+  // Opens TABLE shared with BAG (and TAG when given) in a free work area, reads FIELDS of
+  // every record and closes it again.
+  Referencia(std::string_view table, std::string_view bag, std::string_view tag,
+             const std::vector<std::string>& fields);
+
+  // The values of FIELDS (in the order given) of the record reached by KEY.
+  const std::vector<xb::Value>& find(const xb::Value& key) const;
+
+ private:
+  std::vector<std::vector<xb::Value>> records_;
+  std::vector<xb::Value> empty_;
+  std::map<std::string, std::size_t> porTexto_;
+  std::map<double, std::size_t> porNumero_;
+  std::size_t largoClave_ = 0;
+};
+
+}  // namespace pel2tro2
