@@ -60,12 +60,12 @@ std::vector<int> parseKeys(const std::string& text) {
   return keys;
 }
 
-std::vector<Scenario> scenarios(const Rows& rows) {
+std::vector<Scenario> scenarios(const Rows& rows, const std::string& column) {
   std::vector<Scenario> out;
   for (size_t i = 0; i < rows.size();) {
-    const std::string& name = rows[i].at("scenario");
+    const std::string& name = rows[i].at(column);
     size_t j = i;
-    while (j < rows.size() && rows[j].at("scenario") == name) ++j;
+    while (j < rows.size() && rows[j].at(column) == name) ++j;
     out.push_back({i, j, name});
     i = j;
   }

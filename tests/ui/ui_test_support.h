@@ -65,7 +65,7 @@ struct Scenario {
   size_t begin, end;
   std::string name;
 };
-std::vector<Scenario> scenarios(const Rows& rows);
+std::vector<Scenario> scenarios(const Rows& rows, const std::string& column = "scenario");
 
 // Characters (escaped) and run-length attributes of every screen row, columns C1..C2.
 struct ScreenShot {
