@@ -50,6 +50,9 @@ TEST_F(RegistryTest, HostVariablesShareOneStorage) {
   h.CANTID.at(1) = N(3);
   EXPECT_EQ(xb::evalText("CANTID[1] * 2").num, 6);
   EXPECT_THROW(h.DESC.at(3), xb::Error);
+  xb::evalText("CODIG2 := {'  12345', '   777'}");
+  ASSERT_EQ(h.CODIG2.size(), 2u);
+  EXPECT_EQ(h.CODIG2.at(2).str, "   777");
 }
 
 TEST_F(RegistryTest, MissingHostVariableIsARuntimeError) {
