@@ -130,16 +130,6 @@ void changeOwnPassword(long operatorRecord) {
 }
 }  // namespace
 
-long long GET_CRC_31() {
-  XB_ROUTINE("GET_CRC_31");
-  std::vector<CrcField> rec;
-  const std::vector<db::FieldInfo> info = db::fields();
-  rec.reserve(info.size());
-  for (std::size_t i = 0; i < info.size(); ++i)
-    rec.push_back({info[i].name, info[i].type, info[i].len, info[i].dec, db::fieldAt(static_cast<int>(i))});
-  return crc31(rec);
-}
-
 bool OK_VENDE(std::string QUE, double QUIEN) {
   XB_ROUTINE("OK_VENDE");
   const Host& h = host();

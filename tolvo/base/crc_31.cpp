@@ -1,4 +1,6 @@
 #include "tolvo/base/acceso.h"
+#include "tolvo/base/db.h"
+#include "xbase/platform/callstack.h"
 
 #include <cmath>
 
@@ -31,6 +33,16 @@ long long crc31(std::span<const CrcField> fields) {
     for (char c : part) sum += static_cast<unsigned char>(c);
   }
   return static_cast<long long>(std::trunc(static_cast<double>(sum) / kCrcDivisor * kCrcMultiplier));
+}
+
+long long GET_CRC_31() {
+  XB_ROUTINE("GET_CRC_31");
+  std::vector<CrcField> rec;
+  const std::vector<db::FieldInfo> info = db::fields();
+  rec.reserve(info.size());
+  for (std::size_t i = 0; i < info.size(); ++i)
+    rec.push_back({info[i].name, info[i].type, info[i].len, info[i].dec, db::fieldAt(static_cast<int>(i))});
+  return crc31(rec);
 }
 
 }  // namespace tolvo
