@@ -75,48 +75,39 @@ TEST_F(KeyboardTest, ChrZeroIsAKeyOfItsOwn) {
 }
 
 TEST_F(KeyboardTest, MaskDropsOrSkipsEvents) {
-  // Not waiting: a masked event is dropped and LASTKEY becomes 0.
-  con().keyPut(key::MouseMove);
-  con().keyPut(65);
-  int a = con().inkey(), la = con().lastKey(), b = con().inkey(), lb = con().lastKey();
-  EXPECT_EQ(fmt::format("{},{},{},{} nextkey_after={}", a, la, b, lb, con().nextKey()),
-            expect("default mask: HB_KEYPUT({1001,65}); then INKEY(),LASTKEY(),INKEY(),LASTKEY()"));
-  // Waiting: skipped; the timeout keeps LASTKEY.
-  con().keyPut(key::MouseMove);
-  con().keyPut(65);
-  a = con().inkey(0.3);
-  la = con().lastKey();
-  b = con().inkey(0.3);
-  lb = con().lastKey();
-  EXPECT_EQ(fmt::format("{},{},{},{} nextkey_after={}", a, la, b, lb, con().nextKey()),
-            expect("HB_KEYPUT({1001,65}); then INKEY(0.3),LASTKEY(),INKEY(0.3),LASTKEY()"));
-  // The mask argument admits mouse events.
-  con().keyPut(key::MouseMove);
-  con().keyPut(65);
-  a = con().inkey(0.3, key::MaskAll);
-  la = con().lastKey();
-  b = con().inkey(0.3, key::MaskAll);
-  lb = con().lastKey();
-  EXPECT_EQ(fmt::format("{},{},{},{} nextkey_after={}", a, la, b, lb, con().nextKey()),
-            expect("HB_KEYPUT({1001,65}); then INKEY(0.3,INKEY_ALL),LASTKEY() twice"));
-  // SET EVENTMASK to all, then an INKEY mask of keyboard only.
-  rt().set.eventmask = key::MaskAll;
-  con().keyPut(key::WheelForward);
-  con().keyPut(66);
-  a = con().inkey();
-  la = con().lastKey();
-  b = con().inkey();
-  lb = con().lastKey();
-  EXPECT_EQ(fmt::format("{},{},{},{} nextkey_after={}", a, la, b, lb, con().nextKey()),
-            expect("SET(_SET_EVENTMASK,INKEY_ALL); HB_KEYPUT({1014,66}); INKEY(),LASTKEY() twice"));
-  con().keyPut(key::WheelForward);
-  con().keyPut(66);
-  a = con().inkey(0.3, key::MaskKeyboard);
-  la = con().lastKey();
-  b = con().inkey(0.3, key::MaskKeyboard);
-  lb = con().lastKey();
-  EXPECT_EQ(fmt::format("{},{},{},{} nextkey_after={}", a, la, b, lb, con().nextKey()),
-            expect("same mask; HB_KEYPUT({1014,66}); INKEY(0.3,INKEY_KEYBOARD),LASTKEY() twice"));
+  // Two events put, then two reads, each followed by LASTKEY(); NEXTKEY() at the end.
+  // Not waiting, a refused event is dropped and LASTKEY becomes 0; waiting, it is skipped
+  // and the timeout that follows keeps LASTKEY.
+  struct Case {
+    const char* statement;
+    int eventmask;                  // SET EVENTMASK
+    int first, second;              // events put
+    std::optional<double> seconds;  // INKEY(seconds) or INKEY()
+    std::optional<int> mask;        // INKEY's mask argument
+  };
+  const Case cases[] = {
+      {"default mask: HB_KEYPUT({1001,65}); then INKEY(),LASTKEY(),INKEY(),LASTKEY()",
+       key::MaskKeyboard, key::MouseMove, 65, {}, {}},
+      {"HB_KEYPUT({1001,65}); then INKEY(0.3),LASTKEY(),INKEY(0.3),LASTKEY()",
+       key::MaskKeyboard, key::MouseMove, 65, 0.3, {}},
+      {"HB_KEYPUT({1001,65}); then INKEY(0.3,INKEY_ALL),LASTKEY() twice",
+       key::MaskKeyboard, key::MouseMove, 65, 0.3, key::MaskAll},
+      {"SET(_SET_EVENTMASK,INKEY_ALL); HB_KEYPUT({1014,66}); INKEY(),LASTKEY() twice",
+       key::MaskAll, key::WheelForward, 66, {}, {}},
+      {"same mask; HB_KEYPUT({1014,66}); INKEY(0.3,INKEY_KEYBOARD),LASTKEY() twice",
+       key::MaskAll, key::WheelForward, 66, 0.3, key::MaskKeyboard},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.statement);
+    rt().set.eventmask = c.eventmask;
+    con().keyPut(c.first);
+    con().keyPut(c.second);
+    auto read = [&] { return c.seconds ? con().inkey(*c.seconds, c.mask) : con().inkey(c.mask); };
+    int a = read(), la = con().lastKey();
+    int b = read(), lb = con().lastKey();
+    EXPECT_EQ(fmt::format("{},{},{},{} nextkey_after={}", a, la, b, lb, con().nextKey()),
+              expect(c.statement));
+  }
 }
 
 TEST_F(KeyboardTest, TimeoutNextKeyAndLastKey) {

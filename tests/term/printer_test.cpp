@@ -75,35 +75,28 @@ TEST_F(PrinterTest, ConsoleLinesIntoAnAdditivePrinterFile) {
   EXPECT_EQ(con().screen().rowText(1, 0, 3), "    ");  // the console was off
 }
 
+// SET PRINTER TO file; SET DEVICE TO PRINTER; @ row,col SAY text ...; SET DEVICE TO
+// SCREEN; SET PRINTER TO. A row of -1 stands for PROW()+1.
+void devicePass(Console& c, const char* file, std::initializer_list<std::tuple<int, int, const char*>> says) {
+  c.setPrinterFile(file);
+  c.setDevice(term::Device::Printer);
+  for (auto [r, col, text] : says) c.say(r < 0 ? c.prow() + 1 : r, col, text);
+  c.setDevice(term::Device::Screen);
+  c.setPrinterFile({});
+}
+
 TEST_F(PrinterTest, DeviceOutputMovesThePrinterHead) {
   rt().set.eol = "\n";
   // printer-device.tsv: a fresh program
-  Console& c = con();
-  c.setPrinterFile("prn3");
-  c.setDevice(term::Device::Printer);
-  c.say(1, 0, "r1");
-  c.say(1, 5, "c5");
-  c.say(1, 2, "c2");
-  c.say(3, 2, "r3");
-  c.say(c.prow() + 1, 0, "next");
-  c.say(2, 0, "back");
-  c.setDevice(term::Device::Screen);
-  c.setPrinterFile({});
+  devicePass(con(), "prn3",
+             {{1, 0, "r1"}, {1, 5, "c5"}, {1, 2, "c2"}, {3, 2, "r3"}, {-1, 0, "next"}, {2, 0, "back"}});
   auto rows = xbtest::readTsv("printer-device.tsv");
   EXPECT_EQ(slurp("prn3.prn"), xbtest::unescape(rows.at(0).at("file_bytes")));
-  EXPECT_EQ(c.screen().rowText(1, 0, 5), "      ");  // nothing on the screen
+  EXPECT_EQ(con().screen().rowText(1, 0, 5), "      ");  // nothing on the screen
 
   // printer.tsv prn2: the same program after the prn1 passes; the head position persists
   // across SET PRINTER TO.
-  c.setPrinterFile("prn2");
-  c.setDevice(term::Device::Printer);
-  c.say(1, 0, "r1");
-  c.say(1, 5, "c5");
-  c.say(3, 2, "r3");
-  c.say(c.prow() + 1, 0, "next");
-  c.say(2, 0, "back");
-  c.setDevice(term::Device::Screen);
-  c.setPrinterFile({});
+  devicePass(con(), "prn2", {{1, 0, "r1"}, {1, 5, "c5"}, {3, 2, "r3"}, {-1, 0, "next"}, {2, 0, "back"}});
   EXPECT_EQ(slurp("prn2.prn"), printerRun(1, "SET PRINTER TO prn2"));
 }
 
