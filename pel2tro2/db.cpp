@@ -64,7 +64,8 @@ Field field(std::string_view name) { return field(area(), name); }
 Field field(int a, std::string_view name) {
   const int pos = at(a).fieldPos(name);
   if (pos == 0) throw xb::Error("DBCMD", xb::eg::NoVar, 1003, "Variable does not exist", std::string(name), at(a).alias());
-  return {a, pos};
+  const auto& info = at(a).fieldInfo(pos);
+  return {a, pos, info.len, info.dec};
 }
 
 xb::Value get(const Field& f) { return at(f.area).get(f.index); }
@@ -73,10 +74,7 @@ std::string text(const Field& f) { return at(f.area).get(f.index).str; }
 int32_t date(const Field& f) { return at(f.area).get(f.index).jd; }
 
 void put(const Field& f, const xb::Value& v) { at(f.area).put(f.index, v); }
-void put(const Field& f, double n) {
-  const auto& info = at(f.area).fieldInfo(f.index);
-  at(f.area).put(f.index, xb::Value::number(n, info.len, info.dec));
-}
+void put(const Field& f, double n) { at(f.area).put(f.index, xb::Value::number(n, f.len, f.dec)); }
 void put(const Field& f, std::string_view s) { at(f.area).put(f.index, xb::Value::text(s)); }
 void putDate(const Field& f, int32_t julian) { at(f.area).put(f.index, xb::Value::date(julian)); }
 

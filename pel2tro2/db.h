@@ -48,6 +48,8 @@ void commit();
 struct Field {
   int area = 0;
   int index = -1;
+  int len = 0;  // width and decimals, for numbers written into it
+  int dec = 0;
 };
 Field field(std::string_view name);               // in the current area
 Field field(int area, std::string_view name);

@@ -36,6 +36,8 @@ Referencia::Referencia(std::string_view table, std::string_view bag, std::string
       porTexto_.emplace(k.str, records_.size() - 1);
     }
   }
+  for (const auto& [k, i] : porTexto_)
+    if (k.size() == largoClave_) exacto_.emplace(k, i);
   a.close();
   xb::select(anterior);
 }
@@ -46,6 +48,10 @@ const std::vector<xb::Value>& Referencia::find(const xb::Value& key) const {
     return it == porNumero_.end() ? empty_ : records_[it->second];
   }
   if (!key.isText() || key.str.size() > largoClave_) return empty_;
+  if (key.str.size() == largoClave_) {
+    auto it = exacto_.find(key.str);
+    return it == exacto_.end() ? empty_ : records_[it->second];
+  }
   // The prefix rule of a seek: the first key in order that begins with the text.
   auto it = porTexto_.lower_bound(key.str);
   if (it == porTexto_.end() || it->first.compare(0, key.str.size(), key.str) != 0) return empty_;

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "xbase/core/value.h"
@@ -26,6 +27,7 @@ class Referencia {
   std::vector<std::vector<xb::Value>> records_;
   std::vector<xb::Value> empty_;
   std::map<std::string, std::size_t> porTexto_;
+  std::unordered_map<std::string, std::size_t> exacto_;  // keys of full length, the usual case
   std::map<double, std::size_t> porNumero_;
   std::size_t largoClave_ = 0;
 };
