@@ -108,4 +108,10 @@ TEST_F(AlertReplay, EveryCase) {
   EXPECT_EQ(cases, 7);
 }
 
+TEST_F(AlertReplay, ABoxWithoutButtonsCanBeLeft) {
+  term->type({key::Enter});
+  EXPECT_EQ(ui::alert("Nada que elegir", {}), 1);
+  EXPECT_EQ(term->guardEscs, 0);
+}
+
 }  // namespace

@@ -36,8 +36,10 @@ std::vector<std::string> alertLines(std::string_view message, int cols) {
   return out;
 }
 
-int alert(std::string_view message, const std::vector<std::string>& buttons, std::string_view boxColor,
+int alert(std::string_view message, const std::vector<std::string>& given, std::string_view boxColor,
           std::string_view selectedColor) {
+  // A box without buttons still needs a way out.
+  const std::vector<std::string> buttons = given.empty() ? std::vector<std::string>{"Ok"} : given;
   Console& con = console();
   const int rows = con.maxRow() + 1, cols = con.maxCol() + 1;
   const term::Attr boxAttr = term::colorToAttr(boxColor), selAttr = term::colorToAttr(selectedColor);

@@ -8,7 +8,8 @@
 namespace xb::ui {
 
 // Shows MESSAGE (";" starts a new line; long lines are wrapped at a blank) with BUTTONS and
-// waits for a choice: the chosen button from 1, or 0 when Esc closed the box. The screen
+// waits for a choice: the chosen button from 1, or 0 when Esc closed the box (no buttons:
+// a single "Ok"). The screen
 // under the box, the cursor position and its shape are restored afterwards.
 int alert(std::string_view message, const std::vector<std::string>& buttons,
           std::string_view boxColor = "W+/R", std::string_view selectedColor = "W+/B");
