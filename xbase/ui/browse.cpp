@@ -131,14 +131,8 @@ int Browser::edit(int first) {
         pending = k;
         break;
       case key::Ins: set.insert = !set.insert; con_.setCursor(set.insert ? term::CursorInsert : term::CursorNormal); break;
-      case key::Home: eb.home(); break;
-      case key::End: eb.end(); break;
-      case key::Left: eb.left(); break;
-      case key::Right: eb.right(); break;
-      case key::BS: eb.backspace(); break;
-      case key::Del: eb.del(); break;
-      case key::CtrlY: eb.delEnd(); break;
       default:
+        if (eb.editKey(k)) break;
         if (k >= 32 && k <= 255 && eb.type(static_cast<char>(k), set.insert) && eb.typedOut())
           done = keep = true;
         break;

@@ -6,6 +6,7 @@
 #include "xbase/core/date.h"
 #include "xbase/core/numeric.h"
 #include "xbase/core/text.h"
+#include "xbase/term/keys.h"
 
 namespace xb::ui {
 
@@ -290,6 +291,21 @@ void EditBuffer::delEnd() {
   for (int j = pos_; j < static_cast<int>(buf_.size()); ++j)
     if (editable(j)) buf_[j] = ' ';
   changed_ = true;
+}
+
+bool EditBuffer::editKey(int key) {
+  switch (key) {
+    case key::Home: home(); return true;
+    case key::End: end(); return true;
+    case key::Left: left(); return true;
+    case key::Right: right(); return true;
+    case key::CtrlLeft: wordLeft(); return true;
+    case key::CtrlRight: wordRight(); return true;
+    case key::BS: backspace(); return true;
+    case key::Del: del(); return true;
+    case key::CtrlY: delEnd(); return true;
+    default: return false;
+  }
 }
 
 void EditBuffer::toDecimalPoint() {

@@ -38,6 +38,9 @@ class EditBuffer {
   void backspace();
   void del();
   void delEnd();
+  // The editing keys by code (Home, End, Left, Right, Ctrl+Left, Ctrl+Right, BS, Del,
+  // Ctrl+Y); false for any other key.
+  bool editKey(int key);
   // "." or "," in a numeric field: the number is laid out again and the cursor goes to the
   // first decimal place (to the last position when there are no decimals).
   void toDecimalPoint();

@@ -136,18 +136,9 @@ void applyKey(ReadRun& run, Get& g, int key) {
       showScoreboard();
       return;
     case key::CtrlU: g.undo(); return;
-    case key::Home: b.home(); return;
-    case key::End: b.end(); return;
-    case key::Left: b.left(); return;
-    case key::Right: b.right(); return;
-    case key::CtrlLeft: b.wordLeft(); return;
-    case key::CtrlRight: b.wordRight(); return;
-    case key::BS: b.backspace(); return;
-    case key::Del: b.del(); return;
-    case key::CtrlY: b.delEnd(); return;
     default: break;
   }
-  if (key < 32 || key > 255) return;
+  if (b.editKey(key) || key < 32 || key > 255) return;
   char c = static_cast<char>(key);
   if (b.type() == 'N' && (c == '.' || c == ',')) {
     b.toDecimalPoint();
