@@ -208,14 +208,6 @@ void Browser::run() {
       case key::PgUp: leaveAppend(); view_.pageUp(); break;
       case key::CtrlPgDn: leaveAppend(); view_.goBottom(); break;
       case key::CtrlPgUp: leaveAppend(); view_.goTop(); break;
-      case key::Right: view_.right(); break;
-      case key::Left: view_.left(); break;
-      case key::Home: view_.home(); break;
-      case key::End: view_.end(); break;
-      case key::CtrlHome: view_.firstColumn(); break;
-      case key::CtrlEnd: view_.lastColumn(); break;
-      case key::CtrlLeft: view_.panLeft(); break;
-      case key::CtrlRight: view_.panRight(); break;
       case key::Del:
         if (append_ || a_.eof()) break;
         if (a_.deleted()) a_.recall();
@@ -223,6 +215,7 @@ void Browser::run() {
         view_.refreshCurrentRow();
         break;
       default:
+        if (view_.columnKey(key)) break;
         if (key == key::Enter) pending = edit(0);
         else if (key >= 32 && key <= 255) pending = edit(key);
         break;

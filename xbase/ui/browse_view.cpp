@@ -5,6 +5,7 @@
 #include "xbase/core/date.h"
 #include "xbase/core/numeric.h"
 #include "xbase/term/console.h"
+#include "xbase/term/keys.h"
 
 namespace xb::ui {
 
@@ -403,6 +404,20 @@ void BrowseView::panRight() {
   layout();
   colPos_ = std::clamp(colPos_, leftCol_, lastShown_);
   drawAll();
+}
+
+bool BrowseView::columnKey(int key) {
+  switch (key) {
+    case key::Right: right(); return true;
+    case key::Left: left(); return true;
+    case key::Home: home(); return true;
+    case key::End: end(); return true;
+    case key::CtrlHome: firstColumn(); return true;
+    case key::CtrlEnd: lastColumn(); return true;
+    case key::CtrlLeft: panLeft(); return true;
+    case key::CtrlRight: panRight(); return true;
+    default: return false;
+  }
 }
 
 }  // namespace xb::ui

@@ -72,6 +72,9 @@ class BrowseView {
   void lastColumn();
   void panLeft();
   void panRight();
+  // The column keys (Left, Right, Home, End, Ctrl+Home, Ctrl+End, Ctrl+Left, Ctrl+Right):
+  // false for any other key.
+  bool columnKey(int key);
   void setRowPos(int r) { rowPos_ = r; }
   // Column widths are fixed when the view is made; the value width of column I.
   int valueWidth(int i) const { return valW_[i]; }

@@ -84,15 +84,7 @@ bool dbedit(int top, int left, int bottom, int right, RowSource& rows, std::vect
       case key::PgUp: if (!view.pageUp()) hit = 1; break;
       case key::CtrlPgDn: view.goBottom(); break;
       case key::CtrlPgUp: view.goTop(); break;
-      case key::Right: view.right(); break;
-      case key::Left: view.left(); break;
-      case key::Home: view.home(); break;
-      case key::End: view.end(); break;
-      case key::CtrlHome: view.firstColumn(); break;
-      case key::CtrlEnd: view.lastColumn(); break;
-      case key::CtrlLeft: view.panLeft(); break;
-      case key::CtrlRight: view.panRight(); break;
-      default: handled = false; break;
+      default: handled = view.columnKey(key); break;
     }
     if (handled) {
       idleDue = true;
