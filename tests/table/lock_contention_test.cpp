@@ -126,6 +126,34 @@ TEST_F(LockContention, LocksSitWhereTheEngineLooksForThem) {
   EXPECT_FALSE(byteLocked(file("t.dbf"), 0x7FFFFFFE));  // the append byte lies outside
 }
 
+TEST_F(LockContention, ChangesInOneAreaAreSeenThroughAnother) {
+  makeTable("t", 50);
+  useArea("t", {}, false);
+  area().indexOn("T", "T");
+  closeAll();
+  int a = useArea("t", "A", true);
+  int b = useArea("t", "B", true);
+  area(a).setOrder("T");
+  area(b).setOrder("T");
+  EXPECT_FALSE(area(b).seek(Value::text("NEW")));
+  for (uint32_t r : {7u, 30u}) {
+    area(a).goTo(r);
+    ASSERT_TRUE(area(a).rlock());
+    area(a).put("T", Value::text("NEW"));
+    area(a).unlock();
+  }
+  ASSERT_TRUE(area(a).appendBlank());
+  area(a).put("T", Value::text("NEW"));
+  area(a).unlock();
+  // B's view of the bag is refreshed by the change counter: all three keys, in record order.
+  std::vector<uint32_t> found;
+  for (bool f = area(b).seek(Value::text("NEW")); f && !area(b).eof() && area(b).get("T").str == "NEW  ";
+       area(b).skip())
+    found.push_back(area(b).recno());
+  EXPECT_EQ(found, (std::vector<uint32_t>{7, 30, 51}));
+  EXPECT_EQ(area(b).lastRec(), 51u);
+}
+
 TEST_F(LockContention, OpenModesExclude) {
   makeTable("t", 1);
   EXPECT_EQ(useArea("t", "X", false), 1);
