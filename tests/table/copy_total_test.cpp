@@ -153,8 +153,9 @@ TEST_F(CopyTotal, TotalSumsRunsOfEqualKeys) {
 }
 
 TEST_F(CopyTotal, DelimitedCopyInRecordOrder) {
-  src().setOrder(0);
+  ASSERT_EQ(src().ordName(), "KEY");  // the controlling order does not change the line order
   copyDelimited(src(), "deli1");
+  EXPECT_EQ(src().ordName(), "KEY");
   std::string want;
   for (char c : readFile(dataPath("copy/deli1.txt"))) {
     if (c == '\n') want += "\r\n";  // the vector was written with LF line ends

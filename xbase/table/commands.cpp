@@ -246,6 +246,19 @@ long copyDelimited(WorkArea& src, std::string_view target, std::string_view forC
   std::string out, line;
   long n = 0;
   Value v;
+  // The suite's text copies are in record-number order whatever order controls the area.
+  int order = src.indexOrd();
+  src.setOrder(0);
+  struct Restore {
+    WorkArea& w;
+    int order;
+    ~Restore() {
+      try {
+        w.setOrder(order);
+      } catch (...) {
+      }
+    }
+  } restore{src, order};
   for (src.goTop(); !src.eof(); src.skip(1)) {
     if (!evalFor(cond, src.number())) continue;
     line.clear();

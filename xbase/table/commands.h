@@ -27,7 +27,7 @@ long appendFrom(WorkArea& dst, std::string_view source, std::string_view forCond
 long total(WorkArea& src, std::string_view keyExpr, const std::vector<std::string>& fields,
            std::string_view target, std::string_view forCond = {});
 // COPY TO target DELIMITED: the suite's text copy (".txt" added when no extension): one
-// line per record, CR LF ends, text in double quotes without trailing blanks, numbers
+// line per record in record-number order (SET DELETED and a filter still apply), CR LF ends, text in double quotes without trailing blanks, numbers
 // without leading blanks, dates yyyymmdd, logicals T/F, memo fields left out; a comma only
 // after something was written on the line; 0x1A at the end; no records: an empty file.
 long copyDelimited(WorkArea& src, std::string_view target, std::string_view forCond = {});
