@@ -137,8 +137,8 @@ void WorkArea::goTo(uint32_t rec) {
 }
 
 void WorkArea::skip(long n) {
-  table();
-  flushRecord();
+  if (!s_->t) table();
+  if (s_->dirty || s_->appended || s_->keysTaken) flushRecord();
   s_->found = false;
   if (n == 0) {
     if (!s_->eof) reread();
@@ -233,7 +233,7 @@ void WorkArea::setRelation(std::string_view childAlias, std::string_view exprTex
 void WorkArea::clearRelations() { s_->relations.clear(); }
 
 void WorkArea::syncRelations() {
-  if (s_->relations.empty() || s_->inRelationSync) return;
+  if (s_->relations.empty() || s_->inRelationSync) return;  // the common case: nothing to do
   s_->inRelationSync = true;
   struct Reset {
     bool& b;
