@@ -118,4 +118,21 @@ TEST_F(BrowseReplay, EveryWaitOfEveryScenario) {
   EXPECT_EQ(scenarios, 9);
 }
 
+// Leaving the append row of an empty table leaves nothing to show; Down opens it again and
+// a typed value makes the first record.
+TEST_F(BrowseReplay, EmptyTableOutsideTheAppendRow) {
+  openTrx(false);
+  std::vector<std::string> status;
+  uitest::feedAtWaits(*term, {key::Up, key::Down, 'X', key::Esc},
+                      [&] { status.push_back(console().screen().rowText(2)); });
+  EXPECT_TRUE(ui::browse());
+  ASSERT_GE(status.size(), 3u);
+  EXPECT_NE(status[0].find("<new>"), std::string::npos) << status[0];
+  EXPECT_NE(status[1].find("<none>"), std::string::npos) << status[1];
+  EXPECT_NE(status[2].find("<new>"), std::string::npos) << status[2];
+  EXPECT_EQ(area().lastRec(), 1u);
+  area().goTo(1);
+  EXPECT_EQ(area().get("ID_TIPO").str, "X");
+}
+
 }  // namespace

@@ -76,6 +76,9 @@ void Browser::status() {
   if (append_ && !appended_) {
     put(inner - 27, "Record");
     put(inner - 4, "<new>");
+  } else if (src_.empty()) {
+    put(inner - 27, "Record");
+    put(inner - 5, "<none>");  // an empty table once its append row was left
   } else {
     put(inner - 27, "Record " + std::to_string(a_.recno()) + "/" + std::to_string(a_.lastRec()));
     if (!a_.eof() && a_.deleted()) put(inner - 40, "<Deleted>");
