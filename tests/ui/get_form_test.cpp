@@ -148,6 +148,20 @@ TEST_F(GetForm, StuffedKeysFromAWhenAreTypedIntoTheField) {
   EXPECT_EQ(otra, "  ");
 }
 
+// A question that refuses Esc, asked with no terminal (a scheduled run): the READ ends
+// instead of waiting for ever.
+TEST_F(GetForm, UnattendedRunDoesNotWaitForEverWithEscapeOff) {
+  std::FILE* out = std::tmpfile();
+  rt().console = std::make_shared<Console>(std::make_unique<term::StreamBackend>(out));
+  rt().set.escape = false;
+  std::string answer = " ";
+  ui::get(12, 40, ui::textRef(answer, "es_ok"), "@!", [&] { return answer == "S" || answer == "N"; });
+  EXPECT_FALSE(ui::read());
+  EXPECT_EQ(answer, " ");
+  rt().console.reset();
+  std::fclose(out);
+}
+
 TEST_F(GetForm, AFieldOnAMissingVariableIsAnError) {
   try {
     ui::get(2, 2, ui::memvarRef("NO_EXISTE"));

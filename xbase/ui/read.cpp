@@ -126,7 +126,9 @@ void applyKey(ReadRun& run, Get& g, int key) {
     case key::CtrlHome: exitWith(g, GetExit::Top); return;
     case key::CtrlW: case key::PgUp: case key::PgDn: exitWith(g, GetExit::Write); return;
     case key::Esc:
-      if (set.escape) {
+      // With nobody at a terminal (a scheduled run) the Esc of an empty wait is the only
+      // answer that can ever come: it ends the READ even with SET ESCAPE OFF.
+      if (set.escape || console().backend().kind() == "stream") {
         g.undo();
         exitWith(g, GetExit::Escape);
       }
