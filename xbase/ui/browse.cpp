@@ -176,7 +176,8 @@ void Browser::run() {
       if (append_) view_.highlightRow(true);
       else view_.highlight(true);
       view_.placeCursor();
-      con_.setCursor(append_ ? term::CursorNormal : term::CursorNone);
+      // The append row shows the cursor, as an edit does.
+      con_.setCursor(!append_ ? term::CursorNone : rt().set.insert ? term::CursorInsert : term::CursorNormal);
       key = con_.inkey(0.0);
       if (append_) view_.highlightRow(false);
       else view_.highlight(false);
