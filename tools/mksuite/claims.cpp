@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "tools/mksuite/own_stream.h"
 #include "tools/mksuite/suite.h"
 #include "xbase/core/date.h"
 #include "xbase/core/numeric.h"
@@ -88,6 +89,7 @@ void fill(TableWriter& t, const Amounts& a, const std::string& nombre, int32_t d
 }  // namespace
 
 void genClaims(Context& ctx) {
+  OwnStream stream(ctx, 202);
   std::vector<Pres> all = fixedPresentations(ctx);
   const int32_t days = std::max(1, ctx.today - ctx.firstDay);
   for (int i = 0; i < ctx.presentations; ++i) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "tools/mksuite/own_stream.h"
 #include "tools/mksuite/suite.h"
 #include "xbase/core/numeric.h"
 
@@ -93,6 +94,7 @@ std::vector<Doc> fixedDocs(Context& ctx) {
 }  // namespace
 
 void genPurchases(Context& ctx) {
+  OwnStream stream(ctx, 101);
   auto pe = ctx.createTable("proveenc", {{"CODIGO", 'C', 6}, {"NOMBRE", 'C', 30}, {"CUIT", 'C', 13}});
   for (const auto& s : kSuppliers) {
     pe->append();
