@@ -222,6 +222,23 @@ TEST_F(DbfWrite, SharedAppendWritesHeaderAtOnceAndNoEofByte) {
   EXPECT_EQ(bytes.substr(bytes.size() - 6), " x1   ");
 }
 
+TEST_F(DbfWrite, AutoIncrementCountsAcrossSessionsAndUsers) {
+  dbCreate("ai", {{"ID", '+', 4, 0}, {"T", 'C', 2, 0}});
+  useArea("ai", {}, false);
+  for (int i = 0; i < 3; ++i) area().appendBlank();
+  closeAll();
+  int a = useArea("ai", "A", true);
+  int b = useArea("ai", "B", true);
+  ASSERT_TRUE(area(a).appendBlank());
+  ASSERT_TRUE(area(b).appendBlank());
+  ASSERT_TRUE(area(a).appendBlank());
+  closeAll();
+  useArea("ai", {}, false, true, true);
+  std::vector<double> ids;
+  for (area().goTop(); !area().eof(); area().skip()) ids.push_back(area().get("ID").num);
+  EXPECT_EQ(ids, (std::vector<double>{1, 2, 3, 4, 5, 6}));
+}
+
 TEST_F(DbfWrite, PackDropsDeletedRecordsAndCompactsMemos) {
   dbCreate("pk", {{"ID", 'N', 3, 0}, {"TXT", 'M', 10, 0}});
   useArea("pk", {}, false);

@@ -185,7 +185,7 @@ void DbfTable::write(uint32_t rec, const char* buf) {
     std::memcpy(cache_.data() + size_t(rec - cacheFirst_) * recLen_, buf, recLen_);
 }
 
-void DbfTable::blankRecord(char* buf, bool takeAutoInc) {
+void DbfTable::blankRecord(char* buf) {
   std::memset(buf, ' ', recLen_);
   for (auto& f : fields_) {
     bool zero = binaryType(f.type) || f.type == 'Q' || f.type == '0' || f.type == 'V' ||
@@ -196,27 +196,34 @@ void DbfTable::blankRecord(char* buf, bool takeAutoInc) {
       for (auto& nf : fields_)
         if (nf.type == '0') buf[nf.offset + f.varBit / 8] |= char(1 << (f.varBit % 8));
     }
-    if (f.type == '+' && takeAutoInc) {
-      // The next value and the step live in the field's descriptor.
-      for (int pos = dbf::kHeaderSize; pos + dbf::kDescriptorSize <= hdrLen_; pos += dbf::kDescriptorSize) {
-        char* d = header_.data() + pos;
-        if (uint8_t(d[0]) == dbf::kDescriptorEnd) break;
-        if (upper(std::string_view(d, strnlen(d, 11))) != f.name) continue;
-        uint32_t next = le32(d + dbf::kFdAutoNext);
-        uint8_t step = uint8_t(d[dbf::kFdAutoStep]);
-        put32(buf + f.offset, next);
-        put32(d + dbf::kFdAutoNext, next + (step ? step : 1));
-        descChanged_ = true;
-      }
+  }
+}
+
+// Auto-increment fields take the next value kept in their descriptor, which moves on by
+// the descriptor's step.
+void DbfTable::takeAutoIncrement(char* buf) {
+  for (auto& f : fields_) {
+    if (f.type != '+') continue;
+    for (int pos = dbf::kHeaderSize; pos + dbf::kDescriptorSize <= hdrLen_; pos += dbf::kDescriptorSize) {
+      char* d = header_.data() + pos;
+      if (uint8_t(d[0]) == dbf::kDescriptorEnd) break;
+      if (upper(std::string_view(d, strnlen(d, 11))) != f.name) continue;
+      uint32_t next = le32(d + dbf::kFdAutoNext);
+      uint8_t step = uint8_t(d[dbf::kFdAutoStep]);
+      put32(buf + f.offset, next);
+      put32(d + dbf::kFdAutoNext, next + (step ? step : 1));
+      descChanged_ = true;
     }
   }
 }
 
-uint32_t DbfTable::append(const char* buf, bool defer) {
+uint32_t DbfTable::append(char* buf, bool defer) {
+  bool autoInc = std::any_of(fields_.begin(), fields_.end(), [](const FieldInfo& f) { return f.type == '+'; });
   if (readonly_) throw Error("DBFCDX", eg::Readonly, 1025, "Read-only", {}, file_.path());
   if (!shared_) {
     (void)defer;  // appended records wait in memory and reach the file together
     uint32_t rec = count_ + 1;
+    if (autoInc) takeAutoIncrement(buf);
     if (pend_.size() >= kCacheBytes) writePending();
     if (pend_.empty()) pendFirst_ = rec;
     pend_.insert(pend_.end(), buf, buf + recLen_);
@@ -232,6 +239,11 @@ uint32_t DbfTable::append(const char* buf, bool defer) {
     if (!lockRecord(rec, true)) {
       unlockHeader();
       return 0;
+    }
+    if (autoInc) {
+      // Other users move the counters too: take them from the file.
+      if (file_.readAt(0, header_.data(), hdrLen_) != hdrLen_) corrupt();
+      takeAutoIncrement(buf);
     }
     file_.writeAt(hdrLen_ + int64_t(rec - 1) * recLen_, buf, recLen_);
     count_ = rec;

@@ -67,14 +67,15 @@ class DbfTable {
   // Reads record REC into BUF (recordLength bytes). False when REC is beyond the file.
   bool read(uint32_t rec, char* buf);
   void write(uint32_t rec, const char* buf);
-  // Appends BUF as a new record and returns its number. Shared: under the append lock, the
-  // count taken from the file size, the header rewritten at once; the caller locks the record.
+  // Appends BUF as a new record and returns its number (0 when the new record cannot be
+  // locked in shared use). Auto-increment fields get their next value here. Shared: under
+  // the append lock, count and counters taken from the file, the header rewritten at once,
+  // the new record locked (the others released).
   // Exclusive use may DEFER the write: the caller then writes the record (write()) before
   // anything else touches the table.
-  uint32_t append(const char* buf, bool defer = false);
-  // A blank record (spaces, zero bytes for binary fields; the auto-increment value is
-  // taken from the descriptor when TAKE_AUTOINC).
-  void blankRecord(char* buf, bool takeAutoInc);
+  uint32_t append(char* buf, bool defer = false);
+  // A blank record: spaces, zero bytes for binary fields.
+  void blankRecord(char* buf);
   void zap();
   void pack(const std::vector<uint32_t>& keep);  // records to keep, in order (exclusive)
   void flush();   // writes pending header changes (exclusive appends are written at close)
@@ -101,6 +102,7 @@ class DbfTable {
   void writeHeader(uint32_t count);
   void writeDescriptors();
   int64_t recordLockOffset(uint32_t rec) const;
+  void takeAutoIncrement(char* buf);
   [[noreturn]] void corrupt() const;
   void invalidateCache() { cacheFirst_ = cacheCount_ = 0; }
   bool pending(uint32_t rec) const {

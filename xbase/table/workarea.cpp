@@ -183,7 +183,7 @@ bool WorkArea::use(const std::string& p, std::string_view alias, bool shared, bo
   s_->alias = std::string(alias);
   s_->rec.resize(s_->t->recordLength());
   s_->blank.resize(s_->t->recordLength());
-  s_->t->blankRecord(s_->blank.data(), false);
+  s_->t->blankRecord(s_->blank.data());
   generation_ = workAreas().nextGeneration();
   // SET AUTOPEN: the production bag (the table's name with .cdx) opens with the table.
   if (rt().set.autopen) {
@@ -314,7 +314,7 @@ bool WorkArea::appendBlank() {
   DbfTable& t = table();
   flushRecord();
   if (t.readonly()) throw Error("DBFCDX", eg::Readonly, 1025, "Read-only", {}, t.path());
-  t.blankRecord(s_->rec.data(), true);
+  t.blankRecord(s_->rec.data());
   // Exclusive: the new record reaches the file once, when it is committed.
   uint32_t rec = t.append(s_->rec.data(), !t.shared());
   if (rec == 0) {
