@@ -52,6 +52,43 @@ TEST_F(Driver, DatesFromTheCommandLine) {
   }
 }
 
+TEST_F(Driver, RunStateFromCountersVatAndPlans) {
+  suite();
+  // No "SU" counter, "MI" 3 from the day FEC_MI; VAT records in lower case, the first that
+  // begins with IVA_1 wins even with a further digit.
+  const int32_t fecMi = yesterday_;
+  {
+    auto t = ctx_.createTable("numeros", {{"TICO", 'C', 2}, {"NUCOM", 'N', 10}});
+    const xb::Ymd im = xb::ymdFromJulian(fecMi);
+    const std::pair<const char*, double> v[] = {{"K2", 9}, {"MI", 3}, {"IM", im.y * 10000.0 + im.m * 100 + im.d}};
+    for (const auto& [tico, nucom] : v) {
+      t->append();
+      t->set("TICO", tico);
+      t->set("NUCOM", nucom);
+    }
+    auto i = ctx_.createTable("ivas", {{"TIPO", 'C', 10}, {"VALOR", 'N', 6, 2}});
+    const std::pair<const char*, double> iv[] = {{"exento", 0}, {"iva_12", 10}, {"IVA_1", 21}};
+    for (const auto& [tipo, valor] : iv) {
+      i->append();
+      i->set("TIPO", tipo);
+      i->set("VALOR", valor);
+    }
+  }
+  std::vector<Doc> d(2);
+  d[0].numero = 41; d[0].fecha = yesterday_ - 1; d[0].iva = 21; d[0].liquidac = 2; d[0].coseg2 = 5;
+  d[0].nominal = d[0].efecti = 100;
+  d[1].numero = 42; d[1].nominal = d[1].efecti = 100;
+  sales(d, {});
+  EXPECT_EQ(pel2tro2::MAIN(std::string(), xb::dtos(yesterday_ - 1), xb::dtos(yesterday_), std::nullopt), 0);
+  const auto t1 = rows("trova_1");
+  ASSERT_EQ(t1.size(), 2u);
+  EXPECT_EQ(t1[0].at("ID_SUC").num, 0);          // no pharmacy counter
+  EXPECT_EQ(t1[0].at("NUMEROX").num, 2000041);   // before FEC_MI: (MI - 1) millions
+  EXPECT_EQ(t1[1].at("NUMEROX").num, 3000042);   // from FEC_MI on: MI millions
+  EXPECT_DOUBLE_EQ(t1[0].at("GRAVADO").num, 210);  // 21 of VAT at the 10% found first
+  EXPECT_EQ(t1[0].at("ID_COS2").num, 25);        // plan 2 sends COSEG2 to the PAP-30 insurer
+}
+
 TEST_F(Driver, EscInTheFormTouchesNothing) {
   suite();
   {
