@@ -56,8 +56,9 @@ void sleepSeconds(double s) {
 }
 
 void run(std::string_view commandLine) {
-  // The platform's interpreter is %COMSPEC% /c (or the shell on this machine).
-  xb::platform().interpreter().run(std::string(commandLine));
+  // The console hands the terminal over while the command runs; its interpreter adds
+  // %COMSPEC% /c (or the shell on this machine).
+  xb::console().run(std::string(commandLine));
 }
 
 std::string env(std::string_view name) {
