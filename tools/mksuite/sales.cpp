@@ -30,20 +30,15 @@ struct Cierre {
   bool pendiente = false;
 };
 
-std::string fmt(const char* f, double v, int w, int d) {
-  (void)f;
-  return xb::strNumber(v, w, d);
-}
-
 // One payment entry of DESGLOSE, laid out at the positions the sale program writes.
 std::string entradaTarjeta(const std::string& codigo, double importe, double tasa) {
-  return "{T " + codigo + " " + fmt("", importe, 12, 2) + "  " + fmt("", tasa, 5, 2) + "}";
+  return "{T " + codigo + " " + xb::strNumber(importe, 12, 2) + "  " + xb::strNumber(tasa, 5, 2) + "}";
 }
 std::string entradaCuenta(const std::string& cuenta, double subcta, double importe) {
-  return "{E " + cuenta + fmt("", subcta, 8, 0) + " " + fmt("", importe, 10, 2) + "}";
+  return "{E " + cuenta + xb::strNumber(subcta, 8, 0) + " " + xb::strNumber(importe, 10, 2) + "}";
 }
 std::string entradaSimple(char letra, double importe) {
-  return std::string("{") + letra + " " + fmt("", importe, 10, 2) + "}";
+  return std::string("{") + letra + " " + xb::strNumber(importe, 10, 2) + "}";
 }
 
 class Ventas {
