@@ -1,5 +1,6 @@
-// The line evaluator behind xbeval: a line is a statement (SET ...) or an expression.
-// Statements are looked up in a table of handlers, so the dot prompt can grow.
+// The line evaluator behind xbeval: a line is a statement (SET ..., USE ..., name := ...)
+// or an expression. Statements are looked up in a table of handlers, one per keyword, so
+// the dot prompt grows by adding handlers (see prompt.h for the work-area statements).
 #pragma once
 #include <functional>
 #include <string>
@@ -8,29 +9,33 @@
 
 namespace xbeval {
 
-// A statement handler gets the text after its keyword(s) and returns the line to print
-// ("" prints nothing). It throws xb::Error for bad arguments.
+// A statement handler gets the text after its keyword(s) and returns the text to print
+// ("" prints nothing; several lines are joined by '\n'). It throws xb::Error when the
+// statement fails.
 using Handler = std::function<std::string(std::string_view rest)>;
 
 struct Statement {
-  std::vector<std::string> words;  // leading keywords, upper case ("SET", "EXACT")
+  // Leading keywords, upper case ("SET", "EXACT"); each also matches its abbreviation to
+  // four letters or more, as the engine's commands do.
+  std::vector<std::string> words;
   Handler run;
 };
 
 class Evaluator {
  public:
+  // Knows the SET switches and the assignment "name := expr".
   Evaluator();
   void add(Statement s);
-  // Runs one input line and returns the output line (without newline), or "" when the
-  // line printed nothing (statements, blank lines).
+  // Runs one input line and returns the output (without final newline), or "" when the
+  // line printed nothing (statements, blank lines). Errors come back as "E\t...".
   std::string line(std::string_view text);
 
  private:
   std::vector<Statement> statements_;
 };
 
-// "C\t..." / "E\tBASE 1003 ..." rendering of an expression's result with the byte escapes
-// of the vector files (bytes below 32, above 126 and the backslash as \xHH).
+// Bytes below 32, above 126 and the backslash as \xHH: how values and screen rows are
+// printed, so that CP850 text survives any terminal.
 std::string escapeBytes(std::string_view s);
 
 }  // namespace xbeval

@@ -1,16 +1,30 @@
-// xbeval: evaluates expression strings read from stdin, one per line, and prints each
-// value's type letter and console text. SET lines change the runtime's switches.
+// xbeval: a dot prompt over a pharmacy's tables. Reads standard input line by line: a
+// statement (USE, SEEK, REPLACE, SET ..., name := value, SCREEN ...) prints nothing unless
+// it fails; an expression prints its type letter, a tab and its value as ? shows it. Errors
+// print E, a tab and the error's subsystem/code and description. The tools module's
+// routines and the host programs' variables are there by name; screens go to a headless
+// console that SCREEN prints.
 #include <iostream>
 #include <string>
 
-#include "tools/xbeval/evaluator.h"
+#include "tolvo/base/plat.h"
+#include "tools/xbeval/prompt.h"
 
 int main() {
+  xbeval::SessionBackend& console = xbeval::startSession();
   xbeval::Evaluator ev;
+  xbeval::addTableStatements(ev);
+  xbeval::addConsoleStatements(ev);
   std::string line;
-  while (std::getline(std::cin, line)) {
-    std::string out = ev.line(line);
-    if (!out.empty()) std::cout << out << '\n';
+  try {
+    while (std::getline(std::cin, line)) {
+      console.newLine();
+      std::string out = ev.line(line);
+      if (!out.empty()) std::cout << out << '\n' << std::flush;
+    }
+  } catch (const tolvo::plat::ProgramEnd& end) {
+    // A routine ended the program (Alt+C, the network alarm): so does the session.
+    return end.code;
   }
   return 0;
 }

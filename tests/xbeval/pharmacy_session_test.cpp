@@ -1,0 +1,85 @@
+// A maintenance session replayed through the xbeval program over a small generated
+// pharmacy: the tools module's routines called by name, work-area statements between them,
+// and the files the session leaves behind.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "xbase/core/runtime.h"
+#include "xbase/table/workarea.h"
+
+namespace {
+
+std::string slurp(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class PharmacySession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    xb::resetRuntime();
+    old_ = std::filesystem::current_path();
+    char tmpl[] = "/tmp/xbeval_pharmacy_XXXXXX";
+    dir_ = mkdtemp(tmpl);
+    const std::string make = std::string(MKSUITE_BIN) + " " + dir_.string() + " --size tiny --seed 1 >/dev/null";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    std::filesystem::current_path(dir_);
+  }
+  void TearDown() override {
+    xb::resetRuntime();
+    std::filesystem::current_path(old_);
+    std::filesystem::remove_all(dir_);
+  }
+
+  // Runs xbeval in the pharmacy's directory with SCRIPT as input; returns what it printed.
+  std::string replay(const std::string& script) {
+    const std::string cmd = std::string(XBEVAL_BIN) + " < " + script + " > session.out";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    return slurp("session.out");
+  }
+
+  // NUCOM of counter TICO in numeros.
+  double counter(const char* tico) {
+    xb::useArea("numeros", {}, true);
+    double n = -1;
+    for (xb::area().goTop(); !xb::area().eof(); xb::area().skip())
+      if (xb::area().get("TICO").str == tico) n = xb::area().get("NUCOM").num;
+    xb::closeAll();
+    return n;
+  }
+
+  std::filesystem::path dir_, old_;
+};
+
+TEST_F(PharmacySession, RoutinesAndStatementsPrintAndLeaveWhatTheyShould) {
+  const double before = counter("CL");
+  const std::string data = XB_TEST_DATA "/xbeval/pharmacy_session";
+  EXPECT_EQ(replay(data + ".txt"), slurp(data + ".out"));
+
+  // The counter took two numbers; the log begins every line with its CR LF.
+  EXPECT_EQ(counter("CL"), before + 2);
+  EXPECT_EQ(slurp("log_xb.txt"), "\r\ncliente 000007\r\nfin");
+  // The customer's name changed on disk, under the record lock the session took.
+  xb::useArea("reg_afi", {}, true);
+  xb::area().goTo(7);
+  EXPECT_EQ(xb::area().get("NOMBRE").str.substr(0, 9), "CAMBIADO ");
+}
+
+TEST_F(PharmacySession, ARoutineThatEndsTheProgramEndsTheSession) {
+  std::ofstream("end.txt") << "1+1\nALARMA()\n2+2\n";
+  const std::string cmd = std::string(XBEVAL_BIN) + " < end.txt > session.out";
+  std::system(cmd.c_str());
+  const std::string out = slurp("session.out");
+  EXPECT_EQ(out.substr(0, out.find('\n')), "N\t         2");
+  EXPECT_EQ(out.find("         4"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,250 @@
+// The dot prompt's statements, each with its success and its failure, replayed as short
+// scripts over a three-customer table. Every case starts from a fresh runtime and fresh
+// copies of the tables.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tolvo/base/host.h"
+#include "tools/xbeval/prompt.h"
+#include "xbase/core/runtime.h"
+#include "xbase/expr/functions.h"
+#include "xbase/table/workarea.h"
+#include "xbase/term/console.h"
+
+namespace xbeval {
+namespace {
+
+class Prompt : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    xb::resetRuntime();
+    old_ = std::filesystem::current_path();
+    char tmpl[] = "/tmp/xbeval_XXXXXX";
+    dir_ = mkdtemp(tmpl);
+    std::filesystem::current_path(dir_);
+    makeTables();
+    console_ = &startSession();
+    ev_ = std::make_unique<Evaluator>();
+    addTableStatements(*ev_);
+    addConsoleStatements(*ev_);
+  }
+  void TearDown() override {
+    ev_.reset();
+    xb::resetRuntime();
+    std::filesystem::current_path(old_);
+    std::filesystem::remove_all(dir_);
+  }
+
+  // cli: customers 1 to 3 with bag cli (tags CLIENTE, NOMBRE); prod: one product.
+  static void makeTables() {
+    xb::dbCreate("cli", {{"CLIENTE", 'N', 6}, {"NOMBRE", 'C', 20}});
+    xb::useArea("cli", {}, false);
+    const char* names[] = {"PEREZ", "ALVAREZ", "GOMEZ"};
+    for (int i = 0; i < 3; ++i) {
+      xb::area().appendBlank();
+      xb::area().put("CLIENTE", xb::Value::number(i + 1, 6, 0));
+      xb::area().put("NOMBRE", xb::Value::text(names[i]));
+    }
+    xb::area().indexOn("cliente", "CLIENTE", "cli");
+    xb::area().indexOn("nombre", "NOMBRE", "cli");
+    xb::area().close();
+    xb::dbCreate("prod", {{"CODIGO", 'C', 7}});
+    xb::closeAll();
+  }
+
+  std::string run(const std::string& line) {
+    console_->newLine();
+    return ev_->line(line);
+  }
+
+  std::filesystem::path dir_, old_;
+  std::unique_ptr<Evaluator> ev_;
+  SessionBackend* console_ = nullptr;
+};
+
+// A script and what each of its lines prints ("" for a quiet statement).
+struct Case {
+  const char* what;
+  std::vector<std::pair<const char*, const char*>> lines;
+};
+
+const Case kCases[] = {
+    {"USE with bag, alias and NEW",
+     {{"USE cli INDEX cli ALIAS c SHARED NEW", ""}, {"ALIAS()", "C\tC"}, {"INDEXORD()", "N\t         1"},
+      {"ORDNAME()", "C\tCLIENTE"}}},
+    {"USE NEW takes the lowest free area and makes it current",
+     {{"USE prod NEW", ""}, {"USE cli NEW", ""}, {"SELECT()", "N\t         2"}, {"SELECT 1", ""},
+      {"USE", ""}, {"USE cli ALIAS c2 NEW", ""}, {"SELECT()", "N\t         1"}}},
+    {"bare USE closes the current area",
+     {{"USE cli", ""}, {"USE", ""}, {"ALIAS()", "C\t"}, {"USED()", "L\t.F."}}},
+    {"USE of a missing table", {{"USE nada", "E\tDBFCDX/1001  Open error: nada.dbf (DOS Error 2)"}}},
+    {"USE of an alias already open",
+     {{"USE cli ALIAS x NEW", ""}, {"USE prod ALIAS x NEW", "E\tDBCMD/1011  Alias already in use: X"}}},
+    {"USE with a clause it does not know", {{"USE cli SIDEWAYS", "E\tBASE/1449  Syntax error: USE"}}},
+    {"SELECT by alias, number and 0",
+     {{"USE cli NEW", ""}, {"USE prod NEW", ""}, {"SELECT cli", ""}, {"SELECT()", "N\t         1"},
+      {"SELECT 2", ""}, {"ALIAS()", "C\tPROD"}, {"SELECT 0", ""}, {"SELECT()", "N\t         3"},
+      {"SELECT('prod')", "N\t         2"}}},
+    {"SELECT of an unknown alias", {{"SELECT zz", "E\tBASE/1002  Alias does not exist: ZZ"}}},
+    {"SET INDEX TO attaches and detaches bags",
+     {{"USE cli", ""}, {"SET INDEX TO cli", ""}, {"INDEXORD()", "N\t         1"}, {"SET INDEX TO", ""},
+      {"INDEXORD()", "N\t         0"}}},
+    {"SET INDEX TO a missing bag",
+     {{"USE cli", ""}, {"SET INDEX TO nobag", "E\tDBFCDX/1003  Open error: nobag.cdx (DOS Error 2)"}}},
+    {"SET ORDER TO by number and by tag",
+     {{"USE cli INDEX cli", ""}, {"SET ORDER TO TAG nombre", ""}, {"INDEXORD()", "N\t         2"},
+      {"GO TOP", ""}, {"NOMBRE", "C\tALVAREZ             "}, {"SET ORDER TO 0", ""},
+      {"INDEXORD()", "N\t         0"}, {"SET ORDER TO 1", ""}, {"INDEXORD()", "N\t         1"}}},
+    {"SET ORDER TO without a table",
+     {{"SET ORDER TO 1", "E\tDBCMD/2001  Workarea not in use: TABLE"}}},
+    {"GO, GOTO and SKIP",
+     {{"USE cli", ""}, {"GO BOTTOM", ""}, {"RECNO()", "N\t         3"}, {"GOTO 2", ""},
+      {"RECNO()", "N\t         2"}, {"GO TOP", ""}, {"SKIP", ""}, {"SKIP 1+0", ""},
+      {"RECNO()", "N\t         3"}, {"SKIP -5", ""}, {"BOF()", "L\t.T."}, {"GO 99", ""}, {"EOF()", "L\t.T."}}},
+    {"GO to something that is no number",
+     {{"USE cli", ""}, {"GO 'x'", "E\tBASE/1099  Argument error: GO"}}},
+    {"GO and SKIP without a table",
+     {{"GO TOP", "E\tDBCMD/2001  Workarea not in use: TABLE"},
+      {"SKIP", "E\tDBCMD/2001  Workarea not in use: TABLE"}}},
+    {"SEEK, with and without SOFTSEEK",
+     {{"USE cli INDEX cli", ""}, {"SEEK 2", ""}, {"FOUND()", "L\t.T."}, {"NOMBRE", "C\tALVAREZ             "},
+      {"SEEK 9", ""}, {"FOUND()", "L\t.F."}, {"EOF()", "L\t.T."}, {"SET SOFTSEEK ON", ""},
+      {"SEEK 1.5", ""}, {"FOUND()", "L\t.F."}, {"RECNO()", "N\t         2"}}},
+    {"SEEK without an order or without a key",
+     {{"USE cli", ""}, {"SEEK 1", "E\tDBFCDX/1201  Work area not indexed: cli.dbf"},
+      {"SEEK", "E\tBASE/1449  Syntax error: SEEK"}}},
+    {"SET EXACT and SET DELETED",
+     {{"SET EXACT ON", ""}, {"'abc' = 'ab'", "L\t.F."}, {"SET EXACT OFF", ""}, {"'abc' = 'ab'", "L\t.T."},
+      {"USE cli", ""}, {"DELETE", ""}, {"SET DELETED ON", ""}, {"GO TOP", ""}, {"RECNO()", "N\t         2"},
+      {"SET DELE OFF", ""}, {"GO TOP", ""}, {"RECNO()", "N\t         1"},
+      {"SET DELETED MAYBE", "E\tBASE/1449  Syntax error: SET"}}},
+    {"REPLACE writes in order, alias->field too",
+     {{"USE cli", ""}, {"GO 3", ""}, {"REPLACE cliente WITH 30, nombre WITH str(cliente, 2)", ""},
+      {"NOMBRE", "C\t30                  "}, {"REPLACE cli->nombre WITH 'X, Y'", ""}, {"NOMBRE", "C\tX, Y                "},
+      {"REPL nombre WITH 'ABBREV'", ""}, {"NOMBRE", "C\tABBREV              "}}},
+    {"REPLACE errors",
+     {{"USE cli", ""}, {"REPLACE nada WITH 1", "E\tBASE/1003  Variable does not exist: NADA"},
+      {"REPLACE cliente WITH 'x'", "E\tDBFCDX/1020  Data type error: CLIENTE"},
+      {"REPLACE cliente", "E\tBASE/1449  Syntax error: REPLACE"}}},
+    {"REPLACE in a shared table wants the record lock",
+     {{"USE cli SHARED", ""}, {"REPLACE nombre WITH 'Z'", "E\tDBFCDX/1022  Lock required: cli.dbf"},
+      {"RLOCK()", "L\t.T."}, {"REPLACE nombre WITH 'Z'", ""}, {"NOMBRE", "C\tZ                   "}}},
+    {"APPEND BLANK, DELETE and RECALL",
+     {{"USE cli", ""}, {"APPE BLAN", ""}, {"RECNO()", "N\t         4"}, {"LASTREC()", "N\t         4"},
+      {"DELETE", ""}, {"DELETED()", "L\t.T."}, {"RECALL", ""}, {"DELETED()", "L\t.F."}}},
+    {"APPEND BLANK, DELETE and RECALL without a table",
+     {{"APPEND BLANK", "E\tDBCMD/2001  Workarea not in use: TABLE"},
+      {"DELETE", "E\tDBCMD/2001  Workarea not in use: DELETE"},
+      {"RECALL", "E\tDBCMD/2001  Workarea not in use: RECALL"}}},
+    {"DELETE in a shared table wants the record lock",
+     {{"USE cli SHARED", ""}, {"DELETE", "E\tDBFCDX/1022  Lock required: cli.dbf"}}},
+    {"CLOSE ALL",
+     {{"USE cli NEW", ""}, {"USE prod NEW", ""}, {"CLOSE ALL", ""}, {"SELECT()", "N\t         1"},
+      {"USED()", "L\t.F."}, {"SELECT('cli')", "N\t         0"}}},
+    {"CLOSE of an unknown alias", {{"CLOSE zz", "E\tBASE/1002  Alias does not exist: ZZ"}}},
+    {"COPY FILE and ERASE",
+     {{"COPY FILE cli.dbf TO copia.dbf", ""}, {"FILE('copia.dbf')", "L\t.T."}, {"ERASE copia.dbf", ""},
+      {"FILE('copia.dbf')", "L\t.F."}, {"ERASE copia.dbf", ""}, {"FERROR()", "N\t         2"},
+      {"COPY FILE ('cli' + '.dbf') TO 'otra.dbf'", ""}, {"FILE('OTRA.DBF')", "L\t.T."}}},
+    {"COPY FILE errors",
+     {{"COPY FILE nada.txt TO otro.txt", "E\tBASE/2012  Open error: nada.txt (DOS Error 2)"},
+      {"COPY FILE cli.dbf otro.txt", "E\tBASE/1449  Syntax error: COPY FILE"},
+      {"ERASE", "E\tBASE/1449  Syntax error: ERASE"}}},
+    {"KEYBOARD fills the buffer afresh",
+     {{"KEYBOARD 'XY'", ""}, {"KEYBOARD 'A;'", ""}, {"INKEY()", "N\t        65"}, {"INKEY()", "N\t        13"},
+      {"INKEY()", "N\t         0"}, {"KEYBOARD", "E\tBASE/1449  Syntax error: KEYBOARD"}}},
+    {"assignment makes a public, keeps arrays and assigns elements",
+     {{"n := 2 * 3", ""}, {"n", "N\t         6"}, {"M->n := n + 1", ""}, {"n", "N\t         7"},
+      {"a := {1, {2, 3}}", ""}, {"a[2][1] := 'x'", ""}, {"a[2, 1]", "C\tx"}, {"LEN(a)", "N\t         2"}}},
+    {"assignment errors",
+     {{"a := {1}", ""}, {"a[2] := 1", "E\tBASE/1133  Bound error: array assign"},
+      {"a[1][1] := 1", "E\tBASE/1069  Argument error: array assign"},
+      {"nada[1] := 1", "E\tBASE/1003  Variable does not exist: NADA"},
+      {"n := 'a' + 1", "E\tBASE/1081  Argument error: +"}, {"n", "E\tBASE/1003  Variable does not exist: N"}}},
+    {"a line that is no statement is an expression",
+     {{"bogus statement", "E\tBASE/1449  Syntax error: &"}, {"SCREEN x", "E\tBASE/1449  Syntax error: SCREEN"}}},
+};
+
+TEST_F(Prompt, StatementsSucceedAndFailAsTheEngineDoes) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    for (const auto& [in, want] : c.lines) EXPECT_EQ(run(in), want) << in;
+  }
+}
+
+TEST_F(Prompt, HostVariablesAreTheSameStorageForCppAndTheLine) {
+  const tolvo::Host& h = tolvo::host();
+  EXPECT_EQ(run("ESCAPAR"), "N\t        27");  // declared as a host program starts them
+  EXPECT_EQ(run("VDDR := 12"), "");
+  EXPECT_EQ(h.VDDR.num(), 12);
+  h.PERFIL2 = "AB";
+  EXPECT_EQ(run("PERFIL2"), "C\tAB");
+  EXPECT_EQ(run("CODIG2 := {'  12345', '    777'}"), "");
+  EXPECT_EQ(run("CANTID := {2, 1}"), "");
+  EXPECT_EQ(run("CANTID[2] := CANTID[1] * 5"), "");
+  ASSERT_EQ(h.CODIG2.size(), 2u);
+  EXPECT_EQ(h.CODIG2.at(2).str, "    777");
+  EXPECT_EQ(h.CANTID.at(2).num, 10);
+  h.DESC.resize(1);
+  h.DESC.at(1) = xb::Value::text("ASPIRINA");
+  EXPECT_EQ(run("DESC[1]"), "C\tASPIRINA");
+}
+
+TEST_F(Prompt, ScreenPrintsTheConsoleRowsWithBytesEscaped) {
+  EXPECT_EQ(run("CARTEL_1('Hola', .T.)"), "U\tNIL");
+  std::string screen = run("SCREEN");
+  std::vector<std::string> rows;
+  for (size_t from = 0;;) {
+    size_t nl = screen.find('\n', from);
+    rows.push_back(screen.substr(from, nl - from));
+    if (nl == std::string::npos) break;
+    from = nl + 1;
+  }
+  ASSERT_EQ(rows.size(), 25u);
+  bool boxed = false;
+  for (const std::string& r : rows)
+    if (r.find("Hola") != std::string::npos) {
+      boxed = r.find("\\xB3") != std::string::npos;  // the box's side in CP850
+      EXPECT_EQ(r.back(), '3') << "trailing blanks are left off";
+    }
+  EXPECT_TRUE(boxed);
+  EXPECT_EQ(rows[0], "");
+}
+
+TEST_F(Prompt, ARoutineWaitingForAKeyTakesWhatKeyboardStuffedThenEsc) {
+  EXPECT_EQ(run("KEYBOARD 'S' + CHR(13)"), "");
+  EXPECT_EQ(run("CARTEL_1G('Seguro?')"), "L\t.T.");
+  // The yes/no box switches Esc off: nothing stuffed, it would wait for ever.
+  EXPECT_EQ(run("CARTEL_1G('Seguro?')"), "E\tTERM/0  Esc ignored: a key is awaited that cannot come");
+  // A routine that polls for a key without waiting (the network alarm beeps until one comes)
+  // gets Esc after a while instead of spinning; a single poll of the line finds nothing.
+  EXPECT_EQ(run("INKEY()"), "N\t         0");
+  EXPECT_EQ(run("NEXTKEY()"), "N\t         0");
+  int polls = 0;
+  xb::registerFunction("POLL_UNTIL_KEY", [&polls](std::span<xb::Value>) {
+    int k = 0;
+    while ((k = xb::console().keys().inkey()) == 0) ++polls;
+    return xb::Value::integer(k);
+  });
+  EXPECT_EQ(run("POLL_UNTIL_KEY()"), "N\t        27");
+  EXPECT_EQ(polls, 999);
+}
+
+TEST_F(Prompt, MemoreadGivesTheFileWithoutItsEndOfFileByte) {
+  EXPECT_EQ(run("PUTLOGTXT('a.txt', 'uno')"), "N\t         0");
+  EXPECT_EQ(run("MEMOREAD('A.TXT')"), "C\t\\x0D\\x0Auno");
+  std::ofstream("dos.txt", std::ios::binary) << "dos\x1A";
+  EXPECT_EQ(run("MEMOREAD('dos.txt')"), "C\tdos");
+  EXPECT_EQ(run("MEMOREAD('nada.txt')"), "C\t");
+  EXPECT_EQ(run("MEMOREAD(1)"), "C\t");
+}
+
+}  // namespace
+}  // namespace xbeval

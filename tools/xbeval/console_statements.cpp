@@ -1,0 +1,116 @@
+// The dot prompt's file and console statements, its MEMOREAD, and the runtime a session
+// starts with.
+#include <fstream>
+#include <iterator>
+
+#include "tolvo/base/base.h"
+#include "tools/xbeval/parse.h"
+#include "tools/xbeval/prompt.h"
+#include "xbase/core/error.h"
+#include "xbase/core/text.h"
+#include "xbase/expr/functions.h"
+#include "xbase/table/commands.h"
+#include "xbase/table/path.h"
+#include "xbase/table/workarea.h"
+#include "xbase/term/backend.h"
+#include "xbase/term/console.h"
+#include "xbase/term/keys.h"
+#include "xbase/core/runtime.h"
+
+namespace xbeval {
+namespace {
+
+// The end-of-file byte that DOS editors leave at the end of a text file; MEMOREAD drops it.
+constexpr char kEofByte = 0x1A;
+
+// COPY FILE <source> TO <target>
+std::string copyFile(std::string_view rest) {
+  std::vector<std::string> w = clauseWords(rest);
+  if (w.size() != 3 || !keywordIs(w[1], "TO")) throw xb::syntaxError("COPY FILE");
+  xb::copyFile(nameArg(w[0], "COPY FILE"), nameArg(w[2], "COPY FILE"));
+  return {};
+}
+
+// ERASE <file>: a file that is not there is no error (FERROR() tells), as in the engine.
+std::string erase(std::string_view rest) {
+  xb::fileErase(nameArg(rest, "ERASE"));
+  return {};
+}
+
+// KEYBOARD <text>: empties the keyboard buffer and puts the text's keys in it, for the
+// next routine that waits for a key.
+std::string keyboard(std::string_view rest) {
+  xb::Value v = evalArg(rest, "KEYBOARD");
+  if (v.isText()) xb::console().keyboard(v.str);
+  else xb::console().keys().clearTypeahead();
+  return {};
+}
+
+// SCREEN: the console's rows as text, trailing blanks left off.
+std::string screen(std::string_view rest) {
+  if (!xb::alltrimView(rest).empty()) throw xb::syntaxError("SCREEN");
+  const xb::term::Screen& s = xb::console().screen();
+  std::string out;
+  for (int r = 0; r < s.rows(); ++r) {
+    if (r > 0) out += '\n';
+    out += escapeBytes(xb::rtrimView(s.rowText(r)));
+  }
+  return out;
+}
+
+// MEMOREAD(<file>): the whole file as text, "" when it cannot be read.
+xb::Value memoread(std::span<xb::Value> a) {
+  if (a.empty() || !a[0].isText()) return xb::Value::text("");
+  std::ifstream in(xb::path::resolve(xb::alltrimView(a[0].str)), std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!text.empty() && text.back() == kEofByte) text.pop_back();
+  return xb::Value::text(std::move(text));
+}
+
+// Functions a dot-prompt session needs that the runtime may not register itself: the
+// runtime's own version wins when it has one.
+void registerMissing(std::string_view name, xb::Builtin fn) {
+  if (!xb::functions().find(name)) xb::registerFunction(name, std::move(fn));
+}
+
+}  // namespace
+
+void addConsoleStatements(Evaluator& ev) {
+  ev.add({{"COPY", "FILE"}, copyFile});
+  ev.add({{"ERASE"}, erase});
+  ev.add({{"KEYBOARD"}, keyboard});
+  ev.add({{"SCREEN"}, screen});
+}
+
+std::optional<int> SessionBackend::readEvent(int timeoutMs) {
+  constexpr int kPollsBeforeEsc = 1000, kMaxEscs = 10000;
+  if (timeoutMs >= 0 && ++polls_ < kPollsBeforeEsc) return std::nullopt;
+  polls_ = 0;
+  if (++escs_ > kMaxEscs)
+    throw xb::Error("TERM", xb::eg::Unsupported, 0, "Esc ignored: a key is awaited that cannot come");
+  return xb::key::Esc;
+}
+
+SessionBackend& startSession() {
+  auto backend = std::make_unique<SessionBackend>();
+  SessionBackend& session = *backend;
+  xb::rt().console.reset();
+  xb::rt().console = std::make_shared<xb::Console>(std::move(backend));
+  xb::initTableLayer();
+  tolvo::declareHostVars();
+  tolvo::registerBaseRoutines();
+  registerMissing("MEMOREAD", memoread);
+  // The keyboard buffer as KEYBOARD left it: INKEY() takes a key without waiting.
+  registerMissing("INKEY", [](std::span<xb::Value>) {
+    return xb::Value::integer(xb::console().keys().inkey());
+  });
+  registerMissing("NEXTKEY", [](std::span<xb::Value>) {
+    return xb::Value::integer(xb::console().keys().nextKey());
+  });
+  registerMissing("LASTKEY", [](std::span<xb::Value>) {
+    return xb::Value::integer(xb::console().keys().lastKey());
+  });
+  return session;
+}
+
+}  // namespace xbeval
