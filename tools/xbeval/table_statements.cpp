@@ -65,12 +65,17 @@ std::string use(std::string_view rest) {
   return {};
 }
 
-// SELECT <alias> | <n> | 0 (0: the lowest free work area)
+// SELECT <alias> | <n> | 0 (0: the lowest free work area) | (<expr>) giving either
 std::string select(std::string_view rest) {
   std::string_view r = xb::alltrimView(rest);
-  if (allDigits(r)) xb::select(std::stoi(std::string(r)));
-  else if (!r.empty() && r.front() == '(') xb::select(static_cast<int>(numberArg(r, "SELECT")));
-  else xb::select(nameArg(r, "SELECT"));
+  if (allDigits(r)) {
+    xb::select(std::stoi(std::string(r)));
+    return {};
+  }
+  xb::Value v = !r.empty() && r.front() == '(' ? evalArg(r, "SELECT") : xb::Value::text(nameArg(r, "SELECT"));
+  if (v.isNumber()) xb::select(static_cast<int>(v.num));
+  else if (v.isText()) xb::select(xb::alltrimView(v.str));
+  else throw xb::argError(1099, "SELECT");
   return {};
 }
 
