@@ -2,7 +2,6 @@
 // pharmacy: the tools module's routines called by name, work-area statements between them,
 // and the files the session leaves behind.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/xbeval/work_dir.h"
 #include "xbase/core/runtime.h"
 #include "xbase/table/workarea.h"
 
@@ -26,18 +26,10 @@ class PharmacySession : public ::testing::Test {
  protected:
   void SetUp() override {
     xb::resetRuntime();
-    old_ = std::filesystem::current_path();
-    char tmpl[] = "/tmp/xbeval_pharmacy_XXXXXX";
-    dir_ = mkdtemp(tmpl);
-    const std::string make = std::string(MKSUITE_BIN) + " " + dir_.string() + " --size tiny --seed 1 >/dev/null";
+    const std::string make = std::string(MKSUITE_BIN) + " . --size tiny --seed 1 >/dev/null";
     ASSERT_EQ(std::system(make.c_str()), 0);
-    std::filesystem::current_path(dir_);
   }
-  void TearDown() override {
-    xb::resetRuntime();
-    std::filesystem::current_path(old_);
-    std::filesystem::remove_all(dir_);
-  }
+  void TearDown() override { xb::resetRuntime(); }
 
   // Runs xbeval in the pharmacy's directory with SCRIPT as input; returns what it printed.
   std::string replay(const std::string& script) {
@@ -56,7 +48,7 @@ class PharmacySession : public ::testing::Test {
     return n;
   }
 
-  std::filesystem::path dir_, old_;
+  xbeval::test::WorkDir dir_{"xbeval_pharmacy"};
 };
 
 TEST_F(PharmacySession, RoutinesAndStatementsPrintAndLeaveWhatTheyShould) {

@@ -2,13 +2,12 @@
 // scripts over a three-customer table. Every case starts from a fresh runtime and fresh
 // copies of the tables.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "tests/xbeval/work_dir.h"
 #include "tolvo/base/host.h"
 #include "tools/xbeval/prompt.h"
 #include "xbase/core/runtime.h"
@@ -23,10 +22,7 @@ class Prompt : public ::testing::Test {
  protected:
   void SetUp() override {
     xb::resetRuntime();
-    old_ = std::filesystem::current_path();
-    char tmpl[] = "/tmp/xbeval_XXXXXX";
-    dir_ = mkdtemp(tmpl);
-    std::filesystem::current_path(dir_);
+    dir_ = std::make_unique<test::WorkDir>("xbeval");
     makeTables();
     console_ = &startSession();
     ev_ = std::make_unique<Evaluator>();
@@ -36,8 +32,7 @@ class Prompt : public ::testing::Test {
   void TearDown() override {
     ev_.reset();
     xb::resetRuntime();
-    std::filesystem::current_path(old_);
-    std::filesystem::remove_all(dir_);
+    dir_.reset();
   }
 
   // cli: customers 1 to 3 with bag cli (tags CLIENTE, NOMBRE); prod: one product.
@@ -62,7 +57,7 @@ class Prompt : public ::testing::Test {
     return ev_->line(line);
   }
 
-  std::filesystem::path dir_, old_;
+  std::unique_ptr<test::WorkDir> dir_;
   std::unique_ptr<Evaluator> ev_;
   SessionBackend* console_ = nullptr;
 };
@@ -106,7 +101,7 @@ const Case kCases[] = {
     {"SET ORDER TO without a table",
      {{"SET ORDER TO 1", "E\tDBCMD/2001  Workarea not in use: TABLE"}}},
     {"GO, GOTO and SKIP",
-     {{"USE cli", ""}, {"GO BOTTOM", ""}, {"RECNO()", "N\t         3"}, {"GOTO 2", ""},
+     {{"USE cli", ""}, {"go bott", ""}, {"RECNO()", "N\t         3"}, {"goto 2", ""},
       {"RECNO()", "N\t         2"}, {"GO TOP", ""}, {"SKIP", ""}, {"SKIP 1+0", ""},
       {"RECNO()", "N\t         3"}, {"SKIP -5", ""}, {"BOF()", "L\t.T."}, {"GO 99", ""}, {"EOF()", "L\t.T."}}},
     {"GO to something that is no number",
