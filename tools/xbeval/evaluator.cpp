@@ -222,6 +222,9 @@ std::string Evaluator::line(std::string_view text) {
     std::string s = e.reportLine();
     if (s.rfind("Error ", 0) == 0) s.erase(0, 6);
     return "E\t" + escapeBytes(s);
+  } catch (const std::exception& e) {
+    // Not an engine error (a fault of ours): say so on the line and go on with the next.
+    return "E\t" + escapeBytes(e.what());
   }
 }
 

@@ -1,6 +1,8 @@
 // The work-area statements of the dot prompt, one short handler per keyword. Clauses are
 // read as the engine's commands write them; table mechanics stay in xbase/table.
 #include <cctype>
+#include <cmath>
+#include <cstdint>
 #include <optional>
 
 #include "tools/xbeval/parse.h"
@@ -23,7 +25,7 @@ bool allDigits(std::string_view s) {
 // A number written after a keyword (GO 5, SKIP -2, SET ORDER TO 2): any numeric expression.
 long numberArg(std::string_view text, const char* statement) {
   xb::Value v = evalArg(text, statement);
-  if (!v.isNumber()) throw xb::argError(1099, statement);
+  if (!v.isNumber() || !(std::fabs(v.num) < 1e15)) throw xb::argError(1099, statement);
   return static_cast<long>(v.num);
 }
 
@@ -65,15 +67,16 @@ std::string use(std::string_view rest) {
   return {};
 }
 
+// The highest work-area number the engine knows; a larger one would only grow the table
+// of areas.
+constexpr double kMaxArea = 65534;
+
 // SELECT <alias> | <n> | 0 (0: the lowest free work area) | (<expr>) giving either
 std::string select(std::string_view rest) {
   std::string_view r = xb::alltrimView(rest);
-  if (allDigits(r)) {
-    xb::select(std::stoi(std::string(r)));
-    return {};
-  }
-  xb::Value v = !r.empty() && r.front() == '(' ? evalArg(r, "SELECT") : xb::Value::text(nameArg(r, "SELECT"));
-  if (v.isNumber()) xb::select(static_cast<int>(v.num));
+  xb::Value v = allDigits(r) || (!r.empty() && r.front() == '(') ? evalArg(r, "SELECT")
+                                                                 : xb::Value::text(nameArg(r, "SELECT"));
+  if (v.isNumber() && v.num >= 0 && v.num <= kMaxArea) xb::select(static_cast<int>(v.num));
   else if (v.isText()) xb::select(xb::alltrimView(v.str));
   else throw xb::argError(1099, "SELECT");
   return {};
@@ -103,8 +106,9 @@ std::string go(std::string_view rest) {
   if (keywordIs(r, "TOP")) xb::area().goTop();
   else if (keywordIs(r, "BOTTOM")) xb::area().goBottom();
   else {
+    // Past the last record (or below 1) the pointer goes to the phantom record.
     long n = numberArg(r, "GO");
-    xb::area().goTo(n < 0 ? 0 : static_cast<uint32_t>(n));
+    xb::area().goTo(n < 0 || n > static_cast<long>(UINT32_MAX) ? 0 : static_cast<uint32_t>(n));
   }
   return {};
 }
