@@ -222,6 +222,37 @@ TEST_F(DbfWrite, SharedAppendWritesHeaderAtOnceAndNoEofByte) {
   EXPECT_EQ(bytes.substr(bytes.size() - 6), " x1   ");
 }
 
+// DBCOMMITALL: records still held in memory by every open area reach the files, with their
+// header counts, while the tables stay open and the current area stays current.
+TEST_F(DbfWrite, CommitAllWritesEveryOpenArea) {
+  dbCreate("c1", {{"A", 'C', 2, 0}});
+  dbCreate("c2", {{"A", 'C', 2, 0}});
+  int a1 = useArea("c1", {}, false);
+  select(3);
+  int a2 = useArea("c2", {}, false, false);
+  for (int n : {a1, a2}) {
+    area(n).appendBlank();
+    area(n).put("A", C("v" + std::to_string(n)));
+    area(n).appendBlank();
+    area(n).put("A", C("w" + std::to_string(n)));
+  }
+  select(a1);
+  std::vector<int> open;
+  workAreas().forEachOpen([&](WorkArea& w) { open.push_back(w.number()); });
+  EXPECT_EQ(open, (std::vector<int>{a1, a2}));
+  commitAll();
+  EXPECT_EQ(workAreas().currentNumber(), a1);
+  for (int n : {a1, a2}) {
+    std::string bytes = readFile(file(n == a1 ? "c1.dbf" : "c2.dbf"));
+    ASSERT_EQ(bytes.size(), size_t(32 + 32 + 2 + 2 * 3 + 1));
+    EXPECT_EQ(bytes[4], 2);
+    EXPECT_EQ(bytes.substr(bytes.size() - 7), " v" + std::to_string(n) + " w" + std::to_string(n) + "\x1A");
+  }
+  // Still open and writable after the commit.
+  area(a2).appendBlank();
+  EXPECT_EQ(area(a2).recno(), 3u);
+}
+
 TEST_F(DbfWrite, AutoIncrementCountsAcrossSessionsAndUsers) {
   dbCreate("ai", {{"ID", '+', 4, 0}, {"T", 'C', 2, 0}});
   useArea("ai", {}, false);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 
 #include "tests/table/table_fixture.h"
 #include "xbase/core/runtime.h"
@@ -210,6 +211,81 @@ TEST_F(LockContention, RecordLockAndAppendLockAcrossProcesses) {
   EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
   area().goTo(3);
   EXPECT_TRUE(area().rlock());  // released with the other process
+}
+
+}  // namespace
+}  // namespace xb::test
+
+namespace xb::test {
+namespace {
+
+// APPEND BLANK in shared use: the new record is current and the area's only lock, held at the
+// byte another user probes, whatever the area held before and through commit and moves.
+TEST_F(LockContention, SharedAppendLeavesTheNewRecordLocked) {
+  struct Case {
+    const char* name;
+    bool productionBag;  // the other lock layout
+    bool autoIncrement;  // counters read from the file under the append lock
+    bool heldOther;      // a lock on another record, released by the append
+    bool heldFile;       // FLOCK held: the record lock rides on it
+  };
+  const Case cases[] = {
+      {"plain", false, false, false, false},
+      {"production bag", true, false, false, false},
+      {"auto-increment", false, true, false, false},
+      {"other record held", true, false, true, false},
+      {"file lock held", false, false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetRuntime();
+    rt().set.defaultDir = dir_;
+    std::filesystem::remove(file("ap.cdx"));
+    std::vector<FieldSpec> fs{{"N", 'N', 10, 0}, {"T", 'C', 5, 0}};
+    if (c.autoIncrement) fs.push_back({"ID", '+', 4, 0});
+    dbCreate("ap", fs);
+    useArea("ap", {}, false);
+    for (int i = 0; i < 3; ++i) area().appendBlank();
+    if (c.productionBag) area().indexOn("T", "T");
+    closeAll();
+    rt().set.autopen = true;
+    int a = useArea("ap", "A", true);
+    int b = useArea("ap", "B", true);
+    WorkArea& wa = area(a);
+    WorkArea& wb = area(b);
+    ASSERT_EQ(wa.table().productionBag(), c.productionBag);
+    if (c.heldOther) {
+      ASSERT_TRUE(wa.rlock(2));
+    }
+    if (c.heldFile) {
+      ASSERT_TRUE(wa.flock());
+    }
+    ASSERT_TRUE(wa.appendBlank());
+    EXPECT_EQ(wa.recno(), 4u);
+    EXPECT_EQ(wa.rlockList(), std::vector<uint32_t>{4});
+    wb.goTo(4);
+    EXPECT_FALSE(wb.rlock()) << "another area locked the new record";
+    if (!c.heldFile) {
+      const int64_t off = c.productionBag ? 0x7FFFFFFE - 4
+                                          : 0x40000000 + wa.table().headerLength() + 3 * wa.table().recordLength();
+      EXPECT_TRUE(byteLocked(file("ap.dbf"), off));
+      if (c.heldOther) {
+        wb.goTo(2);
+        EXPECT_TRUE(wb.rlock()) << "the earlier lock was kept";
+        wb.unlock();
+      }
+    }
+    wa.put("T", Value::text("NEW"));
+    wa.commit();
+    wa.goTop();
+    EXPECT_EQ(wa.rlockList(), std::vector<uint32_t>{4});
+    wb.goTo(4);
+    EXPECT_FALSE(wb.rlock());
+    wa.unlock();
+    EXPECT_TRUE(wb.rlock());
+    EXPECT_EQ(wb.get("T").str, "NEW  ");
+    closeAll();
+  }
 }
 
 }  // namespace

@@ -361,3 +361,80 @@ TEST_F(Navigation, ExpressionsSeeFieldsAndWorkAreaFunctions) {
 
 }  // namespace
 }  // namespace xb::test
+
+namespace xb::test {
+namespace {
+
+class OrderMaintenance : public Navigation {};
+
+// ordDestroy: order numbers close up, a destroyed controlling order leaves none, and the
+// last tag takes its bag file with it; for the production bag the lock layout goes back.
+TEST_F(OrderMaintenance, DestroyingTheLastTagDeletesTheBag) {
+  makeItems("items", true);
+  rt().set.autopen = true;
+  useArea("items", {}, true);
+  WorkArea& wa = area();
+  wa.indexOn("NAME", "BYNAME", "extra");
+  ASSERT_EQ(wa.ordCount(), 6);
+  wa.setOrder("NUM");
+  wa.ordDestroy("code");
+  EXPECT_EQ(wa.ordCount(), 5);
+  EXPECT_EQ(wa.ordName(), "NUM");
+  EXPECT_EQ(wa.indexOrd(), 1);
+  wa.ordDestroy("NUM");
+  EXPECT_EQ(wa.indexOrd(), 0);
+  wa.ordDestroy("BYNAME", "extra");
+  EXPECT_FALSE(fileExists("extra.cdx"));
+  wa.goTo(3);
+  ASSERT_TRUE(wa.rlock());
+  ASSERT_TRUE(wa.table().productionBag());
+  for (const char* t : {"FEC", "NUMN"}) wa.ordDestroy(t);
+  EXPECT_TRUE(fileExists("items.cdx"));
+  wa.ordDestroy("CODEF");
+  EXPECT_FALSE(fileExists("items.cdx"));
+  EXPECT_EQ(wa.ordCount(), 0);
+  EXPECT_FALSE(wa.table().productionBag());
+  // The record lock held across the switch is found at the other layout's byte.
+  int b = useArea("items", "B", true);
+  area(b).goTo(3);
+  EXPECT_FALSE(area(b).rlock());
+  wa.unlock();
+  EXPECT_TRUE(area(b).rlock());
+  closeAll();
+  useArea("items", {}, false);
+  EXPECT_EQ(area().ordCount(), 0);
+}
+
+// PACK builds every open order again in one pass: the bag comes out as a bag built anew over
+// the packed table, with the order numbers kept.
+TEST_F(OrderMaintenance, PackBuildsTheOrdersAgain) {
+  makeItems("items", true);
+  useArea("items", {}, false);
+  WorkArea& wa = area();
+  wa.setIndex({"items"});
+  wa.setOrder("NUMN");
+  wa.goTo(2);
+  wa.deleteRecord();
+  wa.pack();
+  EXPECT_EQ(wa.lastRec(), 5u);
+  EXPECT_EQ(wa.ordName(), "NUMN");
+  std::vector<double> nums;
+  for (wa.goTop(); !wa.eof(); wa.skip()) nums.push_back(wa.get("NUM").num);
+  EXPECT_EQ(nums, (std::vector<double>{1, 10, 11, 12, 20}));
+  EXPECT_EQ(wa.ordKeyCount(wa.ordNumber("CODEF")), 4u);
+  closeAll();
+  std::string packed = readFile(file("items.cdx"));
+  // The same tags built from scratch over the packed table.
+  std::filesystem::remove(file("items.cdx"));
+  useArea("items", {}, false);
+  area().indexOn("CODE", "CODE", "items");
+  area().indexOn("STR(NUM,6)", "NUM", "items");
+  area().indexOn("FECHA", "FEC", "items");
+  area().indexOn("NUM", "NUMN", "items");
+  area().indexOn("CODE", "CODEF", "items", "NUM > 5");
+  closeAll();
+  EXPECT_EQ(packed, readFile(file("items.cdx")));
+}
+
+}  // namespace
+}  // namespace xb::test

@@ -357,7 +357,21 @@ void DbfTable::pack(const std::vector<uint32_t>& keep) {
   file_.truncate(end + 1);
 }
 
-void DbfTable::setProductionBag(bool on) { prodBag_ = on; }
+// The two states lock different bytes: locks already held move to the new layout, so that
+// others keep seeing them and a later unlock finds them.
+void DbfTable::setProductionBag(bool on) {
+  if (on == prodBag_) return;
+  if (!shared_ || !file_.isOpen() || (locks_.empty() && !fileLocked_)) {
+    prodBag_ = on;
+    return;
+  }
+  std::set<uint32_t> held = locks_;
+  bool file = fileLocked_;
+  unlockAll();
+  prodBag_ = on;
+  if (file) lockFile();
+  for (uint32_t r : held) lockRecord(r, false);
+}
 
 int64_t DbfTable::recordLockOffset(uint32_t rec) const {
   if (prodBag_) return dbf::kLockBaseB - int64_t(rec);

@@ -112,6 +112,12 @@ void registerTableFunctions() {
     WorkArea* w = cur();
     setInt(out, w ? (long long)w->ordKeyCount(intArg(a, 0, 0)) : 0);
   });
+  ft.addNative("ORDDESTROY", [](std::span<Value> a, Value& out) {
+    WorkArea* w = cur();
+    if (w && !a.empty() && a[0].isText())
+      w->ordDestroy(a[0].str, a.size() > 1 && a[1].isText() ? std::string_view(a[1].str) : std::string_view());
+    out = Value::nil();
+  });
   ft.addNative("ORDSETFOCUS", [](std::span<Value> a, Value& out) {
     WorkArea* w = cur();
     if (!w) {
@@ -246,6 +252,10 @@ void registerTableFunctions() {
   });
   ft.addNative("DBCOMMIT", [](std::span<Value>, Value& out) {
     if (WorkArea* w = cur()) w->commit();
+    out = Value::nil();
+  });
+  ft.addNative("DBCOMMITALL", [](std::span<Value>, Value& out) {
+    workAreas().commitAll();
     out = Value::nil();
   });
   ft.addNative("DBAPPEND", [](std::span<Value>, Value& out) {

@@ -1,6 +1,7 @@
 // Orders of a work area: bags attached, the controlling order, SEEK, INDEX ON and the
 // maintenance of every order's keys when records change.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "xbase/core/error.h"
@@ -459,28 +460,74 @@ void WorkArea::indexOn(std::string_view keyText, std::string_view tagName, std::
 }
 
 void WorkArea::rebuildOrders() {
-  // Rebuilds every tag of every attached bag in place (after PACK), keeping order numbers.
+  // Every tag of every attached bag built again from one pass over the table (after PACK),
+  // keeping order numbers: each bag written anew as the engine's REINDEX writes it.
   DbfTable& t = *s_->t;
   uint32_t n = t.recCount();
-  for (auto& b : s_->bags) {
-    std::vector<size_t> idx;
-    for (size_t i = 0; i < s_->orders.size(); ++i)
-      if (s_->orders[i].bag == b.get()) idx.push_back(i);
-    cdx::Bag::WriteLock lock(*b);
-    b->zap();
-    for (size_t i : idx) {
-      Order& o = s_->orders[i];
-      CurrentAreaGuard g(number_);
-      for (uint32_t r = 1; r <= n; ++r) {
-        if (!t.read(r, s_->rec.data())) break;
-        s_->recno = r;
-        s_->eof = false;
-        KeyImage img = keyImage(o);
-        if (img.in) o.tag->insert(img.key, r);
+  struct Slot {
+    Order* order;
+    size_t bag, tag;  // index in s_->bags, tag index in that bag
+  };
+  std::vector<Slot> slots;
+  std::vector<std::vector<std::vector<std::pair<std::string, uint32_t>>>> keys(s_->bags.size());
+  for (size_t b = 0; b < s_->bags.size(); ++b) {
+    cdx::Bag& bag = *s_->bags[b];
+    keys[b].resize(bag.tagCount());
+    for (auto& o : s_->orders) {
+      if (o.bag != &bag) continue;
+      for (size_t i = 0; i < bag.tagCount(); ++i)
+        if (&bag.tag(i) == o.tag) {
+          slots.push_back({&o, b, i});
+          keys[b][i].reserve(n);
+        }
+    }
+  }
+  if (!slots.empty()) {
+    CurrentAreaGuard g(number_);
+    for (uint32_t r = 1; r <= n; ++r) {
+      if (!t.read(r, s_->rec.data())) break;
+      s_->recno = r;
+      s_->eof = false;
+      for (const Slot& sl : slots) {
+        KeyImage img = keyImage(*sl.order);
+        if (img.in) keys[sl.bag][sl.tag].emplace_back(std::move(img.key), r);
       }
     }
   }
+  for (size_t b = 0; b < s_->bags.size(); ++b) s_->bags[b]->reindex(std::move(keys[b]), n);
   s_->tagSynced = false;
+}
+
+void WorkArea::ordDestroy(std::string_view tagName, std::string_view bagName) {
+  DbfTable& t = table();
+  flushRecord();
+  std::string want = upper(alltrimView(tagName));
+  std::string bagBase = upper(path::baseName(alltrimView(bagName)));
+  int at = -1;
+  for (size_t i = 0; i < s_->orders.size() && at < 0; ++i)
+    if (s_->orders[i].name == want &&
+        (bagBase.empty() || upper(path::baseName(s_->orders[i].bag->path())) == bagBase))
+      at = int(i);
+  if (at < 0) return;  // the engine says nothing about an unknown tag
+  cdx::Bag* bag = s_->orders[size_t(at)].bag;
+  bag->dropTag(want);
+  s_->orders.erase(s_->orders.begin() + at);
+  if (s_->controlling == at + 1) s_->controlling = 0;
+  else if (s_->controlling > at + 1) --s_->controlling;
+  s_->tagSynced = false;
+  if (bag->tagCount() != 0) return;
+  // A bag without tags is no bag: it is closed and its file deleted. Losing the last tag of
+  // the production bag also ends the production-bag lock layout.
+  std::string bp = bag->path();
+  std::string tableBase = std::string(path::dirName(t.path())) + path::baseName(t.path());
+  bool production = sameFile(std::string(path::dirName(bp)) + path::baseName(bp), tableBase);
+  for (size_t i = 0; i < s_->bags.size(); ++i)
+    if (s_->bags[i].get() == bag) {
+      s_->bags.erase(s_->bags.begin() + long(i));
+      break;
+    }
+  std::remove(bp.c_str());
+  if (production) t.setProductionBag(false);
 }
 
 }  // namespace xb

@@ -1,6 +1,5 @@
 #include "xbase/table/path.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <vector>
@@ -8,6 +7,7 @@
 #include "xbase/core/error.h"
 #include "xbase/core/runtime.h"
 #include "xbase/core/text.h"
+#include "xbase/platform/paths.h"
 
 namespace xb::path {
 
@@ -16,19 +16,6 @@ namespace {
 bool statOk(const std::string& p) {
   struct stat st;
   return ::stat(p.c_str(), &st) == 0;
-}
-
-// The entry of DIR whose name equals NAME ignoring ASCII case; "" when none.
-std::string matchInDir(const std::string& dir, std::string_view name) {
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (!d) return {};
-  std::string want = upper(name), found;
-  while (dirent* e = ::readdir(d)) {
-    std::string_view n = e->d_name;
-    if (n.size() == want.size() && upper(n) == want) { found = std::string(n); break; }
-  }
-  ::closedir(d);
-  return found;
 }
 
 }  // namespace
@@ -63,32 +50,12 @@ std::string replaceExtension(std::string_view p, std::string_view ext) {
   return std::string(p.substr(0, keep)) + std::string(ext);
 }
 
+// The component matching lives with the platform's file names (one rule for the whole
+// program); here only the answer differs: nothing when the file does not exist.
 std::string findCaseBlind(const std::string& p) {
   if (p.empty()) return {};
   if (statOk(p)) return p;
-  // Walk the components, matching each one without regard to case.
-  std::string out;
-  size_t i = 0;
-  if (p[0] == '/') { out = "/"; i = 1; }
-  while (i <= p.size()) {
-    size_t j = p.find('/', i);
-    if (j == std::string::npos) j = p.size();
-    std::string_view comp(p.data() + i, j - i);
-    if (!comp.empty() && comp != "." && comp != "..") {
-      std::string exact = out + std::string(comp);
-      if (statOk(exact)) {
-        out = exact;
-      } else {
-        std::string m = matchInDir(out, comp);
-        if (m.empty()) return {};
-        out += m;
-      }
-    } else if (!comp.empty()) {
-      out += std::string(comp);
-    }
-    if (j < p.size()) out += '/';
-    i = j + 1;
-  }
+  std::string out = sys::resolveCaseBlind(p).string();
   return statOk(out) ? out : std::string{};
 }
 

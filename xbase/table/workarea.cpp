@@ -113,6 +113,21 @@ void WorkAreas::closeAll() {
   current_ = 1;
 }
 
+std::vector<WorkArea*> WorkAreas::openAreas() {
+  std::vector<WorkArea*> out;
+  for (auto& a : areas_)
+    if (a && a->used()) out.push_back(a.get());
+  return out;
+}
+
+void WorkAreas::forEachOpen(const std::function<void(WorkArea&)>& fn) {
+  for (WorkArea* a : openAreas()) fn(*a);
+}
+
+void WorkAreas::commitAll() {
+  forEachOpen([](WorkArea& a) { a.commit(); });
+}
+
 void initTableLayer() {
   setAreaAccess(&tableAccess());
   registerTableFunctions();
@@ -137,6 +152,7 @@ WorkArea& area(std::string_view alias) {
 int select(std::string_view alias) { return workAreas().select(alias); }
 int select(int n) { return workAreas().select(n); }
 void closeAll() { workAreas().closeAll(); }
+void commitAll() { workAreas().commitAll(); }
 
 int useArea(std::string_view table, std::string_view alias, std::optional<bool> shared, bool newArea,
             bool readonly) {

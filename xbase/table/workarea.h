@@ -11,6 +11,7 @@
 // resetRuntime() start with no tables open.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -124,6 +125,9 @@ class WorkArea {
   void indexOn(std::string_view key, std::string_view tag, std::string_view bag = {},
                std::string_view forCond = {}, bool unique = false, bool descending = false,
                bool additive = true);
+  // ordDestroy(tag [, bag]): removes the tag from its bag; the bag file is deleted with its
+  // last tag. Order numbers after it move down; a destroyed controlling order leaves none.
+  void ordDestroy(std::string_view tag, std::string_view bag = {});
   // SEEK. SOFT defaults to SET SOFTSEEK. Text keys match as prefixes; LAST finds the last.
   bool seek(const Value& key, std::optional<bool> soft = std::nullopt, bool last = false);
   // The current record's key in order N (0 = controlling), as stored in the bag: the
@@ -189,6 +193,13 @@ class WorkAreas {
   int selectNumber(std::string_view alias) const;  // SELECT('x'): 0 when unknown
   int lowestFree() const;
   void closeAll();                           // CLOSE ALL; area 1 becomes current
+  // The areas with a table open, lowest number first. FN may move pointers or commit, but
+  // must not open or close tables.
+  std::vector<WorkArea*> openAreas();
+  void forEachOpen(const std::function<void(WorkArea&)>& fn);
+  // DBCOMMITALL: every open area writes its pending record (and keys) and its header
+  // changes; the current area stays current.
+  void commitAll();
   uint64_t nextGeneration() { return ++gen_; }
   int fileError = 0;                         // FERROR() of the last file function
  private:
@@ -215,6 +226,7 @@ WorkArea& area(int n);
 int select(std::string_view alias);      // SELECT alias
 int select(int n);                       // SELECT n (0 = lowest free)
 void closeAll();
+void commitAll();                        // DBCOMMITALL
 
 // dbCreate(path, fields): path without extension gets ".dbf"; the memo file is created
 // when a memo field is present.
