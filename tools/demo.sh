@@ -18,24 +18,25 @@ if [ ${#need[@]} -gt 0 ]; then
   $sudo apt-get install -y -qq "${need[@]}"
 fi
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j"$(nproc)"
+build="${DEMO_BUILD:-build}"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$build" -j"$(nproc)"
 
 dir="$root/demo/farmacia"
 rm -rf "$dir"
-build/tools/mksuite/mksuite "$dir" --size small --seed 1 --kestrum
+"$build/tools/mksuite/mksuite" "$dir" --size small --seed 1 --kestrum
 
 # The export runs in the pharmacy's directory, as the suite's programs do; the Kestrum
 # converter plancon is found on the PATH.
 start=$(date -d "-30 day" +%Y%m%d)
 end=$(date -d "-1 day" +%Y%m%d)
-export PATH="$root/build/tools/plancon:$PATH"
-(cd "$dir" && "$root/build/pel2tro2/tolvo" "" "$start" "$end" </dev/null)
+export PATH="$root/$build/tools/plancon:$PATH"
+(cd "$dir" && "$root/$build/pel2tro2/tolvo" "" "$start" "$end" </dev/null)
 
 echo
 echo "Demo pharmacy and export outputs in: $dir"
 echo "  interface tables : trova_0.dbf .. trova_7.dbf"
 echo "  text copies      : trova_0.txt .. trova_7.txt"
 echo "  Z report         : ajuste_z.txt"
-ls "$dir"/kstrcmp.txt "$dir"/rendi_*.txt "$dir"/valre_*.txt "$dir"/tarje_*.txt "$dir"/ctact_*.txt 2>/dev/null \
+ls "$dir"/rep_compras_zun.xls "$dir"/kstrcmp.txt "$dir"/rendi_*.txt "$dir"/valre_*.txt "$dir"/tarje_*.txt "$dir"/ctact_*.txt 2>/dev/null \
   | sed 's|^.*/|  Kestrum          : |' || true
