@@ -29,6 +29,12 @@ long numberArg(std::string_view text, const char* statement) {
   return static_cast<long>(v.num);
 }
 
+bool isUseClause(std::string_view word) {
+  for (std::string_view kw : {"INDEX", "ALIAS", "SHARED", "EXCLUSIVE", "NEW", "READONLY"})
+    if (keywordIs(word, kw)) return true;
+  return false;
+}
+
 // USE [<table> [INDEX <bag>[, ...]] [ALIAS <alias>] [SHARED|EXCLUSIVE] [NEW] [READONLY]]
 std::string use(std::string_view rest) {
   std::vector<std::string> w = clauseWords(rest);
@@ -36,33 +42,22 @@ std::string use(std::string_view rest) {
     xb::area().close();
     return {};
   }
-  std::string table = nameArg(w[0], "USE"), alias;
+  std::string alias;
   std::vector<std::string> bags;
   std::optional<bool> shared;
   bool fresh = false, readonly = false;
   for (size_t i = 1; i < w.size(); ++i) {
-    if (keywordIs(w[i], "INDEX")) {
-      while (i + 1 < w.size() && !keywordIs(w[i + 1], "ALIAS") && !keywordIs(w[i + 1], "SHARED") &&
-             !keywordIs(w[i + 1], "EXCLUSIVE") && !keywordIs(w[i + 1], "NEW") &&
-             !keywordIs(w[i + 1], "READONLY"))
-        bags.push_back(nameArg(w[++i], "USE"));
-    } else if (keywordIs(w[i], "ALIAS") && i + 1 < w.size()) {
-      alias = nameArg(w[++i], "USE");
-    } else if (keywordIs(w[i], "SHARED")) {
-      shared = true;
-    } else if (keywordIs(w[i], "EXCLUSIVE")) {
-      shared = false;
-    } else if (keywordIs(w[i], "NEW")) {
-      fresh = true;
-    } else if (keywordIs(w[i], "READONLY")) {
-      readonly = true;
-    } else {
-      throw xb::syntaxError("USE");
-    }
+    if (keywordIs(w[i], "INDEX"))
+      while (i + 1 < w.size() && !isUseClause(w[i + 1])) bags.push_back(nameArg(w[++i], "USE"));
+    else if (keywordIs(w[i], "ALIAS") && i + 1 < w.size()) alias = nameArg(w[++i], "USE");
+    else if (keywordIs(w[i], "SHARED") || keywordIs(w[i], "EXCLUSIVE")) shared = keywordIs(w[i], "SHARED");
+    else if (keywordIs(w[i], "NEW")) fresh = true;
+    else if (keywordIs(w[i], "READONLY")) readonly = true;
+    else throw xb::syntaxError("USE");
   }
   // A table held elsewhere in a conflicting mode leaves the area empty and NETERR() set,
   // as the engine's default error handler does; nothing is printed.
-  if (xb::useArea(table, alias, shared, fresh, readonly) != 0 && !bags.empty())
+  if (xb::useArea(nameArg(w[0], "USE"), alias, shared, fresh, readonly) != 0 && !bags.empty())
     xb::area().setIndex(bags);
   return {};
 }
