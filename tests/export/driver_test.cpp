@@ -8,6 +8,7 @@
 #include "pel2tro2/steps.h"
 #include "tests/export/fixture.h"
 #include "xbase/core/date.h"
+#include "xbase/core/error.h"
 #include "xbase/table/workarea.h"
 #include "xbase/term/console.h"
 
@@ -87,6 +88,17 @@ TEST_F(Driver, RunStateFromCountersVatAndPlans) {
   EXPECT_EQ(t1[1].at("NUMEROX").num, 3000042);   // from FEC_MI on: MI millions
   EXPECT_DOUBLE_EQ(t1[0].at("GRAVADO").num, 210);  // 21 of VAT at the 10% found first
   EXPECT_EQ(t1[0].at("ID_COS2").num, 25);        // plan 2 sends COSEG2 to the PAP-30 insurer
+}
+
+TEST_F(Driver, MissingSuiteFileEndsTheRunNamingIt) {
+  suite();
+  std::filesystem::remove(dir_ / "efecha.cdx");
+  try {
+    pel2tro2::MAIN(std::string(), xb::dtos(yesterday_), xb::dtos(yesterday_), std::nullopt);
+    FAIL() << "the run went on without the date order of compenca";
+  } catch (const xb::Error& e) {
+    EXPECT_NE(e.fileName.find("efecha"), std::string::npos) << e.reportLine();
+  }
 }
 
 TEST_F(Driver, EscInTheFormTouchesNothing) {
