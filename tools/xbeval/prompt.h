@@ -16,11 +16,13 @@ void addConsoleStatements(Evaluator& ev);
 // waits for a key gets what KEYBOARD stuffed, then Esc at once; one that keeps polling
 // for a key (a beeping alarm) gets Esc after a thousand empty polls, as a person would
 // press it. A routine that ignores Esc is stopped with a TERM error instead of spinning.
-// Tones are not kept. The counts start again with every line.
+// Tones and console lines are not kept apart (the lines are on the screen already), so a
+// long session does not grow. The counts start again with every line.
 class SessionBackend : public xb::term::HeadlessBackend {
  public:
   std::optional<int> readEvent(int timeoutMs) override;
   void tone(double, double) override {}
+  void consoleText(std::string_view) override {}
   void newLine() { polls_ = escs_ = 0; }
 
  private:
