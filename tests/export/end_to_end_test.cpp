@@ -74,6 +74,26 @@ TEST_P(EndToEnd, TinyPharmacyMatchesTheCheckedOutputs) {
   std::filesystem::remove_all(dir);
 }
 
+// Tests, the demo and the benchmark rely on mksuite giving the same pharmacy for the same
+// seed and size on the same day, and another one for another seed.
+TEST(Mksuite, SameSeedSameData) {
+  const auto base = std::filesystem::temp_directory_path() / "export_mksuite_seed";
+  std::filesystem::remove_all(base);
+  for (const char* run : {"a 5", "b 5", "c 6"}) {
+    const std::string name(run, 1), seed(run + 2);
+    ASSERT_EQ(std::system((std::string(MKSUITE_BIN) + " '" + (base / name).string() + "' --size small --seed " + seed +
+                           " >/dev/null").c_str()), 0);
+  }
+  for (const char* f : {"compenca.dbf", "compitem.dbf", "pagos.dbf", "log_zeta.dbf", "reg_afi.dbf"}) {
+    SCOPED_TRACE(f);
+    const std::string a = leer(base / "a" / f);
+    EXPECT_FALSE(a.empty());
+    EXPECT_EQ(a, leer(base / "b" / f));
+    EXPECT_NE(a, leer(base / "c" / f));
+  }
+  std::filesystem::remove_all(base);
+}
+
 INSTANTIATE_TEST_SUITE_P(Variants, EndToEnd,
                          ::testing::Values(Variant{"standard", ""}, Variant{"zorafe", "ZORAFE"},
                                            Variant{"melkano", "melkano"}),
