@@ -35,6 +35,8 @@ const std::string& benchDir() {
       wa.put(5, xb::Value::date(2460000 + i % 700));
       wa.put(6, xb::Value::logical(i % 2));
     }
+    // A second bag (not the production one, so USE leaves it closed) for the scan in key order.
+    wa.indexOn("CODIGO", "CODIGO", "scanord");
     xb::closeAll();
     return d;
   }();
@@ -103,6 +105,53 @@ void BM_ScanDecode(benchmark::State& state) {
   state.counters["ratio_to_raw"] = raw * double(state.iterations()) / spent;  // scan speed / raw read speed
 }
 BENCHMARK(BM_ScanDecode)->Unit(benchmark::kMillisecond);
+
+// The same scan with the records taken in key order through a CDX tag.
+void BM_ScanOrderDecode(benchmark::State& state) {
+  xb::rt().set.defaultDir = benchDir();
+  double raw = rawSecondsPerPass();
+  xb::useArea("scan", {}, false, true, true);
+  xb::WorkArea& wa = xb::area();
+  wa.setIndex({"scanord"});
+  xb::Value v;
+  double sum = 0;
+  double spent = 0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    for (wa.goTop(); !wa.eof(); wa.skip()) {
+      for (int i = 1; i <= 6; ++i) {
+        wa.get(i, v);
+        sum += v.num + v.str.size() + v.jd;
+      }
+    }
+    spent += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  }
+  benchmark::DoNotOptimize(sum);
+  xb::closeAll();
+  state.counters["records_per_s"] = benchmark::Counter(double(kRecords) * state.iterations(), benchmark::Counter::kIsRate);
+  state.counters["ratio_to_raw"] = raw * double(state.iterations()) / spent;
+}
+BENCHMARK(BM_ScanOrderDecode)->Unit(benchmark::kMillisecond);
+
+// The walk alone (no field read): what moving to the next record costs.
+void BM_ScanSkipOnly(benchmark::State& state) {
+  xb::rt().set.defaultDir = benchDir();
+  double raw = rawSecondsPerPass();
+  xb::useArea("scan", {}, false, true, true);
+  xb::WorkArea& wa = xb::area();
+  double spent = 0;
+  uint64_t n = 0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    for (wa.goTop(); !wa.eof(); wa.skip()) ++n;
+    spent += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  }
+  benchmark::DoNotOptimize(n);
+  xb::closeAll();
+  state.counters["ns_per_record"] = spent * 1e9 / (double(kRecords) * state.iterations());
+  state.counters["ratio_to_raw"] = raw * double(state.iterations()) / spent;
+}
+BENCHMARK(BM_ScanSkipOnly)->Unit(benchmark::kMillisecond);
 
 void BM_Append(benchmark::State& state) {
   xb::rt().set.defaultDir = benchDir();

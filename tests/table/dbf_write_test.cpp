@@ -6,6 +6,7 @@
 #include "tests/table/table_fixture.h"
 #include "xbase/core/date.h"
 #include "xbase/core/error.h"
+#include "xbase/core/numeric.h"
 #include "xbase/table/commands.h"
 #include "xbase/table/workarea.h"
 
@@ -185,6 +186,38 @@ TEST_F(DbfWrite, NumbersAreWrittenAsStrWritesThem) {
   std::string bytes = readFile(file("nums.dbf"));
   EXPECT_EQ(bytes[4], 1);
   EXPECT_EQ(bytes.back(), '\x1A');
+}
+
+// Number fields read back as their text says, over the widths read eight characters at a
+// time and the short ones; any other shape reads as VAL reads it.
+TEST_F(DbfWrite, NumberFieldsReadAsTheirText) {
+  dbCreate("rd", {{"S", 'N', 5, 2}, {"W", 'N', 8, 0}, {"M", 'N', 12, 2}, {"L", 'N', 16, 4}, {"X", 'N', 19, 0}});
+  useArea("rd", {}, false);
+  area().appendBlank();
+  struct Case {
+    const char* field;
+    const char* text;
+    double want;
+  } cases[] = {
+      {"S", " 1.25", 1.25},  {"S", "-1.25", -1.25}, {"S", "     ", 0},     {"S", "  .50", 0.5},
+      {"W", "12345678", 12345678}, {"W", "       0", 0}, {"W", "     -17", -17}, {"W", "        ", 0},
+      {"W", "   1 2  ", valNumber("   1 2  ")}, {"W", "  12a4  ", valNumber("  12a4  ")},
+      {"M", "   250000.00", 250000.0}, {"M", "123456789.99", 123456789.99}, {"M", "       -0.01", -0.01},
+      {"M", "         .05", 0.05}, {"M", "    12345,67", valNumber("    12345,67")}, {"M", "******.**   ", 0},
+      {"L", "   98765432.1234", 98765432.1234}, {"L", "         -3.0001", -3.0001}, {"L", "99999999999.9999", 99999999999.9999},
+      {"X", "    123456789012345", 123456789012345.0}, {"X", "                -42", -42},
+      {"X", "9999999999999999999", valNumber("9999999999999999999")},
+  };
+  for (const auto& c : cases) {
+    int pos = area().fieldPos(c.field);
+    const FieldInfo& f = area().fieldInfo(pos);
+    std::string text(c.text);
+    ASSERT_EQ(text.size(), f.len) << c.text;
+    std::string rec(area().recordBytes(), area().table().recordLength());
+    rec.replace(f.offset, f.len, text);
+    area().putRecordBytes(rec.data());
+    EXPECT_EQ(area().get(c.field).num, c.want) << c.field << " '" << c.text << "'";
+  }
 }
 
 TEST_F(DbfWrite, DelimitedCopyFollowsTheSuiteFormat) {

@@ -290,3 +290,51 @@ TEST_F(LockContention, SharedAppendLeavesTheNewRecordLocked) {
 
 }  // namespace
 }  // namespace xb::test
+
+namespace xb::test {
+namespace {
+
+// The read-ahead of a sequential walk never hides another user's work: records changed
+// while we held no file lock, and records appended while we walk, are seen.
+TEST_F(LockContention, SequentialWalkSeesOtherUsersChanges) {
+  makeTable("t", 3);
+  int a = useArea("t", "A", true);
+  int b = useArea("t", "B", true);
+  WorkArea& wa = area(a);
+  WorkArea& wb = area(b);
+  auto walk = [&] {
+    std::string seen;
+    for (wa.goTop(); !wa.eof(); wa.skip()) seen += wa.get("T").str.substr(0, 1);
+    return seen;
+  };
+  ASSERT_TRUE(wa.flock());
+  EXPECT_EQ(walk(), "   ");
+  wa.unlock();
+  wb.goTo(2);
+  ASSERT_TRUE(wb.rlock());
+  wb.put("T", Value::text("x"));
+  wb.unlock();
+  EXPECT_EQ(walk(), " x ");
+  ASSERT_TRUE(wa.flock());
+  EXPECT_EQ(walk(), " x ");
+  wa.unlock();
+  wb.goTo(2);
+  ASSERT_TRUE(wb.rlock());
+  wb.put("T", Value::text("y"));
+  wb.unlock();
+  ASSERT_TRUE(wa.flock());
+  EXPECT_EQ(walk(), " y ");
+  wa.unlock();
+  // An append by the other user while we stand on the last record we knew.
+  wa.goTo(3);
+  ASSERT_TRUE(wb.appendBlank());
+  wb.put("T", Value::text("z"));
+  wb.commit();
+  wa.skip();
+  EXPECT_FALSE(wa.eof());
+  EXPECT_EQ(wa.recno(), 4u);
+  EXPECT_EQ(wa.get("T").str, "z    ");
+}
+
+}  // namespace
+}  // namespace xb::test

@@ -41,6 +41,7 @@ bool binaryType(char t) {
 bool isMemoType(char t, uint16_t len) { return t == 'M' || t == 'G' || t == 'P' || (t == 'B' && len == 10); }
 
 constexpr size_t kCacheBytes = 64 * 1024;
+constexpr size_t kSmallWindow = 4 * 1024;
 
 }  // namespace
 
@@ -151,22 +152,39 @@ uint32_t DbfTable::recCount() {
   return count_;
 }
 
-bool DbfTable::read(uint32_t rec, char* buf) {
+// Loads the read-ahead window starting at REC; false when REC is not in the file.
+bool DbfTable::fillWindow(uint32_t rec) {
+  size_t per = std::max<size_t>(1, window_ / recLen_);
+  uint32_t n = uint32_t(std::min<uint64_t>(per, uint64_t(count_) - rec + 1));
+  cache_.resize(size_t(n) * recLen_);
+  size_t got = file_.readAt(hdrLen_ + int64_t(rec - 1) * recLen_, cache_.data(), cache_.size());
+  cacheFirst_ = rec;
+  cacheCount_ = uint32_t(got / recLen_);
+  return cacheCount_ != 0;
+}
+
+bool DbfTable::readSlow(uint32_t rec, char* buf) {
   if (rec == 0) return false;
-  if (!shared_) {
+  if (!shared_ || fileLocked_) {
     if (rec > count_) return false;
     if (pending(rec)) {
       std::memcpy(buf, pend_.data() + size_t(rec - pendFirst_) * recLen_, recLen_);
       return true;
     }
     if (rec < cacheFirst_ || rec >= cacheFirst_ + cacheCount_) {
-      size_t per = std::max<size_t>(1, kCacheBytes / recLen_);
-      uint32_t n = uint32_t(std::min<uint64_t>(per, uint64_t(count_) - rec + 1));
-      cache_.resize(size_t(n) * recLen_);
-      size_t got = file_.readAt(hdrLen_ + int64_t(rec - 1) * recLen_, cache_.data(), cache_.size());
-      cacheFirst_ = rec;
-      cacheCount_ = uint32_t(got / recLen_);
-      if (cacheCount_ == 0) return false;
+      // A window pays only for a walk in record order; a jump (an order's walk, a GOTO)
+      // reads the one record.
+      // The window grows while the walk goes on in record order.
+      if (cacheCount_ == 0 || rec == cacheFirst_ + cacheCount_) {
+        window_ = std::min(window_ * 2, kCacheBytes);
+      } else if (rec == lastRead_ + 1) {
+        window_ = kSmallWindow;
+      } else {
+        lastRead_ = rec;
+        return file_.readAt(hdrLen_ + int64_t(rec - 1) * recLen_, buf, recLen_) == recLen_;
+      }
+      lastRead_ = rec;
+      if (!fillWindow(rec)) return false;
     }
     std::memcpy(buf, cache_.data() + size_t(rec - cacheFirst_) * recLen_, recLen_);
     return true;
@@ -411,6 +429,7 @@ bool DbfTable::lockFile() {
   int64_t len = prodBag_ ? dbf::kFileLockLenB : dbf::kFileLockLenA;
   if (!file_.lock(start, len, false)) return false;
   fileLocked_ = true;
+  invalidateCache();  // records others wrote before we took the lock
   return true;
 }
 
@@ -420,6 +439,7 @@ void DbfTable::unlockAll() {
     file_.unlock(prodBag_ ? dbf::kFileLockStartB : dbf::kFileLockStartA,
                  prodBag_ ? dbf::kFileLockLenB : dbf::kFileLockLenA);
     fileLocked_ = false;
+    invalidateCache();
   } else {
     for (uint32_t r : locks_) file_.unlock(recordLockOffset(r), 1);
   }

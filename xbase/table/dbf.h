@@ -3,6 +3,7 @@
 // and the record, file and append locks of shared use.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <string>
@@ -65,7 +66,16 @@ class DbfTable {
   // The count as last measured (no file-size check): enough while moving inside it.
   uint32_t knownCount() const { return count_; }
   // Reads record REC into BUF (recordLength bytes). False when REC is beyond the file.
-  bool read(uint32_t rec, char* buf);
+  // Sequential reads come from a read-ahead window while nobody else can change the records
+  // (exclusive use, or our file lock held); shared use without it reads the file each time.
+  bool read(uint32_t rec, char* buf) {
+    uint32_t at = rec - cacheFirst_;
+    if (at < cacheCount_ && pendFirst_ == 0 && (!shared_ || fileLocked_)) {
+      std::memcpy(buf, cache_.data() + size_t(at) * recLen_, recLen_);
+      return true;
+    }
+    return readSlow(rec, buf);
+  }
   void write(uint32_t rec, const char* buf);
   // Appends BUF as a new record and returns its number (0 when the new record cannot be
   // locked in shared use). Auto-increment fields get their next value here. Shared: under
@@ -104,6 +114,8 @@ class DbfTable {
   int64_t recordLockOffset(uint32_t rec) const;
   void takeAutoIncrement(char* buf);
   [[noreturn]] void corrupt() const;
+  bool readSlow(uint32_t rec, char* buf);
+  bool fillWindow(uint32_t rec);
   void invalidateCache() { cacheFirst_ = cacheCount_ = 0; }
   bool pending(uint32_t rec) const {
     return pendFirst_ && rec >= pendFirst_ && rec < pendFirst_ + pend_.size() / recLen_;
@@ -126,6 +138,8 @@ class DbfTable {
   // Exclusive use: a window of records read ahead for sequential scans.
   std::vector<char> cache_;
   uint32_t cacheFirst_ = 0, cacheCount_ = 0;
+  uint32_t lastRead_ = 0;     // the last record read outside the window
+  size_t window_ = 64 * 1024; // bytes the next window fill reads
   // Exclusive use: appended records gathered and written in one go.
   std::vector<char> pend_;
   uint32_t pendFirst_ = 0;

@@ -27,14 +27,47 @@ double readDouble(const char* p) {
   return d;
 }
 
+uint64_t load8(const char* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+constexpr uint64_t kOnes = 0x0101010101010101ULL;
+
+// The value of eight digit bytes (0..9, the first the most significant) loaded little-endian.
+[[gnu::always_inline]] inline uint64_t eightDigits(uint64_t w) {
+  w = ((w & 0x0F0F0F0F0F0F0F0FULL) * 2561) >> 8;
+  w = ((w & 0x00FF00FF00FF00FFULL) * 6553601) >> 16;
+  return ((w & 0x0000FFFF0000FFFFULL) * 42949672960001ULL) >> 32;
+}
+
+// The N last characters (1..8) of the eight at P as a number; false when one is no digit.
+[[gnu::always_inline]] inline bool lastDigits(const char* p, int n, uint64_t& out) {
+  uint64_t w = load8(p) ^ (0x30 * kOnes);  // digits become 0..9
+  if (n < 8) w &= ~uint64_t(0) << (8 * (8 - n));  // earlier characters count as leading zeros
+  if (((w + 0x76 * kOnes) | w) & (0x80 * kOnes)) return false;  // a byte above 9
+  out = eightDigits(w);
+  return true;
+}
+
 // The number in an N field's text. The common shape (blanks, optional minus, digits, one
 // point, digits, blanks) is read directly: the digits as an exact integer divided by an exact
 // power of ten give the double nearest the decimal text, as a full conversion would. Anything
-// else goes through the general VAL rules.
+// else goes through the general VAL rules. Fields of eight characters or more are read eight
+// characters at a time.
 double fieldNumber(const char* p, int len, int dec) {
   static const double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  static const uint64_t kIntPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
   int i = 0;
+  for (; i + 8 <= len; i += 8) {
+    uint64_t x = load8(p + i) ^ (0x20 * kOnes);
+    if (x) {
+      i += __builtin_ctzll(x) / 8;
+      break;
+    }
+  }
   while (i < len && p[i] == ' ') ++i;
   if (i == len) return 0;
   bool neg = p[i] == '-';
@@ -44,19 +77,40 @@ double fieldNumber(const char* p, int len, int dec) {
   if (intEnd < i || (dec && p[intEnd] != '.') || (intEnd - i) + dec > 15 || (intEnd - i) + dec == 0)
     return valNumber(std::string_view(p, size_t(len)));
   uint64_t m = 0;
-  for (int k = i; k < intEnd; ++k) {
-    unsigned d = unsigned(p[k] - '0');
-    if (d > 9) return valNumber(std::string_view(p, size_t(len)));
-    m = m * 10 + d;
-  }
-  for (int k = intEnd + 1; k < len; ++k) {
-    unsigned d = unsigned(p[k] - '0');
-    if (d > 9) return valNumber(std::string_view(p, size_t(len)));
-    m = m * 10 + d;
+  int nInt = intEnd - i;
+  uint64_t part;
+  if (intEnd >= 8 && nInt <= 8 && dec <= 8 && len >= 8) {
+    if (nInt && !lastDigits(p + intEnd - 8, nInt, m)) return valNumber(std::string_view(p, size_t(len)));
+    if (dec) {
+      if (!lastDigits(p + len - 8, dec, part)) return valNumber(std::string_view(p, size_t(len)));
+      m = m * kIntPow10[dec] + part;
+    }
+  } else {
+    unsigned bad = 0;
+    for (int k = i; k < intEnd; ++k) {
+      unsigned d = unsigned(uint8_t(p[k])) - unsigned('0');
+      bad |= d > 9;
+      m = m * 10 + d;
+    }
+    for (int k = intEnd + 1; k < len; ++k) {
+      unsigned d = unsigned(uint8_t(p[k])) - unsigned('0');
+      bad |= d > 9;
+      m = m * 10 + d;
+    }
+    if (bad) return valNumber(std::string_view(p, size_t(len)));
   }
   double v = double(m);
   if (dec) v /= kPow10[dec];
   return neg ? -v : v;
+}
+
+// F fields also accept an exponent (kept out of line: its buffer would weigh on every call).
+[[gnu::noinline]] double floatFieldNumber(const char* p, int len, int dec) {
+  if (std::memchr(p, 'e', len) == nullptr && std::memchr(p, 'E', len) == nullptr) return fieldNumber(p, len, dec);
+  char buf[256];
+  std::memcpy(buf, p, len);
+  buf[len] = 0;
+  return std::strtod(buf, nullptr);
 }
 
 void setNumber(Value& out, double v, int width, int dec) {
@@ -142,15 +196,9 @@ void readField(const FieldInfo& f, const char* rec, const DbfTable& t, MemoFile*
     case 'N':
       setNumber(out, fieldNumber(p, f.len, f.dec), f.len, f.dec);
       return;
-    case 'F': {
-      // F fields also accept an exponent.
-      char buf[256];
-      std::memcpy(buf, p, f.len);
-      buf[f.len] = 0;
-      bool plain = std::memchr(p, 'e', f.len) == nullptr && std::memchr(p, 'E', f.len) == nullptr;
-      setNumber(out, plain ? fieldNumber(p, f.len, f.dec) : std::strtod(buf, nullptr), f.len, f.dec);
+    case 'F':
+      setNumber(out, floatFieldNumber(p, f.len, f.dec), f.len, f.dec);
       return;
-    }
     case 'D': {
       out.type = VType::Date;
       if (f.len != 8) {

@@ -137,6 +137,19 @@ void WorkArea::goTo(uint32_t rec) {
 }
 
 void WorkArea::skip(long n) {
+  State& s = *s_;
+  // The sequential walk: natural order, nothing hidden, nothing pending, no children to
+  // move. The next record comes straight from the table's read-ahead window; only running
+  // off the known end takes the general path (which measures the file again in shared use).
+  if (n == 1 && !s.eof && s.controlling == 0 && !s.dirty && !s.appended && !s.keysTaken &&
+      s.relations.empty() && !s.filter.valid() && s.t && !rt().set.deleted) {
+    uint32_t next = s.recno + 1;
+    if (next <= s.t->knownCount() && s.t->read(next, s.rec.data())) {
+      s.recno = next;
+      s.bof = s.found = false;
+      return;
+    }
+  }
   if (!s_->t) table();
   if (s_->dirty || s_->appended || s_->keysTaken) flushRecord();
   s_->found = false;
