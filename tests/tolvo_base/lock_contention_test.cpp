@@ -214,5 +214,12 @@ TEST_F(LockContentionTest, NetworkAlarmEndsTheProgram) {
   EXPECT_EQ(rowText(0), std::string(80, ' '));
 }
 
+TEST_F(LockContentionTest, NetworkAlarmWithoutTerminalEndsAfterOneRound) {
+  std::FILE* out = std::tmpfile();
+  xb::rt().console = std::make_shared<xb::Console>(std::make_unique<xb::term::StreamBackend>(out));
+  EXPECT_THROW(ALARMA(), plat::ProgramEnd);
+  std::fclose(out);
+}
+
 }  // namespace
 }  // namespace tolvo::test

@@ -20,10 +20,12 @@ void ALARMA() {
   con::say(11, 16, "Atencion!");
   con::say(13, 16, "Existen Problemas Con Los Archivos En Esta Red");
   con::say(14, 16, "Llame A Urgente A Pelago");
+  // Without a terminal nobody can answer the alarm: one round of tones, then the program
+  // ends as if a key had been pressed, so an unattended run does not spin here.
   do {
     con::tone(300, 5);
     con::tone(700, 5);
-  } while (con::inkey(0) == 0);
+  } while (con::interactive() && con::inkey(0) == 0);
   db::closeAll();
   db::select(1);
   gr::clearFormat();
