@@ -65,18 +65,18 @@ Field field(int a, std::string_view name) {
   const int pos = at(a).fieldPos(name);
   if (pos == 0) throw xb::Error("DBCMD", xb::eg::NoVar, 1003, "Variable does not exist", std::string(name), at(a).alias());
   const auto& info = at(a).fieldInfo(pos);
-  return {a, pos, info.len, info.dec};
+  return {&at(a), a, pos, info.len, info.dec};
 }
 
-xb::Value get(const Field& f) { return at(f.area).get(f.index); }
-double num(const Field& f) { return at(f.area).get(f.index).num; }
-std::string text(const Field& f) { return at(f.area).get(f.index).str; }
-int32_t date(const Field& f) { return at(f.area).get(f.index).jd; }
+xb::Value get(const Field& f) { return f.wa->get(f.index); }
+double num(const Field& f) { return f.wa->get(f.index).num; }
+std::string text(const Field& f) { return f.wa->get(f.index).str; }
+int32_t date(const Field& f) { return f.wa->get(f.index).jd; }
 
-void put(const Field& f, const xb::Value& v) { at(f.area).put(f.index, v); }
-void put(const Field& f, double n) { at(f.area).put(f.index, xb::Value::number(n, f.len, f.dec)); }
-void put(const Field& f, std::string_view s) { at(f.area).put(f.index, xb::Value::text(s)); }
-void putDate(const Field& f, int32_t julian) { at(f.area).put(f.index, xb::Value::date(julian)); }
+void put(const Field& f, const xb::Value& v) { f.wa->put(f.index, v); }
+void put(const Field& f, double n) { f.wa->put(f.index, xb::Value::number(n, f.len, f.dec)); }
+void put(const Field& f, std::string_view s) { f.wa->put(f.index, xb::Value::text(s)); }
+void putDate(const Field& f, int32_t julian) { f.wa->put(f.index, xb::Value::date(julian)); }
 
 void copyStructureTo(std::string_view table) { xb::copyStructure(cur(), table); }
 void totalTo(std::string_view key, const std::vector<std::string>& fields, std::string_view table,

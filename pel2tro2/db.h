@@ -10,6 +10,10 @@
 
 #include "xbase/core/value.h"
 
+namespace xb {
+class WorkArea;
+}
+
 namespace pel2tro2::db {
 
 enum class Open { Shared, Exclusive };
@@ -44,8 +48,9 @@ void zap();
 void appendBlank();
 void commit();
 
-// A field of a table open in a work area.
+// A field of a table open in a work area; valid while that table stays open there.
 struct Field {
+  xb::WorkArea* wa = nullptr;
   int area = 0;
   int index = -1;
   int len = 0;  // width and decimals, for numbers written into it
