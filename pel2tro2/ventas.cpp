@@ -312,7 +312,7 @@ void exportarDocumento(Run& run, Ventas& v, const Campos& c) {
   const auto& u = c.t2;
   const bool tiras = empieza(run.TROVA_TIRA, "S");
   const bool esNA = run.esZorafe() && empieza(compte, "N1") && empieza(comptex, "FA");
-  auto factura = [&](const char*) {
+  auto factura = [&]() {
     if (empieza(comptexU, "FA")) db::put(u.fa, valorFactura);
     else if (empieza(comptexU, "FB")) db::put(u.fb, valorFactura);
   };
@@ -357,7 +357,7 @@ void exportarDocumento(Run& run, Ventas& v, const Campos& c) {
       db::put(u.compte, compteItem);
       db::put(t.compte, compteItem);
     }
-    factura("FA");
+    factura();
     db::put(u.nuFiscal, nuFiscal);
     db::put(u.ptoVta, ptoVtaDe(run, compteItem, ptoVtaDoc));
     if (esNA) db::put(u.compte, std::string_view("NA"));
@@ -382,7 +382,7 @@ void exportarDocumento(Run& run, Ventas& v, const Campos& c) {
     db::put(u.descDepto, v.DEPTO_0);
     db::put(u.iva, 0.0);
     db::put(u.codigo, std::string_view("      0"));
-    factura("FA");
+    factura();
     db::put(u.nuFiscal, nuFiscal);
     db::put(u.ptoVta, ptoVtaDe(run, compte, ptoVtaDoc));
   }
