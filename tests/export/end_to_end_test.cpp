@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "tests/export/fixture.h"
 #include "xbase/core/date.h"
 
@@ -50,7 +52,7 @@ class EndToEnd : public ::testing::TestWithParam<Variant> {};
 
 TEST_P(EndToEnd, TinyPharmacyMatchesTheCheckedOutputs) {
   const Variant v = GetParam();
-  const auto dir = std::filesystem::temp_directory_path() / (std::string("export_e2e_") + v.name);
+  const auto dir = std::filesystem::temp_directory_path() / (std::string("export_e2e_") + v.name + "_" + std::to_string(getpid()));
   std::filesystem::remove_all(dir);
   const int32_t hoy = xb::today();
   const std::string d1 = xb::dtos(hoy - 7), d2 = xb::dtos(hoy - 1);
@@ -77,7 +79,7 @@ TEST_P(EndToEnd, TinyPharmacyMatchesTheCheckedOutputs) {
 // Tests, the demo and the benchmark rely on mksuite giving the same pharmacy for the same
 // seed and size on the same day, and another one for another seed.
 TEST(Mksuite, SameSeedSameData) {
-  const auto base = std::filesystem::temp_directory_path() / "export_mksuite_seed";
+  const auto base = std::filesystem::temp_directory_path() / ("export_mksuite_seed_" + std::to_string(getpid()));
   std::filesystem::remove_all(base);
   for (const char* run : {"a 5", "b 5", "c 6"}) {
     const std::string name(run, 1), seed(run + 2);
