@@ -34,7 +34,12 @@ std::string relativo(const std::string& s, int32_t hoy) {
     int32_t jd = m[1].matched ? xb::julianFromYmd(std::stoi(m[3]), std::stoi(m[2]), std::stoi(m[1]))
                               : xb::julianFromYmd(std::stoi(m[4]), std::stoi(m[5]), std::stoi(m[6]));
     out += s.substr(last, static_cast<std::size_t>(m.position()) - last);
-    if (jd != 0 && jd > hoy - 800 && jd < hoy + 800)
+    // Dates of the delimited copies stand unquoted between commas; eight digits inside a
+    // quoted text (a document number, a CUIT) are not a date.
+    const std::size_t at = static_cast<std::size_t>(m.position()), end = at + static_cast<std::size_t>(m.length());
+    const bool enTexto = !m[1].matched && ((at > 0 && (s[at - 1] == '"' || s[at - 1] == '-')) ||
+                                           (end < s.size() && (s[end] == '"' || s[end] == '-')));
+    if (!enTexto && jd != 0 && jd > hoy - 800 && jd < hoy + 800)
       out += (m[1].matched ? "{d" : "{D") + std::to_string(jd - hoy) + "}";
     else
       out += m.str();

@@ -172,8 +172,7 @@ void customers(Context& ctx) {
     Customer c;
     c.cliente = i;
     c.nombre = std::string(elegir(ctx, kApellidos)) + " " + elegir(ctx, kNombres);
-    // Below 20 million, so that no document number reads as a date of these years.
-    const std::string dni = xb::strNumber(ctx.randInt(10000000, 19999999), 8, 0);
+    const std::string dni = xb::strNumber(ctx.randInt(10000000, 45000000), 8, 0);
     c.cuit = ctx.chance(0.4) ? "20-" + dni + "-" + std::to_string(ctx.randInt(0, 9)) : "";
     if (ctx.chance(0.3)) {
       char cuenta[16];
