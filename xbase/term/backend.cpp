@@ -6,6 +6,7 @@
 #include <array>
 
 #include "xbase/core/error.h"
+#include "xbase/core/runtime.h"
 #include "xbase/core/text.h"
 #include "xbase/term/keys.h"
 
@@ -88,15 +89,24 @@ void HeadlessBackend::typeText(std::string_view cp850) {
 
 // ---- stream
 
+// Console lines end with the runtime's line end (CR LF, as the system's text files do),
+// also when they go to a redirected standard output.
 void StreamBackend::consoleText(std::string_view s) {
-  std::string u = utf8FromCp850(s);
+  const std::string& eol = rt().set.eol;
+  std::string lines;
+  lines.reserve(s.size() + 8);
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\n' && (i == 0 || s[i - 1] != '\r')) lines += eol;
+    else lines += s[i];
+  }
+  std::string u = utf8FromCp850(lines);
   std::fwrite(u.data(), 1, u.size(), out_);
   std::fflush(out_);
   if (!s.empty()) midLine_ = s.back() != '\n';
 }
 
 void StreamBackend::shutdown() {
-  if (midLine_) std::fputc('\n', out_);
+  if (midLine_) std::fputs(rt().set.eol.c_str(), out_);
   midLine_ = false;
   std::fflush(out_);
 }
