@@ -220,6 +220,23 @@ TEST_F(DbfWrite, NumberFieldsReadAsTheirText) {
   }
 }
 
+// Every day of three centuries reads back as the day written; impossible dates in the file
+// read as the general date rules read them.
+TEST_F(DbfWrite, DatesReadBackAsWritten) {
+  dbCreate("dt", {{"F", 'D', 8, 0}});
+  useArea("dt", {}, false);
+  area().appendBlank();
+  for (int32_t jd = julianFromYmd(1899, 12, 1); jd <= julianFromYmd(2200, 3, 1); ++jd) {
+    area().put(1, Value::date(jd));
+    ASSERT_EQ(area().get(1).jd, jd) << dtos(jd);
+  }
+  for (const char* text : {"20230229", "20241301", "20240100", "2024 1 1", "        "}) {
+    std::string rec = std::string(" ") + text;
+    area().putRecordBytes(rec.data());
+    EXPECT_EQ(area().get(1).jd, stod(text)) << text;
+  }
+}
+
 TEST_F(DbfWrite, DelimitedCopyFollowsTheSuiteFormat) {
   copyIn("formats", {"delimsrc.dbf", "delimsrc.fpt", "emptysrc.dbf"});
   useArea("delimsrc", {}, false);

@@ -76,6 +76,13 @@ class DbfTable {
     }
     return readSlow(rec, buf);
   }
+  // Record REC's bytes inside the read-ahead window without copying them; nullptr when the
+  // window does not hold it or may not be used. Valid until the next read of this table.
+  const char* peek(uint32_t rec) const {
+    uint32_t at = rec - cacheFirst_;
+    if (at < cacheCount_ && pendFirst_ == 0 && (!shared_ || fileLocked_)) return cache_.data() + size_t(at) * recLen_;
+    return nullptr;
+  }
   void write(uint32_t rec, const char* buf);
   // Appends BUF as a new record and returns its number (0 when the new record cannot be
   // locked in shared use). Auto-increment fields get their next value here. Shared: under

@@ -56,7 +56,41 @@ constexpr uint64_t kOnes = 0x0101010101010101ULL;
 // power of ten give the double nearest the decimal text, as a full conversion would. Anything
 // else goes through the general VAL rules. Fields of eight characters or more are read eight
 // characters at a time.
+// The usual shape read eight characters at a time: leading blanks, at most eight integer
+// digits, the point and at most seven decimals; false (and nothing read) for anything else.
+[[gnu::always_inline]] inline bool plainFieldNumber(const char* p, int len, int dec, double& out) {
+  static const double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+  static const uint64_t kIntPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+  int intEnd = dec ? len - dec - 1 : len;
+  if (intEnd < 8 || intEnd > 16 || dec > 7 || (dec && p[intEnd] != '.')) return false;
+  uint64_t w = load8(p + intEnd - 8) ^ (0x30 * kOnes);  // digits 0..9, blanks 0x10
+  uint64_t x = w ^ (0x10 * kOnes);                      // blanks 0
+  uint64_t blank = ~(((x & (0x7F * kOnes)) + 0x7F * kOnes) | x | (0x7F * kOnes));  // 0x80 per blank
+  uint64_t blanks = (blank >> 7) * 0xFF;
+  w &= ~blanks;
+  // Only digits left, the blanks all before them, and only blanks before the eight.
+  if ((((w + 0x76 * kOnes) | w) & (0x80 * kOnes)) || (blanks & (blanks + 1))) return false;
+  if (intEnd > 8) {
+    uint64_t head = load8(p) ^ (0x20 * kOnes);  // the characters before the eight: blanks
+    int n = intEnd - 8;
+    if (head << (8 * (8 - n))) return false;
+  }
+  uint64_t m = eightDigits(w);
+  if (dec) {
+    uint64_t f = load8(p + len - 8) ^ (0x30 * kOnes);
+    f &= ~uint64_t(0) << (8 * (8 - dec));
+    if (((f + 0x76 * kOnes) | f) & (0x80 * kOnes)) return false;
+    m = m * kIntPow10[dec] + eightDigits(f);
+    out = double(m) / kPow10[dec];
+  } else {
+    out = double(m);
+  }
+  return true;
+}
+
 double fieldNumber(const char* p, int len, int dec) {
+  double fast;
+  if (len >= 8 && plainFieldNumber(p, len, dec, fast)) return fast;
   static const double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   static const uint64_t kIntPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
@@ -111,6 +145,17 @@ double fieldNumber(const char* p, int len, int dec) {
   std::memcpy(buf, p, len);
   buf[len] = 0;
   return std::strtod(buf, nullptr);
+}
+
+// The julian day of a stored date. Days 1 to 28 exist in every month, so those are
+// computed here (the same integer formula, all its terms positive); the rest, and any odd
+// month, go through the full check.
+[[gnu::always_inline]] inline int32_t fieldJulian(uint32_t y, uint32_t m, uint32_t d) {
+  if (m - 1 >= 12 || d - 1 >= 28) return julianFromYmd(int(y), int(m), int(d));
+  uint32_t early = m <= 2;  // January and February count with the year before
+  uint32_t yy = y + 4800 - early;
+  uint32_t mm = m - 2 + 12 * early;
+  return int32_t((1461 * yy) / 4 + (367 * mm) / 12 - (3 * ((yy + 100) / 100)) / 4 + d - 32075);
 }
 
 void setNumber(Value& out, double v, int width, int dec) {
@@ -191,7 +236,8 @@ void readField(const FieldInfo& f, const char* rec, const DbfTable& t, MemoFile*
   switch (f.type) {
     case 'C':
       out.type = VType::Text;
-      out.str.assign(p, f.len);
+      if (out.str.size() == f.len) std::memcpy(out.str.data(), p, f.len);  // a reused value
+      else out.str.assign(p, f.len);
       return;
     case 'N':
       setNumber(out, fieldNumber(p, f.len, f.dec), f.len, f.dec);
@@ -205,15 +251,13 @@ void readField(const FieldInfo& f, const char* rec, const DbfTable& t, MemoFile*
         out.jd = int32_t(readIntLE(p, f.len));
         return;
       }
-      int n[8];
-      for (int i = 0; i < 8; ++i) {
-        n[i] = p[i] - '0';
-        if (n[i] < 0 || n[i] > 9) {
-          out.jd = stod(std::string_view(p, 8));
-          return;
-        }
+      uint64_t w = load8(p) ^ (0x30 * kOnes);
+      if (((w + 0x76 * kOnes) | w) & (0x80 * kOnes)) {  // blank or odd: the general rules
+        out.jd = stod(std::string_view(p, 8));
+        return;
       }
-      out.jd = julianFromYmd(n[0] * 1000 + n[1] * 100 + n[2] * 10 + n[3], n[4] * 10 + n[5], n[6] * 10 + n[7]);
+      uint32_t ymd = uint32_t(eightDigits(w));
+      out.jd = fieldJulian(ymd / 10000, ymd / 100 % 100, ymd % 100);
       return;
     }
     case 'L': {

@@ -13,6 +13,7 @@ namespace xb {
 
 bool WorkArea::load(uint32_t rec) {
   if (rec == 0 || !s_->t->read(rec, s_->rec.data())) return false;
+  s_->cur = s_->rec.data();
   s_->recno = rec;
   s_->eof = s_->bof = false;
   return true;
@@ -21,6 +22,7 @@ bool WorkArea::load(uint32_t rec) {
 void WorkArea::setPhantom(bool eof, bool bof) {
   s_->recno = s_->t->recCount() + 1;
   std::memcpy(s_->rec.data(), s_->blank.data(), s_->rec.size());
+  s_->cur = s_->rec.data();
   s_->eof = eof;
   s_->bof = bof;
   s_->tagSynced = false;
@@ -28,7 +30,7 @@ void WorkArea::setPhantom(bool eof, bool bof) {
 
 // Whether the record in the buffer may be shown: SET DELETED and the filter.
 bool WorkArea::visible() {
-  if (rt().set.deleted && s_->rec[0] == '*') return false;
+  if (rt().set.deleted && s_->cur[0] == '*') return false;
   if (s_->filter.valid()) {
     bool saveEof = s_->eof;
     s_->eof = false;
@@ -144,7 +146,10 @@ void WorkArea::skip(long n) {
   if (n == 1 && !s.eof && s.controlling == 0 && !s.dirty && !s.appended && !s.keysTaken &&
       s.relations.empty() && !s.filter.valid() && s.t && !rt().set.deleted) {
     uint32_t next = s.recno + 1;
-    if (next <= s.t->knownCount() && s.t->read(next, s.rec.data())) {
+    const char* p = next <= s.t->knownCount() ? s.t->peek(next) : nullptr;
+    if (!p && next <= s.t->knownCount() && s.t->read(next, s.rec.data())) p = s.rec.data();
+    if (p) {
+      s.cur = p;
       s.recno = next;
       s.bof = s.found = false;
       return;

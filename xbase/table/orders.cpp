@@ -413,7 +413,8 @@ void WorkArea::indexOn(std::string_view keyText, std::string_view tagName, std::
   {
     uint32_t saveRec = s_->recno;
     bool saveEof = s_->eof, saveBof = s_->bof;
-    std::vector<char> saveBuf = s_->rec;
+    std::vector<char> saveBuf(s_->cur, s_->cur + s_->rec.size());
+    s_->cur = s_->rec.data();
     CurrentAreaGuard g(number_);
     Value v;
     for (uint32_t r = 1; r <= n; ++r) {
@@ -425,6 +426,7 @@ void WorkArea::indexOn(std::string_view keyText, std::string_view tagName, std::
       keys.emplace_back(cdx::encodeKey(v, info.keyType, info.keyLen), r);
     }
     s_->rec = std::move(saveBuf);
+    s_->cur = s_->rec.data();
     s_->recno = saveRec;
     s_->eof = saveEof;
     s_->bof = saveBof;
@@ -482,6 +484,7 @@ void WorkArea::rebuildOrders() {
         }
     }
   }
+  s_->cur = s_->rec.data();
   if (!slots.empty()) {
     CurrentAreaGuard g(number_);
     for (uint32_t r = 1; r <= n; ++r) {

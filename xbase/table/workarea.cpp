@@ -198,6 +198,7 @@ bool WorkArea::use(const std::string& p, std::string_view alias, bool shared, bo
   s_->t = std::move(t);
   s_->alias = std::string(alias);
   s_->rec.resize(s_->t->recordLength());
+  s_->cur = s_->rec.data();
   s_->blank.resize(s_->t->recordLength());
   s_->t->blankRecord(s_->blank.data());
   generation_ = workAreas().nextGeneration();
@@ -258,7 +259,7 @@ void WorkArea::get(int pos, Value& out) const {
     return;
   }
   const FieldInfo& f = s_->t->fields()[size_t(pos) - 1];
-  readField(f, s_->eof ? s_->blank.data() : s_->rec.data(), *s_->t, s_->t->memo(), out);
+  readField(f, s_->eof ? s_->blank.data() : s_->cur, *s_->t, s_->t->memo(), out);
 }
 
 Value WorkArea::get(int pos) const {
@@ -298,7 +299,7 @@ void WorkArea::put(int pos, const Value& v) {
   beginChange();
   const FieldInfo& f = s_->t->fields()[size_t(pos) - 1];
   s_->dirty = true;
-  writeField(f, s_->rec.data(), *s_->t, s_->t->memo(), v);
+  writeField(f, s_->own(), *s_->t, s_->t->memo(), v);
 }
 
 bool WorkArea::eof() const { return s_->eof; }
@@ -306,7 +307,7 @@ bool WorkArea::bof() const { return s_->bof; }
 bool WorkArea::found() const { return s_->found; }
 uint32_t WorkArea::recno() const { return s_->t ? s_->recno : 0; }
 uint32_t WorkArea::lastRec() { return s_->t ? s_->t->recCount() : 0; }
-bool WorkArea::deleted() const { return s_->t && !s_->eof && s_->rec[0] == '*'; }
+bool WorkArea::deleted() const { return s_->t && !s_->eof && s_->cur[0] == '*'; }
 
 // ---------------------------------------------------------------- record changes
 
@@ -320,7 +321,7 @@ void WorkArea::flushRecord() {
   }
   DbfTable& t = *s_->t;
   s_->dirty = false;
-  t.write(s_->recno, s_->rec.data());
+  t.write(s_->recno, s_->own());
   updateKeys();
   s_->appended = false;
   s_->keysTaken = false;
@@ -331,6 +332,7 @@ bool WorkArea::appendBlank() {
   flushRecord();
   if (t.readonly()) throw Error("DBFCDX", eg::Readonly, 1025, "Read-only", {}, t.path());
   t.blankRecord(s_->rec.data());
+  s_->cur = s_->rec.data();
   // Exclusive: the new record reaches the file once, when it is committed.
   uint32_t rec = t.append(s_->rec.data(), !t.shared());
   if (rec == 0) {
@@ -354,7 +356,7 @@ void WorkArea::deleteRecord() {
   if (!s_->t) notInUse("DELETE");
   if (s_->eof) return;
   beginChange();
-  s_->rec[0] = '*';
+  s_->own()[0] = '*';
   s_->dirty = true;
 }
 
@@ -362,7 +364,7 @@ void WorkArea::recall() {
   if (!s_->t) notInUse("RECALL");
   if (s_->eof) return;
   beginChange();
-  s_->rec[0] = ' ';
+  s_->own()[0] = ' ';
   s_->dirty = true;
 }
 
@@ -444,7 +446,8 @@ std::vector<uint32_t> WorkArea::rlockList() const {
 
 void WorkArea::reread() {
   if (s_->dirty || s_->eof) return;
-  if (!s_->t->read(s_->recno, s_->rec.data())) setPhantom(true, false);
+  if (s_->t->read(s_->recno, s_->rec.data())) s_->cur = s_->rec.data();
+  else setPhantom(true, false);
 }
 
 }  // namespace xb
@@ -452,7 +455,7 @@ void WorkArea::reread() {
 namespace xb {
 
 const char* WorkArea::recordBytes() const {
-  return s_->eof ? s_->blank.data() : s_->rec.data();
+  return s_->eof ? s_->blank.data() : s_->cur;
 }
 
 void WorkArea::putRecordBytes(const char* bytes) {
@@ -460,6 +463,7 @@ void WorkArea::putRecordBytes(const char* bytes) {
   if (s_->eof) return;
   beginChange();
   std::memcpy(s_->rec.data(), bytes, s_->rec.size());
+  s_->cur = s_->rec.data();
   s_->dirty = true;
 }
 

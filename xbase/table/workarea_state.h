@@ -1,5 +1,6 @@
 // Inside of a work area, shared by the work-area, order and function sources.
 #pragma once
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,7 +31,17 @@ struct KeyImage {        // a record's entry in one order: in the order or not, 
 struct WorkArea::State {
   std::unique_ptr<DbfTable> t;
   std::string alias;
-  std::vector<char> rec;        // current record
+  std::vector<char> rec;        // current record (our copy, the one changes are made in)
+  // The current record's bytes: REC, or the table's read-ahead window while the record is
+  // only being read (a sequential walk copies nothing). own() before changing it.
+  const char* cur = nullptr;
+  char* own() {
+    if (cur != rec.data()) {
+      std::memcpy(rec.data(), cur, rec.size());
+      cur = rec.data();
+    }
+    return rec.data();
+  }
   std::vector<char> blank;      // the blank record (phantom record at EOF)
   uint32_t recno = 0;
   bool eof = true, bof = true, found = false;
