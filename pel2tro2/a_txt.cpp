@@ -2,12 +2,14 @@
 
 #include "pel2tro2/db.h"
 #include "pel2tro2/steps.h"
+#include "xbase/platform/callstack.h"
 
 namespace pel2tro2 {
 
 // The delimited text copies trova_0.txt .. trova_7.txt that the accounting side imports,
 // every record in record order. trova_7 stays open until the program ends.
 void A_TXT(Run&) {
+  XB_ROUTINE("A_TXT");
   db::closeAll();
   for (int i = 0; i <= 7; ++i) {
     const std::string tabla = "trova_" + std::to_string(i);

@@ -1,6 +1,7 @@
 #include "pel2tro2/ventas.h"
 #include "xbase/core/numeric.h"
 #include "xbase/core/runtime.h"
+#include "xbase/platform/callstack.h"
 
 namespace pel2tro2 {
 
@@ -8,6 +9,7 @@ namespace pel2tro2 {
 // group's point of sale sold after the group's day carries a ticket number at or past the
 // closure's last ticket; with no such item the closure may still be open.
 bool ES_EL_ULTI(Ventas& v) {
+  XB_ROUTINE("ES_EL_ULTI");
   const db::Field gFecha = db::field(v.aTrova1z, "FECHA"), gPtoVta = db::field(v.aTrova1z, "PTO_VTA");
   const int32_t fecha = db::date(gFecha);
   const double ptoVta = db::num(gPtoVta);

@@ -1,10 +1,12 @@
 #include "pel2tro2/ventas.h"
+#include "xbase/platform/callstack.h"
 
 namespace pel2tro2 {
 
 // Terminal of the card lot closure whose point-of-sale and closure digits begin with CUAL:
 // the first in record order, 0 when none or when the suite keeps no cie_lote.
 double GET_TER(Ventas& v, const std::string& CUAL) {
+  XB_ROUTINE("GET_TER");
   if (!v.hayCieLote) return 0;
   double terminal = 0;
   for (const auto& [clave, term] : v.cierres) {

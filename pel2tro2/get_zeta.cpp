@@ -1,5 +1,6 @@
 #include "pel2tro2/ventas.h"
 #include "xbase/core/numeric.h"
+#include "xbase/platform/callstack.h"
 
 namespace pel2tro2 {
 
@@ -8,6 +9,7 @@ namespace pel2tro2 {
 // the document's own (compenca), since trova_1 is current here and its NU_FISCAL is not
 // assigned yet.
 double GET_ZETA(Ventas& v) {
+  XB_ROUTINE("GET_ZETA");
   if (db::num(v.encNuFiscal) == 0) return 0;
   const int anterior = db::area();
   const double ptoVta = db::num(v.encPtoVta);

@@ -1,8 +1,12 @@
 #include "pel2tro2/pel2tro2.h"
 #include "xbase/term/console.h"
+#include "xbase/platform/callstack.h"
 
 namespace pel2tro2 {
 
-void INKEYX() { xb::console().inkey(); }
+void INKEYX() {
+  XB_ROUTINE("INKEYX");
+  xb::console().inkey();
+}
 
 }  // namespace pel2tro2

@@ -15,6 +15,7 @@
 #include "xbase/expr/memvar.h"
 #include "xbase/term/console.h"
 #include "xbase/ui/read.h"
+#include "xbase/platform/callstack.h"
 
 namespace pel2tro2 {
 namespace {
@@ -87,6 +88,7 @@ void leerContadores(Run& run) {
 
 int MAIN(std::optional<std::string> QUE_ES, std::optional<std::string> FE1,
          std::optional<std::string> FE2, std::optional<std::string> PARAM4) {
+  XB_ROUTINE("MAIN");
   ajustesIniciales();
   auto& con = xb::console();
   Run run;

@@ -18,6 +18,7 @@
 #include "xbase/core/numeric.h"
 #include "xbase/core/runtime.h"
 #include "xbase/term/console.h"
+#include "xbase/platform/callstack.h"
 
 namespace pel2tro2 {
 
@@ -620,6 +621,7 @@ void resumirPagos(Run& run) {
 }  // namespace
 
 void VENTAS(Run& run) {
+  XB_ROUTINE("VENTAS");
   Ventas v;
   Campos c;
   prepararVentas(run, v, c);

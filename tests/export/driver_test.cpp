@@ -98,6 +98,10 @@ TEST_F(Driver, MissingSuiteFileEndsTheRunNamingIt) {
     FAIL() << "the run went on without the date order of compenca";
   } catch (const xb::Error& e) {
     EXPECT_NE(e.fileName.find("efecha"), std::string::npos) << e.reportLine();
+    // The report's "Called from" lines start at the step that met the error.
+    ASSERT_FALSE(e.stack.empty());
+    EXPECT_EQ(e.stack.back().routine, "MAIN");
+    EXPECT_EQ(e.stack.front().routine, "VENTAS");
   }
 }
 

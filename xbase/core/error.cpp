@@ -14,6 +14,11 @@ std::string buildWhat(const std::string& subsys, int sub, const std::string& des
 }
 }  // namespace
 
+namespace {
+// Set once at start-up by the platform layer; reading the chain has no other effect.
+detail::CallStackHook callStackHook = nullptr;
+}  // namespace
+
 Error::Error(std::string subsys, int gen, int sub, std::string desc, std::string op,
              std::string file, int os)
     : std::runtime_error(buildWhat(subsys, sub, desc, op, file, os)),
@@ -23,7 +28,13 @@ Error::Error(std::string subsys, int gen, int sub, std::string desc, std::string
       description(std::move(desc)),
       operation(std::move(op)),
       fileName(std::move(file)),
-      osCode(os) {}
+      osCode(os) {
+  if (callStackHook) stack = callStackHook();
+}
+
+namespace detail {
+void setCallStackHook(CallStackHook hook) { callStackHook = hook; }
+}  // namespace detail
 
 std::string Error::reportLine() const {
   return buildWhat(subsystem, subCode, description, operation, fileName, osCode);

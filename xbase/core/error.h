@@ -18,6 +18,13 @@ constexpr int Arg = 1, Bound = 2, StrOverflow = 3, NumOverflow = 4, ZeroDiv = 5,
               NoOrder = 36, Shared = 37, Unlocked = 38, Readonly = 39, AppendLock = 40, Lock = 41;
 }
 
+// One line of the "Called from" list: routine name and line number (0 for runtime routines).
+struct CallFrame {
+  std::string routine;
+  int line = 0;
+};
+using CallStack = std::vector<CallFrame>;
+
 class Error : public std::runtime_error {
  public:
   std::string subsystem;    // "BASE", "DBFCDX", "DBCMD", "TERM", ...
@@ -27,6 +34,7 @@ class Error : public std::runtime_error {
   std::string operation;    // field, variable, operator or function name
   std::string fileName;     // file involved, when any
   int osCode = 0;           // "DOS Error n" when not 0
+  CallStack stack;          // the active routines when it was raised, innermost first
 
   Error(std::string subsys, int gen, int sub, std::string desc, std::string op = {},
         std::string file = {}, int os = 0);
@@ -36,17 +44,17 @@ class Error : public std::runtime_error {
   std::string reportLine() const;
 };
 
-// One line of the "Called from" list: routine name and line number (0 for runtime routines).
-struct CallFrame {
-  std::string routine;
-  int line = 0;
-};
-using CallStack = std::vector<CallFrame>;
-
 // The whole report the default handler writes to the error stream: a newline, the report
 // line, then "Called from NAME(line)  " on a line of its own per frame, innermost first.
 // NEWLINE is the platform newline (rt().set.eol).
 std::string formatErrorReport(const Error& e, const CallStack& stack, const std::string& newline);
+
+// The routine chain is kept above the core (platform/callstack); it hands the core a way to
+// read it so that every error remembers where it was raised.
+namespace detail {
+using CallStackHook = CallStack (*)();
+void setCallStackHook(CallStackHook hook);
+}  // namespace detail
 
 // Helpers for the common cases.
 Error noVariable(const std::string& name);  // BASE/1003 Variable does not exist: NAME

@@ -42,4 +42,9 @@ CallStack callStack() {
 
 int callDepth() { return static_cast<int>(frames.size()); }
 
+namespace {
+// Errors raised from now on remember the routine chain (for the "Called from" lines).
+[[maybe_unused]] const bool hooked = (detail::setCallStackHook(&callStack), true);
+}  // namespace
+
 }  // namespace xb
