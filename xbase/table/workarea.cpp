@@ -8,6 +8,7 @@
 #include "xbase/core/text.h"
 #include "xbase/expr/expr.h"
 #include "xbase/table/field.h"
+#include "xbase/table/field_decode.h"
 #include "xbase/table/path.h"
 #include "xbase/table/workarea_state.h"
 
@@ -259,7 +260,8 @@ void WorkArea::get(int pos, Value& out) const {
     return;
   }
   const FieldInfo& f = s_->t->fields()[size_t(pos) - 1];
-  readField(f, s_->eof ? s_->blank.data() : s_->cur, *s_->t, s_->t->memo(), out);
+  const char* rec = s_->eof ? s_->blank.data() : s_->cur;
+  if (!decodeTextField(f, rec, out)) readField(f, rec, *s_->t, s_->t->memo(), out);
 }
 
 Value WorkArea::get(int pos) const {
