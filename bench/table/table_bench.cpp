@@ -106,6 +106,31 @@ void BM_ScanDecode(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanDecode)->Unit(benchmark::kMillisecond);
 
+// The scan with the lightest consumer: each decoded value is only kept from being optimised
+// away, so the figure is the walk and the decoding alone.
+void BM_ScanDecodeOnly(benchmark::State& state) {
+  xb::rt().set.defaultDir = benchDir();
+  double raw = rawSecondsPerPass();
+  xb::useArea("scan", {}, false, true, true);
+  xb::WorkArea& wa = xb::area();
+  xb::Value v;
+  double spent = 0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    for (wa.goTop(); !wa.eof(); wa.skip()) {
+      for (int i = 1; i <= 6; ++i) {
+        wa.get(i, v);
+        benchmark::DoNotOptimize(v);
+      }
+    }
+    spent += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  }
+  xb::closeAll();
+  state.counters["ns_per_record"] = spent * 1e9 / (double(kRecords) * state.iterations());
+  state.counters["ratio_to_raw"] = raw * double(state.iterations()) / spent;
+}
+BENCHMARK(BM_ScanDecodeOnly)->Unit(benchmark::kMillisecond);
+
 // The same scan with the records taken in key order through a CDX tag.
 void BM_ScanOrderDecode(benchmark::State& state) {
   xb::rt().set.defaultDir = benchDir();

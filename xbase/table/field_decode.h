@@ -74,7 +74,7 @@ constexpr uint64_t kOnes = 0x0101010101010101ULL;
   return true;
 }
 
-inline double fieldNumber(const char* p, int len, int dec) {
+[[gnu::always_inline]] inline double fieldNumber(const char* p, int len, int dec) {
   double fast;
   if (len >= 8 && plainFieldNumber(p, len, dec, fast)) return fast;
   static const double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,

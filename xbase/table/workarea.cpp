@@ -200,6 +200,8 @@ bool WorkArea::use(const std::string& p, std::string_view alias, bool shared, bo
   s_->alias = std::string(alias);
   s_->rec.resize(s_->t->recordLength());
   s_->cur = s_->rec.data();
+  s_->fields = s_->t->fields().data();
+  s_->fieldCount = s_->t->fieldCount();
   s_->blank.resize(s_->t->recordLength());
   s_->t->blankRecord(s_->blank.data());
   generation_ = workAreas().nextGeneration();
@@ -254,14 +256,15 @@ const FieldInfo& WorkArea::fieldInfo(int pos) const {
 }
 
 void WorkArea::get(int pos, Value& out) const {
-  if (!s_->t) notInUse("FIELDGET");
-  if (pos < 1 || pos > s_->t->fieldCount()) {
-    out = Value::nil();
+  const State& s = *s_;
+  if (unsigned(pos - 1) < unsigned(s.fieldCount)) {
+    const FieldInfo& f = s.fields[pos - 1];
+    const char* rec = s.eof ? s.blank.data() : s.cur;
+    if (!decodeTextField(f, rec, out)) readField(f, rec, *s.t, s.t->memo(), out);
     return;
   }
-  const FieldInfo& f = s_->t->fields()[size_t(pos) - 1];
-  const char* rec = s_->eof ? s_->blank.data() : s_->cur;
-  if (!decodeTextField(f, rec, out)) readField(f, rec, *s_->t, s_->t->memo(), out);
+  if (!s.t) notInUse("FIELDGET");
+  out = Value::nil();
 }
 
 Value WorkArea::get(int pos) const {

@@ -43,6 +43,8 @@ struct WorkArea::State {
     return rec.data();
   }
   std::vector<char> blank;      // the blank record (phantom record at EOF)
+  const FieldInfo* fields = nullptr;  // the table's visible fields, for reading them fast
+  int fieldCount = 0;
   uint32_t recno = 0;
   bool eof = true, bof = true, found = false;
   bool dirty = false;           // the record buffer holds changes not yet written
