@@ -405,6 +405,25 @@ TEST_F(OrderMaintenance, DestroyingTheLastTagDeletesTheBag) {
   EXPECT_EQ(area().ordCount(), 0);
 }
 
+// The production bag opened by USE, attached again under another spelling of its name:
+// the bag is not opened a second time and its first tag takes control.
+TEST_F(OrderMaintenance, AttachingTheOpenProductionBagGivesItControl) {
+  makeItems("items", true);
+  rt().set.autopen = true;
+  for (const std::string& name : {std::string("items"), std::string("ITEMS.CDX"), std::string("./items"),
+                                  file("items.cdx")}) {
+    SCOPED_TRACE(name);
+    useArea("items", {}, true);
+    ASSERT_EQ(area().ordCount(), 5);
+    EXPECT_EQ(area().indexOrd(), 0);
+    area().ordListAdd(name);
+    EXPECT_EQ(area().ordCount(), 5);
+    EXPECT_EQ(area().ordName(), "CODE");
+    EXPECT_EQ(area().get("CODE").str, "A05   ");  // at the top of the order
+    closeAll();
+  }
+}
+
 // PACK builds every open order again in one pass: the bag comes out as a bag built anew over
 // the packed table, with the order numbers kept.
 TEST_F(OrderMaintenance, PackBuildsTheOrdersAgain) {

@@ -1,5 +1,7 @@
 // Orders of a work area: bags attached, the controlling order, SEEK, INDEX ON and the
 // maintenance of every order's keys when records change.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -24,8 +26,21 @@ bool seekTypeMatches(char keyType, const Value& v) {
   return cdx::seekTypeMatches(v, keyType);
 }
 
+// Two spellings of one file ("./items.cdx", the full path, another letter case) are the
+// same bag: compared by the file itself when both exist, by name otherwise.
 bool sameFile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
   return upper(a) == upper(b);
+}
+
+// Whether BAG is the production bag of the table at TABLE (its name with .cdx, beside it).
+bool isProductionBag(const std::string& bag, const std::string& table) {
+  std::string base = std::string(path::dirName(table)) + path::baseName(table);
+  if (upper(std::string(path::dirName(bag)) + path::baseName(bag)) == upper(base)) return true;
+  std::string prod = path::findCaseBlind(base + ".cdx");
+  return !prod.empty() && sameFile(bag, prod);
 }
 
 }  // namespace
@@ -124,8 +139,7 @@ void WorkArea::attachBag(const std::string& p, bool putFirst, bool control) {
   }
   auto bag = cdx::Bag::open(p, t.shared(), t.readonly());
   cdx::Bag* bp = bag.get();
-  bool production = sameFile(std::string(path::dirName(p)) + path::baseName(p),
-                             std::string(path::dirName(t.path())) + path::baseName(t.path()));
+  bool production = isProductionBag(p, t.path());
   if (production) t.setProductionBag(true);
   std::vector<Order> added;
   for (size_t i = 0; i < bp->tagCount(); ++i) added.push_back(makeOrder(bp, bp->tag(i)));
@@ -361,7 +375,7 @@ void WorkArea::indexOn(std::string_view keyText, std::string_view tagName, std::
     std::vector<std::unique_ptr<cdx::Bag>> keep;
     std::vector<Order> keepOrders;
     for (auto& b : s_->bags) {
-      bool prod = sameFile(std::string(path::dirName(b->path())) + path::baseName(b->path()), tableBase);
+      bool prod = isProductionBag(b->path(), t.path());
       bool target = sameFile(b->path(), bagPath);
       if ((prod && rt().set.autopen) || (target && !wholeBag)) {
         for (auto& o : s_->orders)
@@ -390,7 +404,7 @@ void WorkArea::indexOn(std::string_view keyText, std::string_view tagName, std::
     s_->bags.erase(s_->bags.begin() + long(bagPos));
     bag = nullptr;
   }
-  bool production = sameFile(std::string(path::dirName(bagPath)) + path::baseName(bagPath), tableBase);
+  bool production = isProductionBag(bagPath, t.path());
   if (!bag) {
     std::unique_ptr<cdx::Bag> b;
     if (!wholeBag && path::exists(bagPath))
@@ -522,8 +536,7 @@ void WorkArea::ordDestroy(std::string_view tagName, std::string_view bagName) {
   // A bag without tags is no bag: it is closed and its file deleted. Losing the last tag of
   // the production bag also ends the production-bag lock layout.
   std::string bp = bag->path();
-  std::string tableBase = std::string(path::dirName(t.path())) + path::baseName(t.path());
-  bool production = sameFile(std::string(path::dirName(bp)) + path::baseName(bp), tableBase);
+  bool production = isProductionBag(bp, t.path());
   for (size_t i = 0; i < s_->bags.size(); ++i)
     if (s_->bags[i].get() == bag) {
       s_->bags.erase(s_->bags.begin() + long(i));
