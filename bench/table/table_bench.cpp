@@ -131,6 +131,32 @@ void BM_ScanDecodeOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanDecodeOnly)->Unit(benchmark::kMillisecond);
 
+// The scan in shared use: without our file lock each record is read from the file when
+// the pointer reaches it (others may have changed it); under FLOCK the read-ahead is used.
+void BM_ScanDecodeShared(benchmark::State& state) {
+  xb::rt().set.defaultDir = benchDir();
+  double raw = rawSecondsPerPass();
+  xb::useArea("scan", {}, true, true, /*readonly=*/state.range(0) == 0);  // locks need write access
+  xb::WorkArea& wa = xb::area();
+  if (state.range(0) && !wa.flock()) state.SkipWithError("no file lock");
+  xb::Value v;
+  double spent = 0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    for (wa.goTop(); !wa.eof(); wa.skip()) {
+      for (int i = 1; i <= 6; ++i) {
+        wa.get(i, v);
+        benchmark::DoNotOptimize(v);
+      }
+    }
+    spent += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  }
+  xb::closeAll();
+  state.counters["ns_per_record"] = spent * 1e9 / (double(kRecords) * state.iterations());
+  state.counters["ratio_to_raw"] = raw * double(state.iterations()) / spent;
+}
+BENCHMARK(BM_ScanDecodeShared)->Arg(0)->Arg(1)->ArgName("flock")->Unit(benchmark::kMillisecond);
+
 // The same scan with the records taken in key order through a CDX tag.
 void BM_ScanOrderDecode(benchmark::State& state) {
   xb::rt().set.defaultDir = benchDir();
