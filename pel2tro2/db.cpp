@@ -2,6 +2,7 @@
 
 #include "xbase/core/error.h"
 #include "xbase/core/numeric.h"
+#include "xbase/table/cdx/bag.h"
 #include "xbase/table/commands.h"
 #include "xbase/table/workarea.h"
 
@@ -77,6 +78,32 @@ void put(const Field& f, const xb::Value& v) { f.wa->put(f.index, v); }
 void put(const Field& f, double n) { f.wa->put(f.index, xb::Value::number(n, f.len, f.dec)); }
 void put(const Field& f, std::string_view s) { f.wa->put(f.index, xb::Value::text(s)); }
 void putDate(const Field& f, int32_t julian) { f.wa->put(f.index, xb::Value::date(julian)); }
+
+ReadWalk::ReadWalk(std::vector<int> areas) : areas_(std::move(areas)) {
+  for (int a : areas_) at(a).table().setReadAhead(true);
+  take();
+}
+
+ReadWalk::~ReadWalk() {
+  release();
+  for (int a : areas_)
+    if (at(a).used()) at(a).table().setReadAhead(false);
+}
+
+void ReadWalk::take() {
+  for (int a : areas_)
+    for (xb::cdx::Bag* b : at(a).bagList()) held_.push_back(std::make_unique<xb::cdx::Bag::ReadLock>(*b));
+}
+
+void ReadWalk::release() {
+  // Latest first, as they were taken.
+  while (!held_.empty()) held_.pop_back();
+}
+
+void ReadWalk::renew() {
+  release();
+  take();
+}
 
 void copyStructureTo(std::string_view table) { xb::copyStructure(cur(), table); }
 void totalTo(std::string_view key, const std::vector<std::string>& fields, std::string_view table,

@@ -4,11 +4,13 @@
 // do not look names up per record.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "xbase/core/value.h"
+#include "xbase/table/cdx/bag.h"
 
 namespace xb {
 class WorkArea;
@@ -66,6 +68,24 @@ void put(const Field& f, const xb::Value& v);
 void put(const Field& f, double n);               // keeps the field's decimals
 void put(const Field& f, std::string_view s);     // cut or padded to the field
 void putDate(const Field& f, int32_t julian);
+
+// A walk that only reads shared tables (no record is locked or changed in them): their
+// sequential records come from the read-ahead window, and their bags' read locks are taken
+// once for a stretch of seeks and skips. renew() ends the stretch and starts the next one,
+// so that workstations writing those tables wait no longer than one stretch.
+class ReadWalk {
+ public:
+  explicit ReadWalk(std::vector<int> areas);
+  ~ReadWalk();
+  ReadWalk(const ReadWalk&) = delete;
+  ReadWalk& operator=(const ReadWalk&) = delete;
+  void renew();
+ private:
+  void take();
+  void release();
+  std::vector<int> areas_;
+  std::vector<std::unique_ptr<xb::cdx::Bag::ReadLock>> held_;  // taken in area order
+};
 
 // Table commands on the current area.
 void copyStructureTo(std::string_view table);

@@ -449,8 +449,19 @@ void prepararVentas(Run& run, Ventas& v, Campos& c) {
   db::seek(xb::Value::date(run.FE1));
 }
 
+// Documents walked between two renewals of the read locks of the sales bags.
+constexpr int kTramo = 256;
+
 void recorrerVentas(Run& run, Ventas& v, const Campos& c) {
+  // The sales tables are only read here: whole stretches of the walk under one read lock
+  // per bag, and records from the read-ahead window.
+  db::ReadWalk lectura({v.aCompenca, v.aCompitem, c.aPagos, c.aRegAfi, v.aCtaMad});
+  int tramo = 0;
   while (!db::eof() && db::date(c.fecha) <= run.FE2) {
+    if (++tramo == kTramo) {
+      tramo = 0;
+      lectura.renew();
+    }
     const double ptoVta = db::num(c.ptoVta);
     if (!contiene(run.TROVA_PVEX, tolvo::STR_0(ptoVta, 2)) &&
         contiene(v.QUE_COMPTES, db::text(c.compte)) && ptoVta > 0)
@@ -504,7 +515,14 @@ void conciliarZetas(Run& run, Ventas& v) {
                   aGravado = db::field(aAjuste, "GRAVADO"), aZeta2 = db::field(aAjuste, "ZETA"),
                   aPtoVta = db::field(aAjuste, "PTO_VTA"), aNumerox = db::field(aAjuste, "NUMEROX");
 
+  // The lookups of ES_EL_ULTI only read compenca and compitem.
+  std::unique_ptr<db::ReadWalk> lectura;
+  int tramo = 0;
   for (db::goTop(); !db::eof(); db::skip()) {
+    if (lectura && ++tramo == kTramo) {
+      tramo = 0;
+      lectura->renew();
+    }
     const xb::Value neto = db::get(gNeto), total = db::get(zTotal);
     const double dif = total.num - neto.num;
     const int dec = std::max<int>(neto.dec, total.dec);
@@ -514,6 +532,7 @@ void conciliarZetas(Run& run, Ventas& v) {
            xb::strNumber(dif, dec > 0 ? 11 + dec : 10, dec) + ' ' +
            xb::dtoc(db::date(zFecha), xb::rt().set);
     const bool ultimo = ES_EL_ULTI(v);
+    if (!lectura && v.aUltiEnca) lectura = std::make_unique<db::ReadWalk>(std::vector<int>{v.aUltiEnca, v.aUltiItem});
     const double zeta = db::num(gZeta);
     const double difIva = db::num(zIva) - db::num(gIva);
     if ((ultimo && zeta > 0 && dif != 0) || (zeta > 0 && difIva != 0)) {
@@ -535,6 +554,7 @@ void conciliarZetas(Run& run, Ventas& v) {
       out += " AZ!";
     }
   }
+  lectura.reset();
   if (v.aUltiEnca) {
     db::select(v.aUltiItem);
     db::close();

@@ -243,39 +243,64 @@ long copyDelimited(WorkArea& src, std::string_view target, std::string_view forC
   std::string p = path::resolve(target, ".txt");
   Expr cond = forCond.empty() ? Expr() : Expr::compileFor(forCond, src.number());
   const std::string& eol = rt().set.eol;
-  std::string out, line;
+  // The text goes to the file in pieces of about a megabyte: a year of sales does not
+  // have to fit in memory.
+  constexpr size_t kTramo = 1 << 20;
+  std::string out;
+  out.reserve(kTramo + 4096);
+  OsFile file;
+  int64_t written = 0;
+  auto volcar = [&]() {
+    if (out.empty()) return;
+    if (!file.isOpen()) {
+      int err = file.create(p);
+      if (err != 0) throw Error("DBFCDX", eg::Create, 1004, "Create error", {}, p, err);
+    }
+    file.writeAt(written, out.data(), out.size());
+    written += int64_t(out.size());
+    out.clear();
+  };
   long n = 0;
   Value v;
   // The suite's text copies are in record-number order whatever order controls the area.
   int order = src.indexOrd();
   src.setOrder(0);
+  // Only read: on a shared table the records come through the read-ahead window too.
+  DbfTable& table = src.table();
+  const bool ahead = table.readAhead();
+  table.setReadAhead(true);
   struct Restore {
     WorkArea& w;
     int order;
+    bool ahead;
     ~Restore() {
       try {
+        if (w.used()) w.table().setReadAhead(ahead);
         w.setOrder(order);
       } catch (...) {
       }
     }
-  } restore{src, order};
+  } restore{src, order, ahead};
+  const int count = src.fieldCount();
+  std::vector<const FieldInfo*> fields;
+  for (int i = 1; i <= count; ++i) fields.push_back(&src.fieldInfo(i));
   for (src.goTop(); !src.eof(); src.skip(1)) {
     if (!evalFor(cond, src.number())) continue;
-    line.clear();
+    const size_t lineStart = out.size();
     const char* rec = src.recordBytes();
-    for (int i = 1; i <= src.fieldCount(); ++i) {
-      const FieldInfo& f = src.fieldInfo(i);
+    for (int i = 1; i <= count; ++i) {
+      const FieldInfo& f = *fields[size_t(i) - 1];
       const char* raw = rec + f.offset;
       // A comma goes only after something was written on the line.
       auto sep = [&]() {
-        if (!line.empty()) line += ',';
+        if (out.size() != lineStart) out += ',';
       };
       switch (f.type) {
         case 'C': {
           sep();
-          line += '"';
-          line += rtrimView(std::string_view(raw, f.len));
-          line += '"';
+          out += '"';
+          out += rtrimView(std::string_view(raw, f.len));
+          out += '"';
           break;
         }
         case 'N':
@@ -283,43 +308,42 @@ long copyDelimited(WorkArea& src, std::string_view target, std::string_view forC
           sep();
           std::string_view t = alltrimView(std::string_view(raw, f.len));
           if (t.empty()) {
-            line += '0';
+            out += '0';
             if (f.dec) {
-              line += '.';
-              line.append(f.dec, '0');
+              out += '.';
+              out.append(f.dec, '0');
             }
           } else {
-            line += t;
+            out += t;
           }
           break;
         }
         case 'D': {
           sep();
           src.get(i, v);
-          if (v.jd != 0) {
-            std::string_view t(raw, 8);
-            line += t;
-          }
+          if (v.jd != 0) out.append(raw, 8);
           break;
         }
         case 'L':
           sep();
           src.get(i, v);
-          line += v.log ? 'T' : 'F';
+          out += v.log ? 'T' : 'F';
           break;
         default:
           break;  // memo and other types: left out with their comma
       }
     }
-    out += line;
     out += eol;
     ++n;
+    if (out.size() >= kTramo) volcar();
   }
   if (n > 0 && rt().set.eof) out += '\x1A';
-  OsFile f;
-  int err = f.create(p);
-  if (err != 0) throw Error("DBFCDX", eg::Create, 1004, "Create error", {}, p, err);
-  if (!out.empty()) f.writeAt(0, out.data(), out.size());
+  volcar();
+  if (!file.isOpen()) {
+    // No records: an empty file.
+    int err = file.create(p);
+    if (err != 0) throw Error("DBFCDX", eg::Create, 1004, "Create error", {}, p, err);
+  }
   return n;
 }
 

@@ -160,13 +160,16 @@ bool DbfTable::fillWindow(uint32_t rec) {
   size_t got = file_.readAt(hdrLen_ + int64_t(rec - 1) * recLen_, cache_.data(), cache_.size());
   cacheFirst_ = rec;
   cacheCount_ = uint32_t(got / recLen_);
+  cacheGen_ = sharedWrites_;
   return cacheCount_ != 0;
 }
 
 bool DbfTable::readSlow(uint32_t rec, char* buf) {
   if (rec == 0) return false;
-  if (!shared_ || fileLocked_) {
-    if (rec > count_) return false;
+  if (!shared_ || fileLocked_ || readAhead_) {
+    if (shared_ && !windowUsable()) invalidateCache();
+    // Others may have appended since the count was last measured.
+    if (rec > count_ && (!shared_ || rec > recCount())) return false;
     if (pending(rec)) {
       std::memcpy(buf, pend_.data() + size_t(rec - pendFirst_) * recLen_, recLen_);
       return true;
@@ -199,6 +202,7 @@ void DbfTable::write(uint32_t rec, const char* buf) {
     return;
   }
   file_.writeAt(hdrLen_ + int64_t(rec - 1) * recLen_, buf, recLen_);
+  if (shared_) ++sharedWrites_;
   if (rec >= cacheFirst_ && rec < cacheFirst_ + cacheCount_)
     std::memcpy(cache_.data() + size_t(rec - cacheFirst_) * recLen_, buf, recLen_);
 }
@@ -264,6 +268,7 @@ uint32_t DbfTable::append(char* buf, bool defer) {
       takeAutoIncrement(buf);
     }
     file_.writeAt(hdrLen_ + int64_t(rec - 1) * recLen_, buf, recLen_);
+    ++sharedWrites_;
     count_ = rec;
     writeHeader(rec);
   } catch (...) {
@@ -411,6 +416,7 @@ bool DbfTable::lockRecord(uint32_t rec, bool releaseOthers) {
   }
   if (!file_.lock(recordLockOffset(rec), 1, false)) return false;
   locks_.insert(rec);
+  if (readAhead_) invalidateCache();  // the locked record is read again from the file
   return true;
 }
 

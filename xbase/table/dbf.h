@@ -70,7 +70,7 @@ class DbfTable {
   // (exclusive use, or our file lock held); shared use without it reads the file each time.
   bool read(uint32_t rec, char* buf) {
     uint32_t at = rec - cacheFirst_;
-    if (at < cacheCount_ && pendFirst_ == 0 && (!shared_ || fileLocked_)) {
+    if (at < cacheCount_ && pendFirst_ == 0 && windowUsable()) {
       std::memcpy(buf, cache_.data() + size_t(at) * recLen_, recLen_);
       return true;
     }
@@ -80,10 +80,20 @@ class DbfTable {
   // window does not hold it or may not be used. Valid until the next read of this table.
   const char* peek(uint32_t rec) const {
     uint32_t at = rec - cacheFirst_;
-    if (at < cacheCount_ && pendFirst_ == 0 && (!shared_ || fileLocked_)) return cache_.data() + size_t(at) * recLen_;
+    if (at < cacheCount_ && pendFirst_ == 0 && windowUsable()) return cache_.data() + size_t(at) * recLen_;
     return nullptr;
   }
   void write(uint32_t rec, const char* buf);
+  // Shared use: lets a reader that needs no lock (a report, an export) take sequential
+  // records from the read-ahead window as well: what it reads is the records as they were
+  // when the window was filled, as a lock-free read of each one would be a moment earlier.
+  // The window is dropped when this process writes a shared table or takes a lock here,
+  // and is filled anew from the file whenever the walk leaves it.
+  void setReadAhead(bool on) {
+    readAhead_ = on;
+    invalidateCache();
+  }
+  bool readAhead() const { return readAhead_; }
   // Appends BUF as a new record and returns its number (0 when the new record cannot be
   // locked in shared use). Auto-increment fields get their next value here. Shared: under
   // the append lock, count and counters taken from the file, the header rewritten at once,
@@ -124,6 +134,12 @@ class DbfTable {
   bool readSlow(uint32_t rec, char* buf);
   bool fillWindow(uint32_t rec);
   void invalidateCache() { cacheFirst_ = cacheCount_ = 0; }
+  bool windowUsable() const {
+    return !shared_ || fileLocked_ || (readAhead_ && cacheGen_ == sharedWrites_);
+  }
+  // Writes to shared tables by this process: another opening of the same file may hold
+  // the old bytes in its window.
+  static inline uint64_t sharedWrites_ = 0;
   bool pending(uint32_t rec) const {
     return pendFirst_ && rec >= pendFirst_ && rec < pendFirst_ + pend_.size() / recLen_;
   }
@@ -147,6 +163,8 @@ class DbfTable {
   uint32_t cacheFirst_ = 0, cacheCount_ = 0;
   uint32_t lastRead_ = 0;     // the last record read outside the window
   size_t window_ = 64 * 1024; // bytes the next window fill reads
+  bool readAhead_ = false;    // shared use: window allowed without the file lock
+  uint64_t cacheGen_ = 0;     // sharedWrites_ when the window was filled
   // Exclusive use: appended records gathered and written in one go.
   std::vector<char> pend_;
   uint32_t pendFirst_ = 0;

@@ -472,4 +472,10 @@ void WorkArea::putRecordBytes(const char* bytes) {
   s_->dirty = true;
 }
 
+std::vector<cdx::Bag*> WorkArea::bagList() const {
+  std::vector<cdx::Bag*> out;
+  for (auto& b : s_->bags) out.push_back(b.get());
+  return out;
+}
+
 }  // namespace xb

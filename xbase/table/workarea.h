@@ -133,6 +133,8 @@ class WorkArea {
   // The current record's key in order N (0 = controlling), as stored in the bag: the
   // controlling order's entry under its cursor when the pointer came there through it.
   std::string currentKey(int n = 0);
+  // The bags open here, in attaching order (valid until the next SET INDEX / close).
+  std::vector<cdx::Bag*> bagList() const;
 
   // --- filter, relations, LOCATE ---
   void setFilter(std::string_view text);   // "" clears

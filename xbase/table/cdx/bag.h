@@ -117,10 +117,25 @@ class Bag {
    private:
     Bag& b_;
   };
+  // Read lock held over many reads in shared mode (no-op when exclusive): a reader that
+  // seeks and skips in the bag over and over takes the lock, and checks the change counter,
+  // once for the lot instead of once per operation. Writers elsewhere wait meanwhile, so
+  // hold it for short stretches only.
+  class ReadLock {
+   public:
+    explicit ReadLock(Bag& b) : b_(b) { b_.lockRead(); }
+    ~ReadLock() { b_.unlockRead(); }
+    ReadLock(const ReadLock&) = delete;
+    ReadLock& operator=(const ReadLock&) = delete;
+   private:
+    Bag& b_;
+  };
   virtual void flush() = 0;
  protected:
   virtual void lockWrite() = 0;
   virtual void unlockWrite() = 0;
+  virtual void lockRead() {}
+  virtual void unlockRead() {}
 };
 
 }  // namespace xb::cdx

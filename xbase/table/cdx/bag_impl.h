@@ -58,6 +58,8 @@ class BagImpl final : public Bag {
  protected:
   void lockWrite() override { beginWrite(); }
   void unlockWrite() override;
+  void lockRead() override { beginRead(); }
+  void unlockRead() override { endRead(); }
 
  private:
   void rethrowPending();
