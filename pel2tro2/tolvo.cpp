@@ -4,6 +4,7 @@
 #include <string>
 
 #include "pel2tro2/pel2tro2.h"
+#include "pel2tro2/register.h"
 #include "tolvo/base/program.h"
 
 int main(int argc, char** argv) {
@@ -11,5 +12,8 @@ int main(int argc, char** argv) {
     if (i < argc) return std::string(argv[i]);
     return std::nullopt;
   };
-  return tolvo::runProgram([&] { return pel2tro2::MAIN(arg(1), arg(2), arg(3), arg(4)); });
+  return tolvo::runProgram([&] {
+    pel2tro2::registerExportRoutines();
+    return pel2tro2::MAIN(arg(1), arg(2), arg(3), arg(4));
+  });
 }

@@ -4,6 +4,7 @@
 #include <exception>
 #include <string>
 
+#include "tolvo/base/base.h"
 #include "tolvo/base/plat.h"
 #include "xbase/core/error.h"
 #include "xbase/core/runtime.h"
@@ -22,6 +23,7 @@ void finish() {
 int runProgram(const std::function<int()>& body) {
   try {
     xb::initTableLayer();
+    registerBaseRoutines();  // the tools module's routines, callable from expression strings
     const int rc = body();
     finish();
     return rc;

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "pel2tro2/register.h"
 #include "tolvo/base/base.h"
 #include "tools/xbeval/parse.h"
 #include "tools/xbeval/prompt.h"
@@ -99,6 +100,7 @@ SessionBackend& startSession() {
   xb::initTableLayer();
   tolvo::declareHostVars();
   tolvo::registerBaseRoutines();
+  pel2tro2::registerExportRoutines();
   registerMissing("MEMOREAD", memoread);
   // The keyboard buffer as KEYBOARD left it: INKEY() takes a key without waiting.
   registerMissing("INKEY", [](std::span<xb::Value>) {

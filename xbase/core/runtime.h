@@ -3,6 +3,7 @@
 // Tests get a fresh one per test (resetRuntime()).
 #pragma once
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -51,6 +52,9 @@ struct Runtime {
   std::shared_ptr<Console> console;
   std::shared_ptr<UiState> ui;
   std::shared_ptr<Platform> platform;
+  // State that a running routine of the application lends, by name, to the routines it calls
+  // (a step's private variables reached by a routine called from an expression string).
+  std::map<std::string, void*, std::less<>> lent;
 };
 
 Runtime& rt();

@@ -1,0 +1,114 @@
+#include "pel2tro2/register.h"
+
+#include <string>
+
+#include "pel2tro2/pel2tro2.h"
+#include "pel2tro2/run.h"
+#include "pel2tro2/steps.h"
+#include "pel2tro2/ventas.h"
+#include "pel2tro2/kestrum/get_eq.h"
+#include "pel2tro2/kestrum/kstr_cmp.h"
+#include "tolvo/base/args.h"
+#include "xbase/core/error.h"
+#include "xbase/expr/memvar.h"
+
+namespace pel2tro2 {
+
+namespace {
+
+// The run state is MAIN's private variables; a step called by name reads the variables of
+// those names that are visible at the call, the others keep their values at start.
+Run runFromMemvars() {
+  Run r;
+  xb::Memvars& m = xb::memvars();
+  auto text = [&](const char* name, std::string& out) {
+    if (const xb::Value* v = m.find(name); v && v->isText()) out = v->str;
+  };
+  auto number = [&](const char* name, double& out) {
+    if (const xb::Value* v = m.find(name); v && v->isNumber()) out = v->num;
+  };
+  auto date = [&](const char* name, int32_t& out) {
+    if (const xb::Value* v = m.find(name); v && v->isDate()) out = v->jd;
+  };
+  auto logical = [&](const char* name, bool& out) {
+    if (const xb::Value* v = m.find(name); v && v->isLogical()) out = v->log;
+  };
+  text("QUE_ES", r.QUE_ES);
+  date("FE1", r.FE1);
+  date("FE2", r.FE2);
+  if (const xb::Value* v = m.find("PARAM4"); v && v->isText()) r.PARAM4 = v->str;
+  text("SOLOCMP", r.SOLOCMP);
+  text("TROVA_TIRA", r.TROVA_TIRA);
+  text("TROVA_PVEX", r.TROVA_PVEX);
+  logical("ES_QVA", r.ES_QVA);
+  logical("HAY_KSTR", r.HAY_KSTR);
+  number("SUSU", r.SUSU);
+  number("K2K2", r.K2K2);
+  number("MILLON1", r.MILLON1);
+  number("MILLON2", r.MILLON2);
+  date("FEC_MI", r.FEC_MI);
+  number("IVA_GEN_A", r.IVA_GEN_A);
+  number("ENTI_PAP", r.ENTI_PAP);
+  text("CODIGO_FAR", r.CODIGO_FAR);
+  return r;
+}
+
+template <void (*Step)(Run&)>
+void byName() {
+  Run run = runFromMemvars();
+  Step(run);
+}
+
+// The sales walk's variables, lent by VENTAS while it runs. Outside it they do not exist,
+// as the step's private variables would not.
+Ventas& salesWalk() {
+  auto& lent = xb::rt().lent;
+  auto it = lent.find("VENTAS");
+  if (it == lent.end() || !it->second) throw xb::noVariable("QUE_COMPTES");
+  return *static_cast<Ventas*>(it->second);
+}
+
+double getTer(const std::string& CUAL) { return GET_TER(salesWalk(), CUAL); }
+double calcGra() {
+  Run run = runFromMemvars();
+  return CALC_GRA(run, salesWalk());
+}
+double getZeta() { return GET_ZETA(salesWalk()); }
+bool esElUlti() { return ES_EL_ULTI(salesWalk()); }
+
+// The purchase book's text is the purchases step's pair of variables KS_0 and KS_1.
+double kstrCmp() {
+  xb::Memvars& m = xb::memvars();
+  PurchaseBook book;
+  if (const xb::Value* v = m.find("KS_0"); v && v->isText()) book.KS_0 = v->str;
+  if (const xb::Value* v = m.find("KS_1"); v && v->isText()) book.KS_1 = v->str;
+  const int r = KSTR_CMP(book);
+  m.assign("KS_0", xb::Value::text(book.KS_0));
+  m.assign("KS_1", xb::Value::text(book.KS_1));
+  return r;
+}
+
+}  // namespace
+
+void registerExportRoutines() {
+  tolvo::registerRoutine("MAIN", &MAIN);
+  tolvo::registerRoutine("INKEYX", &INKEYX);
+  tolvo::registerRoutine("VENTAS", &byName<VENTAS>);
+  tolvo::registerRoutine("COMPACTA_N1", &byName<COMPACTA_N1>);
+  tolvo::registerRoutine("COMPRAS", &byName<COMPRAS>);
+  tolvo::registerRoutine("O_S", &byName<O_S>);
+  tolvo::registerRoutine("GEN_RENDI_CA_TR", &byName<GEN_RENDI_CA_TR>);
+  tolvo::registerRoutine("GEN_RENDI_DE_TR", &byName<GEN_RENDI_DE_TR>);
+  tolvo::registerRoutine("VALRE_IN_TR", &byName<VALRE_IN_TR>);
+  tolvo::registerRoutine("TARJE_IN_TR", &byName<TARJE_IN_TR>);
+  tolvo::registerRoutine("CTACT_IN_TR", &byName<CTACT_IN_TR>);
+  tolvo::registerRoutine("A_TXT", &byName<A_TXT>);
+  tolvo::registerRoutine("GET_TER", &getTer);
+  tolvo::registerRoutine("CALC_GRA", &calcGra);
+  tolvo::registerRoutine("GET_ZETA", &getZeta);
+  tolvo::registerRoutine("ES_EL_ULTI", &esElUlti);
+  tolvo::registerRoutine("KSTR_CMP", &kstrCmp);
+  tolvo::registerRoutine("GET_EQ", &GET_EQ);
+}
+
+}  // namespace pel2tro2
