@@ -69,15 +69,33 @@ Field field(int a, std::string_view name) {
   return {&at(a), a, pos, info.len, info.dec};
 }
 
+// Numbers and dates are read into one value kept for the purpose: the walks read
+// millions of them.
+xb::Value& lectura() {
+  static xb::Value v;
+  return v;
+}
+
 xb::Value get(const Field& f) { return f.wa->get(f.index); }
-double num(const Field& f) { return f.wa->get(f.index).num; }
-std::string text(const Field& f) { return f.wa->get(f.index).str; }
-int32_t date(const Field& f) { return f.wa->get(f.index).jd; }
+double num(const Field& f) {
+  f.wa->get(f.index, lectura());
+  return lectura().num;
+}
+std::string text(const Field& f) {
+  f.wa->get(f.index, lectura());
+  return lectura().str;
+}
+int32_t date(const Field& f) {
+  f.wa->get(f.index, lectura());
+  return lectura().jd;
+}
 
 void put(const Field& f, const xb::Value& v) { f.wa->put(f.index, v); }
 void put(const Field& f, double n) { f.wa->put(f.index, xb::Value::number(n, f.len, f.dec)); }
 void put(const Field& f, std::string_view s) { f.wa->put(f.index, xb::Value::text(s)); }
 void putDate(const Field& f, int32_t julian) { f.wa->put(f.index, xb::Value::date(julian)); }
+
+void readOnlyWalk() { cur().table().setReadAhead(true); }
 
 ReadWalk::ReadWalk(std::vector<int> areas) : areas_(std::move(areas)) {
   for (int a : areas_) at(a).table().setReadAhead(true);

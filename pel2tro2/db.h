@@ -69,6 +69,10 @@ void put(const Field& f, double n);               // keeps the field's decimals
 void put(const Field& f, std::string_view s);     // cut or padded to the field
 void putDate(const Field& f, int32_t julian);
 
+// The current area's table is only read from here on (until closed): sequential records
+// come from the read-ahead window even when it is open shared.
+void readOnlyWalk();
+
 // A walk that only reads shared tables (no record is locked or changed in them): their
 // sequential records come from the read-ahead window, and their bags' read locks are taken
 // once for a stretch of seeks and skips. renew() ends the stretch and starts the next one,

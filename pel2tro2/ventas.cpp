@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "pel2tro2/referencia.h"
 #include "pel2tro2/steps.h"
@@ -84,6 +85,14 @@ struct Campos {
   std::unique_ptr<Referencia> producto;  // CODVAR
   std::unique_ptr<Referencia> liquida;   // DESCRIP, ID_COS1, ID_COS2, COSE2, ID_ENTI
   std::unique_ptr<Referencia> entidad;   // ID_MANDATA
+  // Department of an item by its number: a few dozen departments for a million items.
+  mutable std::unordered_map<double, const std::vector<xb::Value>*> porDepto;
+  const std::vector<xb::Value>& depto(double n) const {
+    auto it = porDepto.find(n);
+    if (it == porDepto.end())
+      it = porDepto.emplace(n, &deptos->find(xb::Value::text(xb::strNumber(n, 4, 0)))).first;
+    return *it->second;
+  }
   // trova_1
   struct T1 {
     db::Field idSuc, compte, numero, numerox, fecha, hora, cajero, vendedor, bruto, os, cosegu,
@@ -326,7 +335,7 @@ void exportarDocumento(Run& run, Ventas& v, const Campos& c) {
   while (!db::eof() && db::text(c.iCompte) == compte && db::num(c.iNumero) == numero) {
     const double precU = db::num(c.iPrecU), neto = db::num(c.iNeto), cantid = db::num(c.iCantid);
     const std::string bono = db::text(c.iBono);
-    const auto& depto = c.deptos->find(xb::Value::text(xb::strNumber(db::num(c.iDepto), 4, 0)));
+    const auto& depto = c.depto(db::num(c.iDepto));
     db::select(v.aTrova2);
     db::appendBlank();
     db::put(u.idSuc, run.SUSU);
@@ -485,9 +494,15 @@ void conciliarZetas(Run& run, Ventas& v) {
   const int aAjuste = db::useNew("trova_1a", db::Open::Exclusive);
   db::zap();
   db::useNew("trova_1", db::Open::Shared);
+  db::readOnlyWalk();
   db::indexOn("str(pto_vta,2)+str(zeta,8)", "trova_1", "compte=\"TK\"");
-  db::totalTo("str(pto_vta,2)+str(zeta,8)", {"NETO", "IVA"}, "trova_1z");
+  {
+    // trova_1 is only read while it is totalled: its bag's read lock once for the lot.
+    db::ReadWalk suma({db::area()});
+    db::totalTo("str(pto_vta,2)+str(zeta,8)", {"NETO", "IVA"}, "trova_1z");
+  }
   db::useHere("trova_1z", db::Open::Shared);
+  db::readOnlyWalk();
   v.aTrova1z = db::area();
   const int aZeta = db::useNew("log_zeta", db::Open::Exclusive);
   db::indexOn("str(pto_vta,2)+str(zeta,8)", "log_zeta");
@@ -588,6 +603,7 @@ void resumirPagos(Run& run) {
                   fCup = db::field(a6, "TAR_CUP1"), fAut = db::field(a6, "TAR_AUT1"),
                   fObs = db::field(a6, "OBS");
   const int a1 = db::useNew("trova_1", db::Open::Shared);
+  db::readOnlyWalk();
   const db::Field tCompte = db::field("COMPTE"), tNumero = db::field("NUMERO");
   auto linea = [&](const std::string& tipo, const std::string& desc, double imp) {
     const xb::Value compte = db::get(tCompte), numero = db::get(tNumero);
