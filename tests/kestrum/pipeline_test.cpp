@@ -158,11 +158,36 @@ TEST(ExportProgram, RunsTheConverterThroughTheInterpreter) {
   EXPECT_EQ(std::system(cmd.c_str()), 0) << WorkDir::read((dir / "out.txt").string());
   EXPECT_EQ(WorkDir::read((dir / "plancon.calls").string()), "kstrcmp kstrcmpo rep_compras_zun\n");
   EXPECT_NE(WorkDir::read((dir / "out.txt").string()).find("Armando planilla para ZUN..."), std::string::npos);
+  auto file = [&](const char* prefix) {
+    return (dir / (std::string(prefix) + "05_" + xb::dtos(fe1) + ".txt")).string();
+  };
   for (const char* p : kPrefixes) {
-    const std::string f = WorkDir::read((dir / (std::string(p) + "05_" + xb::dtos(fe1) + ".txt")).string());
+    const std::string f = WorkDir::read(file(p));
     ASSERT_GE(f.size(), 5u) << p;
     EXPECT_EQ(f.substr(f.size() - 5), "FIN\r\n") << p;
   }
+
+  // Unattended, a code without equivalent ends the run normally after the box (the wait for
+  // a key that cannot come returns at once): the sales files are made again, the treasury
+  // files are not, and no closing message is printed.
+  for (const char* p : kPrefixes) std::filesystem::remove(file(p));
+  {
+    // Without --kestrum the generator leaves insurers without codes.
+    char keep[] = "/tmp/export2_keep_XXXXXX";
+    const std::filesystem::path other = mkdtemp(keep);
+    const std::string mk2 = std::string(MKSUITE_EXE) + " " + other.string() + " --seed 4 > /dev/null";
+    ASSERT_EQ(std::system(mk2.c_str()), 0);
+    std::filesystem::copy_file(other / "trova__x.dbf", dir / "trova__x.dbf",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove_all(other);
+  }
+  EXPECT_EQ(std::system(cmd.c_str()), 0) << WorkDir::read((dir / "out.txt").string());
+  const std::string out = WorkDir::read((dir / "out.txt").string());
+  EXPECT_NE(out.find(xb::utf8FromCp850(xb::cp850("No se genera inforamación!!!"))), std::string::npos) << out;
+  EXPECT_EQ(out.find("Listo!"), std::string::npos) << out;
+  EXPECT_TRUE(std::filesystem::exists(file("rendi_ca_tr")));
+  EXPECT_TRUE(std::filesystem::exists(file("rendi_de_tr")));
+  EXPECT_FALSE(std::filesystem::exists(file("valre_in_tr")));
   std::filesystem::remove_all(dir);
 }
 #endif
