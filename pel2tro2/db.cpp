@@ -1,5 +1,8 @@
 #include "pel2tro2/db.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "xbase/core/error.h"
 #include "xbase/core/numeric.h"
 #include "xbase/table/cdx/bag.h"
@@ -66,7 +69,14 @@ Field field(int a, std::string_view name) {
   const int pos = at(a).fieldPos(name);
   if (pos == 0) throw xb::Error("DBCMD", xb::eg::NoVar, 1003, "Variable does not exist", std::string(name), at(a).alias());
   const auto& info = at(a).fieldInfo(pos);
-  return {&at(a), a, pos, info.len, info.dec};
+  Field f;
+  f.wa = &at(a);
+  f.area = a;
+  f.index = pos;
+  f.len = info.len;
+  f.dec = info.dec;
+  f.type = info.type;
+  return f;
 }
 
 // Numbers and dates are read into one value kept for the purpose: the walks read
@@ -90,9 +100,50 @@ int32_t date(const Field& f) {
   return lectura().jd;
 }
 
-void put(const Field& f, const xb::Value& v) { f.wa->put(f.index, v); }
-void put(const Field& f, double n) { f.wa->put(f.index, xb::Value::number(n, f.len, f.dec)); }
-void put(const Field& f, std::string_view s) { f.wa->put(f.index, xb::Value::text(s)); }
+namespace {
+
+// A text as a character field stores it: cut or padded with blanks.
+bool ponerTexto(const Field& f, std::string_view s) {
+  if (f.type != 'C') return false;
+  char* p = f.wa->fieldBytes(f.index);
+  if (!p) return true;
+  const std::size_t n = std::min<std::size_t>(s.size(), static_cast<std::size_t>(f.len));
+  std::memcpy(p, s.data(), n);
+  std::memset(p + n, ' ', static_cast<std::size_t>(f.len) - n);
+  return true;
+}
+
+}  // namespace
+
+void put(const Field& f, const xb::Value& v) {
+  if (v.isText() && ponerTexto(f, v.str)) return;
+  f.wa->put(f.index, v);
+}
+
+void put(const Field& f, double n) {
+  if (f.type == 'N' && f.len <= static_cast<int>(sizeof f.texto)) {
+    if (!(f.hayUltimo && std::memcmp(&f.ultimo, &n, sizeof n) == 0)) {
+      static std::string s;
+      s.clear();
+      // Too wide for the field: the table layer writes the asterisks and reports it.
+      if (!xb::appendStrNumber(s, n, f.len, f.dec) || s.size() != static_cast<std::size_t>(f.len)) {
+        f.hayUltimo = false;
+        f.wa->put(f.index, xb::Value::number(n, f.len, f.dec));
+        return;
+      }
+      std::memcpy(f.texto, s.data(), s.size());
+      f.ultimo = n;
+      f.hayUltimo = true;
+    }
+    if (char* p = f.wa->fieldBytes(f.index)) std::memcpy(p, f.texto, static_cast<std::size_t>(f.len));
+    return;
+  }
+  f.wa->put(f.index, xb::Value::number(n, f.len, f.dec));
+}
+
+void put(const Field& f, std::string_view s) {
+  if (!ponerTexto(f, s)) f.wa->put(f.index, xb::Value::text(s));
+}
 void putDate(const Field& f, int32_t julian) { f.wa->put(f.index, xb::Value::date(julian)); }
 
 void readOnlyWalk() { cur().table().setReadAhead(true); }

@@ -57,6 +57,12 @@ struct Field {
   int index = -1;
   int len = 0;  // width and decimals, for numbers written into it
   int dec = 0;
+  char type = 'C';
+  // The last number written into it and its stored text: the walks write the same
+  // amounts (zeros above all) over and over.
+  mutable double ultimo = 0;
+  mutable bool hayUltimo = false;
+  mutable char texto[24] = {};
 };
 Field field(std::string_view name);               // in the current area
 Field field(int area, std::string_view name);

@@ -472,6 +472,15 @@ void WorkArea::putRecordBytes(const char* bytes) {
   s_->dirty = true;
 }
 
+char* WorkArea::fieldBytes(int pos) {
+  if (!s_->t) notInUse("FIELDPUT");
+  if (pos < 1 || pos > s_->t->fieldCount()) return nullptr;
+  if (s_->eof) return nullptr;
+  beginChange();
+  s_->dirty = true;
+  return s_->own() + s_->t->fields()[size_t(pos) - 1].offset;
+}
+
 std::vector<cdx::Bag*> WorkArea::bagList() const {
   std::vector<cdx::Bag*> out;
   for (auto& b : s_->bags) out.push_back(b.get());

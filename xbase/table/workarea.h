@@ -78,6 +78,10 @@ class WorkArea {
   // the raw copies of COPY TO / APPEND FROM / TOTAL between identical structures.
   const char* recordBytes() const;
   void putRecordBytes(const char* bytes);
+  // Field POS of the current record to be written in place, as put() writes it (the record
+  // becomes changed; the same lock and read-only errors); nullptr on the phantom record or
+  // for a position out of range. The caller writes exactly the field's stored form.
+  char* fieldBytes(int pos);
 
   // --- records ---
   // APPEND BLANK. Shared: the new record stays locked (other record locks released);
