@@ -62,6 +62,8 @@ void appendBlank() {
                     cur().alias());
 }
 void commit() { cur().commit(); }
+std::string_view recordImage() { return {cur().recordBytes(), cur().table().recordLength()}; }
+void putRecordImage(std::string_view bytes) { cur().putRecordBytes(bytes.data()); }
 
 Field field(std::string_view name) { return field(area(), name); }
 

@@ -49,6 +49,9 @@ long lastRec();
 void zap();
 void appendBlank();
 void commit();
+// The current record's bytes, and all of them written back at once (same structure).
+std::string_view recordImage();
+void putRecordImage(std::string_view bytes);
 
 // A field of a table open in a work area; valid while that table stays open there.
 struct Field {

@@ -332,16 +332,26 @@ void exportarDocumento(Run& run, Ventas& v, const Campos& c) {
   if (v.itemsDe != clave) db::seek(xb::Value::text(clave));
   v.itemsDe.clear();
   double LE_NOMI = 0, LE_NETO = 0;
+  std::string plantilla;
   while (!db::eof() && db::text(c.iCompte) == compte && db::num(c.iNumero) == numero) {
     const double precU = db::num(c.iPrecU), neto = db::num(c.iNeto), cantid = db::num(c.iCantid);
     const std::string bono = db::text(c.iBono);
     const auto& depto = c.depto(db::num(c.iDepto));
     db::select(v.aTrova2);
     db::appendBlank();
-    db::put(u.idSuc, run.SUSU);
-    db::put(u.compte, compte);
-    db::put(u.numero, numero);
-    db::putDate(u.fecha, static_cast<int32_t>(fecha));
+    if (plantilla.empty()) {
+      // What every item of the document carries, written once and copied to the others.
+      db::put(u.idSuc, run.SUSU);
+      db::put(u.compte, compte);
+      db::put(u.numero, numero);
+      db::putDate(u.fecha, static_cast<int32_t>(fecha));
+      factura();
+      db::put(u.nuFiscal, nuFiscal);
+      db::put(u.ptoVta, ptoVtaDe(run, compte, ptoVtaDoc));
+      plantilla = db::recordImage();
+    } else {
+      db::putRecordImage(plantilla);
+    }
     if (contiene(bono, "@") && tiras) {
       const double n = xb::valNumber(substr(bono, 10));
       db::put(u.codigo, substr(bono, 2, 7));
@@ -361,15 +371,12 @@ void exportarDocumento(Run& run, Ventas& v, const Campos& c) {
     db::put(u.os, db::num(c.iMontof));
     db::put(u.coseg, db::num(c.iCosegu));
     db::put(u.nut, db::num(c.iNut));
-    std::string compteItem = compte;
     if (ES_N2 && contiene(db::text(c.iDescrip), "(N3)")) {
-      compteItem = "N3";
+      const std::string compteItem = "N3";
       db::put(u.compte, compteItem);
       db::put(t.compte, compteItem);
+      db::put(u.ptoVta, ptoVtaDe(run, compteItem, ptoVtaDoc));
     }
-    factura();
-    db::put(u.nuFiscal, nuFiscal);
-    db::put(u.ptoVta, ptoVtaDe(run, compteItem, ptoVtaDoc));
     if (esNA) db::put(u.compte, std::string_view("NA"));
     LE_NOMI += precU * cantid;
     LE_NETO += neto * cantid;
