@@ -13,6 +13,7 @@
 #include "xbase/core/text.h"
 #include "xbase/expr/expr.h"
 #include "xbase/table/field.h"
+#include "xbase/table/field_decode.h"
 #include "xbase/table/os_file.h"
 #include "xbase/table/path.h"
 #include "xbase/table/workarea_state.h"
@@ -320,13 +321,13 @@ long copyDelimited(WorkArea& src, std::string_view target, std::string_view forC
         }
         case 'D': {
           sep();
-          src.get(i, v);
+          if (!decodeTextField(f, rec, v)) src.get(i, v);
           if (v.jd != 0) out.append(raw, 8);
           break;
         }
         case 'L':
           sep();
-          src.get(i, v);
+          if (!decodeTextField(f, rec, v)) src.get(i, v);
           out += v.log ? 'T' : 'F';
           break;
         default:
