@@ -81,6 +81,7 @@ std::unique_ptr<DbfTable> DbfTable::open(const std::string& path, bool shared, b
 }
 
 void DbfTable::parseHeader(int64_t size) {
+  blank_.clear();
   char h[dbf::kHeaderSize];
   if (size < dbf::kHeaderSize || file_.readAt(0, h, sizeof h) != sizeof h) corrupt();
   if (!knownVersion(uint8_t(h[dbf::kOffVersion]))) corrupt();
@@ -208,6 +209,11 @@ void DbfTable::write(uint32_t rec, const char* buf) {
 }
 
 void DbfTable::blankRecord(char* buf) {
+  // Made once per opening: every APPEND BLANK starts from it.
+  if (blank_.size() == recLen_) {
+    std::memcpy(buf, blank_.data(), recLen_);
+    return;
+  }
   std::memset(buf, ' ', recLen_);
   for (auto& f : fields_) {
     bool zero = binaryType(f.type) || f.type == 'Q' || f.type == '0' || f.type == 'V' ||
@@ -219,6 +225,7 @@ void DbfTable::blankRecord(char* buf) {
         if (nf.type == '0') buf[nf.offset + f.varBit / 8] |= char(1 << (f.varBit % 8));
     }
   }
+  blank_.assign(buf, buf + recLen_);
 }
 
 // Auto-increment fields take the next value kept in their descriptor, which moves on by

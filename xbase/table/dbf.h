@@ -164,6 +164,7 @@ class DbfTable {
   uint32_t lastRead_ = 0;     // the last record read outside the window
   size_t window_ = 64 * 1024; // bytes the next window fill reads
   bool readAhead_ = false;    // shared use: window allowed without the file lock
+  std::vector<char> blank_;   // the blank record, once made
   uint64_t cacheGen_ = 0;     // sharedWrites_ when the window was filled
   // Exclusive use: appended records gathered and written in one go.
   std::vector<char> pend_;
