@@ -13,6 +13,7 @@
 #include "pel2tro2/referencia.h"
 #include "pel2tro2/steps.h"
 #include "pel2tro2/ventas.h"
+#include "pel2tro2/register.h"
 #include "tolvo/base/str_0.h"
 #include "xbase/core/date.h"
 #include "xbase/core/error.h"
@@ -666,6 +667,7 @@ void resumirPagos(Run& run) {
 void VENTAS(Run& run) {
   XB_ROUTINE("VENTAS");
   Ventas v;
+  Lend lend("VENTAS", &v);  // GET_ZETA() and the others, called by name, work on v
   Campos c;
   prepararVentas(run, v, c);
   recorrerVentas(run, v, c);
