@@ -12,6 +12,7 @@
 #include "xbase/platform/platform.h"
 #include "xbase/table/commands.h"
 #include "xbase/term/console.h"
+#include "xbase/platform/callstack.h"
 
 namespace pel2tro2 {
 namespace {
@@ -108,6 +109,7 @@ void writePurchaseBook(PurchaseBook& book) {
 }  // namespace
 
 void COMPRAS(Run& run) {
+  XB_ROUTINE("COMPRAS");
   PurchaseBook book;
 
   steps2::open("trova_7", false).zap();

@@ -5,6 +5,7 @@
 #include "xbase/core/runtime.h"
 #include "xbase/core/text.h"
 #include "xbase/table/commands.h"
+#include "xbase/platform/callstack.h"
 
 namespace pel2tro2 {
 namespace {
@@ -69,6 +70,7 @@ void appendLine(const Run& run, bool coinsurance, xb::WorkArea& t5, xb::WorkArea
 }  // namespace
 
 void O_S(Run& run) {
+  XB_ROUTINE("O_S");
   // The claims tables are optional in the suite.
   if (!xb::fileExists("presenca.dbf")) return;
 

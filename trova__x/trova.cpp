@@ -5,6 +5,7 @@
 #include "xbase/table/commands.h"
 #include "xbase/table/workarea.h"
 #include "xbase/term/console.h"
+#include "xbase/platform/callstack.h"
 
 namespace trova {
 namespace {
@@ -21,6 +22,7 @@ void openEquivalences() {
 }  // namespace
 
 int MAIN(const std::optional<std::string>& VER) {
+  XB_ROUTINE("MAIN");
   auto& set = xb::rt().set;
   set.autopen = false;
   set.epoch = 1925;

@@ -5,6 +5,7 @@
 
 #include "pel2tro2/kestrum/form.h"
 #include "xbase/table/workarea.h"
+#include "xbase/platform/callstack.h"
 
 namespace pel2tro2 {
 namespace {
@@ -109,6 +110,7 @@ const std::string& purchaseBookHeader() {
 }
 
 int KSTR_CMP(PurchaseBook& book) {
+  XB_ROUTINE("KSTR_CMP");
   book.KS_0 = purchaseBookHeader();
   xb::WorkArea& doc = xb::area();
   xb::WorkArea& supplier = xb::area("PROVEENC");

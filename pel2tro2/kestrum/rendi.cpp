@@ -9,6 +9,7 @@
 #include "xbase/core/numeric.h"
 #include "xbase/core/text.h"
 #include "xbase/table/workarea.h"
+#include "xbase/platform/callstack.h"
 
 namespace pel2tro2 {
 namespace {
@@ -82,6 +83,7 @@ void documentLine(kestrum::TextFile& f, xb::WorkArea& t1) {
 }  // namespace
 
 void GEN_RENDI_CA_TR(Run& run) {
+  XB_ROUTINE("GEN_RENDI_CA_TR");
   xb::WorkArea& t1 = steps2::openHere("trova_1", true);
   t1.goTop();
   const int32_t fecha = t1.eof() ? 0 : t1.get("FECHA").jd;
@@ -101,6 +103,7 @@ void GEN_RENDI_CA_TR(Run& run) {
 }
 
 void GEN_RENDI_DE_TR(Run& run) {
+  XB_ROUTINE("GEN_RENDI_DE_TR");
   xb::WorkArea& t1 = steps2::openHere("trova_1", true);
   kestrum::TextFile f(false);
 

@@ -12,6 +12,7 @@
 #include "xbase/core/text.h"
 #include "xbase/table/workarea.h"
 #include "xbase/term/console.h"
+#include "xbase/platform/callstack.h"
 
 namespace pel2tro2 {
 namespace {
@@ -73,6 +74,7 @@ bool purchasesOnly(const Run& run) { return run.SOLOCMP == "S"; }
 }  // namespace
 
 std::string GET_EQ(const std::string& CUAL, const std::string& OBS2) {
+  XB_ROUTINE("GET_EQ");
   const int noted = xb::workAreas().currentNumber();
   std::string result(kNoExiste);
   xb::WorkArea& eq = xb::area("TROVA__X");
@@ -88,6 +90,7 @@ std::string GET_EQ(const std::string& CUAL, const std::string& OBS2) {
 }
 
 void VALRE_IN_TR(Run& run) {
+  XB_ROUTINE("VALRE_IN_TR");
   equivalences(steps2::open("trova__x", true), "id_pelago");
   xb::WorkArea& t6 = steps2::open("trova_6", true);
   kestrum::TextFile f(true);
@@ -104,6 +107,7 @@ void VALRE_IN_TR(Run& run) {
 }
 
 void TARJE_IN_TR(Run& run) {
+  XB_ROUTINE("TARJE_IN_TR");
   kestrum::TextFile f(true);
   if (!purchasesOnly(run)) {
     PaymentWalk w = openPaymentWalk();
@@ -121,6 +125,7 @@ void TARJE_IN_TR(Run& run) {
 }
 
 void CTACT_IN_TR(Run& run) {
+  XB_ROUTINE("CTACT_IN_TR");
   kestrum::TextFile f(true);
   if (!purchasesOnly(run)) {
     PaymentWalk w = openPaymentWalk();
