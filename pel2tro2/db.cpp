@@ -97,6 +97,10 @@ std::string text(const Field& f) {
   f.wa->get(f.index, lectura());
   return lectura().str;
 }
+std::string_view textView(const Field& f) {
+  f.wa->get(f.index, lectura());
+  return lectura().str;
+}
 int32_t date(const Field& f) {
   f.wa->get(f.index, lectura());
   return lectura().jd;
@@ -184,7 +188,9 @@ void totalTo(std::string_view key, const std::vector<std::string>& fields, std::
 void appendFrom(std::string_view table, std::string_view forCond) {
   // On a shared table the appended records need a lock: the file lock covers them all.
   const bool bloqueo = cur().table().shared() && cur().flock();
-  xb::appendFrom(cur(), table, forCond);
+  // The sources are the export's own work tables, written by nobody else: read through the
+  // window, unless this very walk writes a shared table (each write drops the window).
+  xb::appendFrom(cur(), table, forCond, !cur().table().shared());
   if (bloqueo) cur().unlock();
 }
 void copyTo(std::string_view table) { xb::copyTo(cur(), table); }

@@ -72,6 +72,7 @@ Field field(int area, std::string_view name);
 xb::Value get(const Field& f);
 double num(const Field& f);
 std::string text(const Field& f);                 // as stored, blanks included
+std::string_view textView(const Field& f);        // the same, valid until the next read here
 int32_t date(const Field& f);
 void put(const Field& f, const xb::Value& v);
 void put(const Field& f, double n);               // keeps the field's decimals

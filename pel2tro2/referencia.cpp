@@ -36,8 +36,19 @@ Referencia::Referencia(std::string_view table, std::string_view bag, std::string
       porTexto_.emplace(k.str, records_.size() - 1);
     }
   }
-  for (const auto& [k, i] : porTexto_)
-    if (k.size() == largoClave_) exacto_.emplace(k, i);
+  std::size_t tam = 16;
+  while (tam < 2 * porTexto_.size()) tam *= 2;
+  exacto_.assign(tam, 0);
+  mascara_ = tam - 1;
+  claves_.assign(records_.size() * largoClave_, ' ');
+  for (const auto& [k, i] : porTexto_) {
+    if (k.size() != largoClave_) continue;
+    claves_.replace(i * largoClave_, largoClave_, k);
+    const std::size_t h = std::hash<std::string_view>()(k);
+    std::size_t j = h & mascara_;
+    while (exacto_[j] != 0) j = (j + 1) & mascara_;
+    exacto_[j] = (uint64_t(h >> 32) << 32) | uint64_t(i + 1);
+  }
   a.close();
   xb::select(anterior);
 }
@@ -47,14 +58,27 @@ const std::vector<xb::Value>& Referencia::find(const xb::Value& key) const {
     auto it = porNumero_.find(key.num);
     return it == porNumero_.end() ? empty_ : records_[it->second];
   }
-  if (!key.isText() || key.str.size() > largoClave_) return empty_;
-  if (key.str.size() == largoClave_) {
-    auto it = exacto_.find(key.str);
-    return it == exacto_.end() ? empty_ : records_[it->second];
+  if (!key.isText()) return empty_;
+  return find(std::string_view(key.str));
+}
+
+const std::vector<xb::Value>& Referencia::find(std::string_view key) const {
+  if (key.size() > largoClave_) return empty_;
+  if (key.size() == largoClave_) {
+    const std::size_t h = std::hash<std::string_view>()(key);
+    const uint64_t alto = uint64_t(h >> 32) << 32;
+    for (std::size_t j = h & mascara_;; j = (j + 1) & mascara_) {
+      const uint64_t c = exacto_[j];
+      if (c == 0) return empty_;
+      const std::size_t i = std::size_t(c & 0xffffffffu) - 1;
+      if ((c & ~uint64_t(0xffffffffu)) == alto &&
+          std::string_view(claves_).substr(i * largoClave_, largoClave_) == key)
+        return records_[i];
+    }
   }
   // The prefix rule of a seek: the first key in order that begins with the text.
-  auto it = porTexto_.lower_bound(key.str);
-  if (it == porTexto_.end() || it->first.compare(0, key.str.size(), key.str) != 0) return empty_;
+  auto it = porTexto_.lower_bound(key);
+  if (it == porTexto_.end() || it->first.compare(0, key.size(), key) != 0) return empty_;
   return records_[it->second];
 }
 

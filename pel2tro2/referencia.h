@@ -3,10 +3,10 @@
 // It answers as a relation into that order would: the first record, in key order, whose
 // key begins with the text sought (numbers: equal), or the empty record.
 #pragma once
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "xbase/core/value.h"
@@ -22,12 +22,20 @@ class Referencia {
 
   // The values of FIELDS (in the order given) of the record reached by KEY.
   const std::vector<xb::Value>& find(const xb::Value& key) const;
+  // The same for a text key (the sales walk looks up a product per item).
+  const std::vector<xb::Value>& find(std::string_view key) const;
 
  private:
   std::vector<std::vector<xb::Value>> records_;
   std::vector<xb::Value> empty_;
-  std::map<std::string, std::size_t> porTexto_;
-  std::unordered_map<std::string, std::size_t> exacto_;  // keys of full length, the usual case
+  std::map<std::string, std::size_t, std::less<>> porTexto_;
+  // Keys of full length, the usual case: an open-addressed table probed by the key's hash,
+  // each slot the hash's high half and the record's index + 1 (0: free), the keys
+  // themselves side by side by record index. Small enough to stay in the cache while the
+  // walk streams its tables through it.
+  std::vector<uint64_t> exacto_;
+  std::string claves_;
+  std::size_t mascara_ = 0;
   std::map<double, std::size_t> porNumero_;
   std::size_t largoClave_ = 0;
 };

@@ -364,7 +364,7 @@ void exportarDocumento(Run& run, Ventas& v, const Campos& c) {
       db::put(u.pu, run.esMelkano() ? neto : precU);
       db::put(u.netoUnit, neto);
       db::put(u.cantid, cantid);
-      db::put(u.codbar, c.producto->find(db::get(c.iCodigo))[0]);
+      db::put(u.codbar, c.producto->find(db::textView(c.iCodigo))[0]);
     }
     db::put(u.idDepto, depto[0].num);
     db::put(u.descDepto, depto[1].str);

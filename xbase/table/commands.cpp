@@ -135,10 +135,12 @@ long copyTo(WorkArea& src, std::string_view target, std::string_view forCond) {
   return n;
 }
 
-long appendFrom(WorkArea& dst, std::string_view source, std::string_view forCond) {
+long appendFrom(WorkArea& dst, std::string_view source, std::string_view forCond,
+                bool readAhead) {
   dst.table();
   TempArea in(path::resolve(source, ".dbf"), true, true);
   WorkArea& src = in.area();
+  if (readAhead) src.table().setReadAhead(true);
   Expr cond = forCond.empty() ? Expr() : Expr::compileFor(forCond, src.number());
   bool raw = sameStructure(src, dst) && !hasMemo(src);
   auto map = fieldMap(src, dst);

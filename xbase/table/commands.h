@@ -20,7 +20,10 @@ long copyTo(WorkArea& src, std::string_view target, std::string_view forCond = {
 // byte for byte when both structures are identical and carry no memo, else value by value
 // (text cut, numbers re-rounded; DBFCDX/1020 / 1021 stop the run and leave the failed
 // record marked deleted). FOR is evaluated in the source. Returns records appended.
-long appendFrom(WorkArea& dst, std::string_view source, std::string_view forCond = {});
+// READAHEAD: the source is a table nobody else writes meanwhile (a program's own work
+// table), so it is read through the read-ahead window instead of a record per read.
+long appendFrom(WorkArea& dst, std::string_view source, std::string_view forCond = {},
+                bool readAhead = false);
 // TOTAL ON key FIELDS fields TO target [FOR cond]: one record per run of records with
 // exactly equal key among those satisfying FOR: the group's first satisfying record with
 // the listed fields replaced by their sums; target = source structure without memo fields.
