@@ -623,34 +623,69 @@ void resumirPagos(Run& run) {
     db::put(fDesc, desc);
     db::put(fImp, imp);
   };
+  // One walk of trova_1 (a year of items) for all three kinds of line: the second
+  // payments go to trova_6 as they come, the third ones and the insurers' shares wait in
+  // memory and follow in the same order.
+  struct Linea {
+    xb::Value compte, numero;
+    std::string tipo, desc;
+    double imp = 0;
+    xb::Value lot, cup, aut;  // a payment's card data
+    std::string obs;          // an insurer's share: liquidation and its name
+  };
+  std::vector<Linea> terceros, seguros;
+  struct Pago {
+    db::Field tipo, desc, imp, lot, cup, aut;
+  };
+  Pago pagos[2];
   for (int k = 2; k <= 3; ++k) {
     const std::string n = std::to_string(k);
-    const db::Field tipo = db::field(a1, "TIPOPAGO" + n), desc = db::field(a1, "DESC_PAGO" + n),
-                    imp = db::field(a1, "IMP_PAGO" + n), lot = db::field(a1, "TAR_LOT" + n),
-                    cup = db::field(a1, "TAR_CUP" + n), aut = db::field(a1, "TAR_AUT" + n);
-    db::select(a1);
-    for (db::goTop(); !db::eof(); db::select(a1), db::skip()) {
-      if (vacio(db::text(tipo))) continue;
-      const xb::Value vLot = db::get(lot), vCup = db::get(cup), vAut = db::get(aut);
-      linea(db::text(tipo), db::text(desc), db::num(imp));
-      db::put(fLot, vLot);
-      db::put(fCup, vCup);
-      db::put(fAut, vAut);
-    }
+    pagos[k - 2] = {db::field(a1, "TIPOPAGO" + n), db::field(a1, "DESC_PAGO" + n),
+                    db::field(a1, "IMP_PAGO" + n), db::field(a1, "TAR_LOT" + n),
+                    db::field(a1, "TAR_CUP" + n), db::field(a1, "TAR_AUT" + n)};
   }
+  db::Field os, cosegu, cosegu2, enti, liq, nomLiq;
   if (run.HAY_KSTR) {
-    const db::Field os = db::field(a1, "OS"), cosegu = db::field(a1, "COSEGU"),
-                    cosegu2 = db::field(a1, "COSEGU2"), enti = db::field(a1, "ID_ENTI"),
-                    liq = db::field(a1, "LIQUIDAC"), nomLiq = db::field(a1, "NOM_LIQ");
-    db::select(a1);
-    for (db::goTop(); !db::eof(); db::select(a1), db::skip()) {
-      if (!contiene("TK_N1", db::text(tCompte))) continue;
-      if (db::num(os) == 0 && db::num(cosegu) == 0 && db::num(cosegu2) == 0) continue;
-      const std::string obs = xb::strNumber(db::num(liq), 4, 0) + " " + db::text(nomLiq);
-      linea("O", tolvo::STR_0(db::num(enti), 4), db::num(os));
-      db::put(fObs, obs);
-    }
+    os = db::field(a1, "OS");
+    cosegu = db::field(a1, "COSEGU");
+    cosegu2 = db::field(a1, "COSEGU2");
+    enti = db::field(a1, "ID_ENTI");
+    liq = db::field(a1, "LIQUIDAC");
+    nomLiq = db::field(a1, "NOM_LIQ");
   }
+  auto escribir = [&](const Linea& l) {
+    db::select(a6);
+    db::appendBlank();
+    db::put(fCompte, l.compte);
+    db::put(fNumero, l.numero);
+    db::put(fTipo, l.tipo);
+    db::put(fDesc, l.desc);
+    db::put(fImp, l.imp);
+    if (l.obs.empty()) {
+      db::put(fLot, l.lot);
+      db::put(fCup, l.cup);
+      db::put(fAut, l.aut);
+    } else {
+      db::put(fObs, l.obs);
+    }
+  };
+  auto pago = [&](const Pago& p) {
+    return Linea{db::get(tCompte), db::get(tNumero), db::text(p.tipo), db::text(p.desc),
+                 db::num(p.imp), db::get(p.lot), db::get(p.cup), db::get(p.aut), {}};
+  };
+  db::select(a1);
+  for (db::goTop(); !db::eof(); db::select(a1), db::skip()) {
+    if (!vacio(db::textView(pagos[1].tipo))) terceros.push_back(pago(pagos[1]));
+    if (run.HAY_KSTR && contiene("TK_N1", db::textView(tCompte)) &&
+        !(db::num(os) == 0 && db::num(cosegu) == 0 && db::num(cosegu2) == 0)) {
+      Linea l{db::get(tCompte), db::get(tNumero), "O", tolvo::STR_0(db::num(enti), 4), db::num(os),
+              {}, {}, {}, xb::strNumber(db::num(liq), 4, 0) + " " + db::text(nomLiq)};
+      seguros.push_back(std::move(l));
+    }
+    if (!vacio(db::textView(pagos[0].tipo))) escribir(pago(pagos[0]));
+  }
+  for (const auto& l : terceros) escribir(l);
+  for (const auto& l : seguros) escribir(l);
   db::select(a6);
   for (db::goTop(); !db::eof(); db::skip())
     db::put(fImp, db::num(fImp) * (contiene(db::text(fCompte), "N") ? -1 : 1));
