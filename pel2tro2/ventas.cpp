@@ -21,6 +21,7 @@
 #include "xbase/core/runtime.h"
 #include "xbase/term/console.h"
 #include "xbase/platform/callstack.h"
+#include "xbase/table/workarea.h"
 
 namespace pel2tro2 {
 
@@ -687,8 +688,20 @@ void resumirPagos(Run& run) {
   for (const auto& l : terceros) escribir(l);
   for (const auto& l : seguros) escribir(l);
   db::select(a6);
-  for (db::goTop(); !db::eof(); db::skip())
-    db::put(fImp, db::num(fImp) * (contiene(db::text(fCompte), "N") ? -1 : 1));
+  // Credit notes' amounts change sign. Any other record whose amount is stored as it would
+  // be written again is left alone: rewriting it changes no byte and costs a write each.
+  const xb::FieldInfo& impInfo = fImp.wa->fieldInfo(fImp.index);
+  std::string igual;
+  for (db::goTop(); !db::eof(); db::skip()) {
+    const double imp = db::num(fImp);
+    const bool nota = contiene(db::text(fCompte), "N");
+    if (!nota) {
+      igual.clear();
+      xb::appendStrNumber(igual, imp, impInfo.len, impInfo.dec);
+      if (std::string_view(fImp.wa->recordBytes() + impInfo.offset, impInfo.len) == igual) continue;
+    }
+    db::put(fImp, imp * (nota ? -1 : 1));
+  }
   db::indexOn("desc_pago", "trova_6");
   db::totalTo("desc_pago", {"IMP_PAGO"}, "trova_6a");
   db::closeAll();

@@ -64,6 +64,32 @@ TEST_F(ReadAhead, WindowIsDroppedByWritesAndLocksOfThisProcess) {
   EXPECT_EQ(wa.get("T").str, "z    ");
 }
 
+TEST_F(ReadAhead, SmallTableReadByJumpsSeesItsOwnChanges) {
+  makeTable("j", 50);
+  useArea("j", {}, false);
+  WorkArea& w = area();
+  auto at = [&](uint32_t r) {
+    w.goTo(r);
+    return w.get("T").str.substr(0, 1);
+  };
+  EXPECT_EQ(at(40), "a");  // a jump: the whole table comes in
+  w.goTo(10);
+  w.put("T", Value::text("x"));
+  EXPECT_EQ(at(45), "a");
+  EXPECT_EQ(at(10), "x");
+  ASSERT_TRUE(w.appendBlank());
+  w.put("T", Value::text("z"));
+  EXPECT_EQ(at(3), "a");
+  EXPECT_EQ(at(51), "z");
+  EXPECT_EQ(at(10), "x");
+  closeAll();
+  useArea("j", {}, false);
+  std::string want(51, 'a');
+  want[9] = 'x';
+  want[50] = 'z';
+  EXPECT_EQ(walkFrom(area(), 1, 51), want);
+}
+
 TEST_F(ReadAhead, LockedRecordIsReadAgainFromTheFile) {
   makeTable("t", 50);
   const int a = useArea("t", "A", true);

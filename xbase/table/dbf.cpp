@@ -42,6 +42,8 @@ bool isMemoType(char t, uint16_t len) { return t == 'M' || t == 'G' || t == 'P' 
 
 constexpr size_t kCacheBytes = 64 * 1024;
 constexpr size_t kSmallWindow = 4 * 1024;
+// A table this small, reached by jumps (an order's walk, a relation), is read whole once.
+constexpr size_t kWholeTable = 256 * 1024;
 
 }  // namespace
 
@@ -177,12 +179,20 @@ bool DbfTable::readSlow(uint32_t rec, char* buf) {
     }
     if (rec < cacheFirst_ || rec >= cacheFirst_ + cacheCount_) {
       // A window pays only for a walk in record order; a jump (an order's walk, a GOTO)
-      // reads the one record.
+      // reads the one record, or the whole of a small table.
       // The window grows while the walk goes on in record order.
       if (cacheCount_ == 0 || rec == cacheFirst_ + cacheCount_) {
         window_ = std::min(window_ * 2, kCacheBytes);
       } else if (rec == lastRead_ + 1) {
         window_ = kSmallWindow;
+      } else if (uint64_t(count_) * recLen_ <= kWholeTable) {
+        window_ = kWholeTable;
+        lastRead_ = rec;
+        if (fillWindow(1) && rec < cacheFirst_ + cacheCount_) {
+          std::memcpy(buf, cache_.data() + size_t(rec - cacheFirst_) * recLen_, recLen_);
+          return true;
+        }
+        return file_.readAt(hdrLen_ + int64_t(rec - 1) * recLen_, buf, recLen_) == recLen_;
       } else {
         lastRead_ = rec;
         return file_.readAt(hdrLen_ + int64_t(rec - 1) * recLen_, buf, recLen_) == recLen_;
