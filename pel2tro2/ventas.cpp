@@ -614,16 +614,6 @@ void resumirPagos(Run& run) {
   const int a1 = db::useNew("trova_1", db::Open::Shared);
   db::readOnlyWalk();
   const db::Field tCompte = db::field("COMPTE"), tNumero = db::field("NUMERO");
-  auto linea = [&](const std::string& tipo, const std::string& desc, double imp) {
-    const xb::Value compte = db::get(tCompte), numero = db::get(tNumero);
-    db::select(a6);
-    db::appendBlank();
-    db::put(fCompte, compte);
-    db::put(fNumero, numero);
-    db::put(fTipo, tipo);
-    db::put(fDesc, desc);
-    db::put(fImp, imp);
-  };
   // One walk of trova_1 (a year of items) for all three kinds of line: the second
   // payments go to trova_6 as they come, the third ones and the insurers' shares wait in
   // memory and follow in the same order.
