@@ -9,11 +9,6 @@
 
 namespace tolvo::db {
 
-namespace {
-// Work areas the suite's programs use; commitAll looks no further.
-constexpr int kMaxAreas = 250;
-}  // namespace
-
 bool fileExists(std::string_view name) { return xb::fileExists(name); }
 
 int area() { return xb::workAreas().currentNumber(); }
@@ -79,19 +74,9 @@ void unlock() { xb::area().unlock(); }
 void appendBlank() {
   xb::rt().netErr = false;
   xb::WorkArea& a = xb::area();
-  if (!a.appendBlank()) return;
-  // The new record must be ours alone until the caller has filled it: make sure it is
-  // locked even where the table layer's append leaves it unlocked.
-  const std::vector<uint32_t> held = a.rlockList();
-  if (a.table().shared() && std::find(held.begin(), held.end(), a.recno()) == held.end()) a.rlock();
+  // The table layer's append leaves the new record locked, ours until the caller fills it.
+  a.appendBlank();
 }
-void commitAll() {
-  xb::WorkAreas& areas = xb::workAreas();
-  const int current = areas.currentNumber();
-  for (int n = 1; n <= kMaxAreas; ++n) {
-    if (xb::WorkArea* a = &areas.at(n); a->used()) a->commit();
-  }
-  areas.select(current);
-}
+void commitAll() { xb::commitAll(); }
 
 }  // namespace tolvo::db
