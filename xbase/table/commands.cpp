@@ -4,6 +4,7 @@
 #include <fnmatch.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -246,25 +247,6 @@ long copyDelimited(WorkArea& src, std::string_view target, std::string_view forC
   std::string p = path::resolve(target, ".txt");
   Expr cond = forCond.empty() ? Expr() : Expr::compileFor(forCond, src.number());
   const std::string& eol = rt().set.eol;
-  // The text goes to the file in pieces of about a megabyte: a year of sales does not
-  // have to fit in memory.
-  constexpr size_t kTramo = 1 << 20;
-  std::string out;
-  out.reserve(kTramo + 4096);
-  OsFile file;
-  int64_t written = 0;
-  auto volcar = [&]() {
-    if (out.empty()) return;
-    if (!file.isOpen()) {
-      int err = file.create(p);
-      if (err != 0) throw Error("DBFCDX", eg::Create, 1004, "Create error", {}, p, err);
-    }
-    file.writeAt(written, out.data(), out.size());
-    written += int64_t(out.size());
-    out.clear();
-  };
-  long n = 0;
-  Value v;
   // The suite's text copies are in record-number order whatever order controls the area.
   int order = src.indexOrd();
   src.setOrder(0);
@@ -284,63 +266,104 @@ long copyDelimited(WorkArea& src, std::string_view target, std::string_view forC
       }
     }
   } restore{src, order, ahead};
-  const int count = src.fieldCount();
-  std::vector<const FieldInfo*> fields;
-  for (int i = 1; i <= count; ++i) fields.push_back(&src.fieldInfo(i));
-  for (src.goTop(); !src.eof(); src.skip(1)) {
-    if (!evalFor(cond, src.number())) continue;
-    const size_t lineStart = out.size();
-    const char* rec = src.recordBytes();
-    for (int i = 1; i <= count; ++i) {
-      const FieldInfo& f = *fields[size_t(i) - 1];
+
+  // The fields, looked at once: the walk only copies bytes.
+  struct Campo {
+    const FieldInfo* f;
+    int pos;
+  };
+  std::vector<Campo> campos;
+  size_t maxLine = eol.size();
+  for (int i = 1; i <= src.fieldCount(); ++i) {
+    const FieldInfo& f = src.fieldInfo(i);
+    campos.push_back({&f, i});
+    // Comma and quotes, a date's 8 bytes whatever its width, an empty number's "0.00".
+    maxLine += std::max<size_t>(f.len, 8) + f.dec + 4;
+  }
+
+  // The text goes to the file in pieces of about a megabyte: a year of sales does not
+  // have to fit in memory. A line is written in place, with room for the longest one.
+  constexpr size_t kTramo = 1 << 20;
+  std::vector<char> out(kTramo + maxLine + 1);
+  size_t used = 0;
+  OsFile file;
+  int64_t written = 0;
+  auto volcar = [&]() {
+    if (used == 0) return;
+    if (!file.isOpen()) {
+      int err = file.create(p);
+      if (err != 0) throw Error("DBFCDX", eg::Create, 1004, "Create error", {}, p, err);
+    }
+    file.writeAt(written, out.data(), used);
+    written += int64_t(used);
+    used = 0;
+  };
+  Value v;
+  auto linea = [&](const char* rec) {
+    char* const start = out.data() + used;
+    char* o = start;
+    for (const Campo& c : campos) {
+      const FieldInfo& f = *c.f;
       const char* raw = rec + f.offset;
       // A comma goes only after something was written on the line.
-      auto sep = [&]() {
-        if (out.size() != lineStart) out += ',';
-      };
       switch (f.type) {
         case 'C': {
-          sep();
-          out += '"';
-          out += rtrimView(std::string_view(raw, f.len));
-          out += '"';
+          size_t len = f.len;
+          while (len > 0 && raw[len - 1] == ' ') --len;
+          if (o != start) *o++ = ',';
+          *o++ = '"';
+          std::memcpy(o, raw, len);
+          o += len;
+          *o++ = '"';
           break;
         }
         case 'N':
         case 'F': {
-          sep();
-          std::string_view t = alltrimView(std::string_view(raw, f.len));
-          if (t.empty()) {
-            out += '0';
+          size_t b = 0, e = f.len;
+          while (b < e && (raw[b] == ' ' || raw[b] == '\t')) ++b;
+          while (e > b && raw[e - 1] == ' ') --e;
+          if (o != start) *o++ = ',';
+          if (b == e) {
+            *o++ = '0';
             if (f.dec) {
-              out += '.';
-              out.append(f.dec, '0');
+              *o++ = '.';
+              std::memset(o, '0', f.dec);
+              o += f.dec;
             }
           } else {
-            out += t;
+            std::memcpy(o, raw + b, e - b);
+            o += e - b;
           }
           break;
         }
-        case 'D': {
-          sep();
-          if (!decodeTextField(f, rec, v)) src.get(i, v);
-          if (v.jd != 0) out.append(raw, 8);
+        case 'D':
+          if (o != start) *o++ = ',';
+          if (!decodeTextField(f, rec, v)) src.get(c.pos, v);
+          if (v.jd != 0) {
+            std::memcpy(o, raw, 8);
+            o += 8;
+          }
           break;
-        }
         case 'L':
-          sep();
-          if (!decodeTextField(f, rec, v)) src.get(i, v);
-          out += v.log ? 'T' : 'F';
+          if (o != start) *o++ = ',';
+          if (!decodeTextField(f, rec, v)) src.get(c.pos, v);
+          *o++ = v.log ? 'T' : 'F';
           break;
         default:
           break;  // memo and other types: left out with their comma
       }
     }
-    out += eol;
+    std::memcpy(o, eol.data(), eol.size());
+    used += size_t(o - start) + eol.size();
+  };
+  long n = 0;
+  for (src.goTop(); !src.eof(); src.skip(1)) {
+    if (!evalFor(cond, src.number())) continue;
+    linea(src.recordBytes());
     ++n;
-    if (out.size() >= kTramo) volcar();
+    if (used >= kTramo) volcar();
   }
-  if (n > 0 && rt().set.eof) out += '\x1A';
+  if (n > 0 && rt().set.eof) out[used++] = '\x1A';
   volcar();
   if (!file.isOpen()) {
     // No records: an empty file.

@@ -117,12 +117,15 @@ void PageFile::freePage(uint32_t off) {
 
 Node& PageFile::adopt(std::unique_ptr<Node> n) {
   Node& ref = *n;
-  nodes_[n->off] = std::move(n);
+  Recent& r = recent_[(ref.off / fmt::kPageSize) & (kRecent - 1)];
+  if (r.off == ref.off) r = {};  // a node replaced under the same page
+  nodes_[ref.off] = std::move(n);
   return ref;
 }
 
 void PageFile::trimCache() {
   if (nodes_.size() <= kCacheBudget) return;
+  clearRecent();
   for (auto it = nodes_.begin(); it != nodes_.end();) {
     if (!it->second->dirty) it = nodes_.erase(it);
     else ++it;

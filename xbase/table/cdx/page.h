@@ -51,12 +51,23 @@ class PageFile {
 
   // Node cache.
   Node* cached(uint32_t off) {
+    Recent& r = recent_[(off / fmt::kPageSize) & (kRecent - 1)];
+    if (r.node && r.off == off) return r.node;
     auto it = nodes_.find(off);
-    return it == nodes_.end() ? nullptr : it->second.get();
+    if (it == nodes_.end()) return nullptr;
+    r = {off, it->second.get()};
+    return r.node;
   }
   Node& adopt(std::unique_ptr<Node> n);
-  void forget(uint32_t off) { nodes_.erase(off); }
-  void dropCache() { nodes_.clear(); }
+  void forget(uint32_t off) {
+    Recent& r = recent_[(off / fmt::kPageSize) & (kRecent - 1)];
+    if (r.off == off) r = {};
+    nodes_.erase(off);
+  }
+  void dropCache() {
+    clearRecent();
+    nodes_.clear();
+  }
   // Drops clean nodes when the cache has grown past its budget.
   void trimCache();
   void flushNodes();
@@ -69,6 +80,18 @@ class PageFile {
   uint32_t freeHead_ = 0;
   uint32_t counter_ = 0;
   std::unordered_map<uint32_t, std::unique_ptr<Node>> nodes_;
+  // The nodes found last, by page number: every seek and skip goes through the root and
+  // the same few interior pages, found here without a look in the map. An entry never
+  // outlives its node (forget, drop, trim and replacement clear it).
+  struct Recent {
+    uint32_t off = 0;
+    Node* node = nullptr;
+  };
+  static constexpr size_t kRecent = 256;
+  Recent recent_[kRecent] = {};
+  void clearRecent() {
+    for (Recent& r : recent_) r = {};
+  }
 };
 
 }  // namespace xb::cdx
