@@ -1,5 +1,8 @@
 // Table throughput: a sequential scan decoding every field and appends, each against
-// reading the same file's bytes (the ratio is the figure to watch: scan >= 0.25).
+// reading the same file's bytes as cat reads them (128 KiB read() calls through the page
+// cache; the ratio is the figure to watch: scan >= 0.25). The table has as many records as
+// the item table of a year of a large pharmacy, so neither read fits in the processor's
+// caches; XB_BENCH_RECORDS sets another size (200000 shows the figures of a table that does).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,7 +18,10 @@
 
 namespace {
 
-constexpr int kRecords = 200000;
+const int kRecords = [] {
+  const char* n = std::getenv("XB_BENCH_RECORDS");
+  return n ? std::atoi(n) : 1200000;
+}();
 
 const std::string& benchDir() {
   static std::string dir = [] {
@@ -45,34 +51,33 @@ const std::string& benchDir() {
 
 std::string scanPath() { return benchDir() + "/scan.dbf"; }
 
+// One pass over the file's bytes as cat makes it: read() into a 128 KiB buffer to the end.
+int64_t readLikeCat(const std::string& path) {
+  static std::vector<char> buf(128 * 1024);
+  int fd = ::open(path.c_str(), O_RDONLY);
+  int64_t total = 0;
+  ssize_t n;
+  while ((n = ::read(fd, buf.data(), buf.size())) > 0) total += n;
+  ::close(fd);
+  return total;
+}
+
 double rawSecondsPerPass() {
   static double secs = [] {
-    std::vector<char> buf(64 * 1024);
-    int fd = ::open(scanPath().c_str(), O_RDONLY);
+    readLikeCat(scanPath());  // into the page cache
+    const int passes = 10;
     auto t0 = std::chrono::steady_clock::now();
-    const int passes = 20;
-    for (int p = 0; p < passes; ++p) {
-      off_t off = 0;
-      ssize_t n;
-      while ((n = ::pread(fd, buf.data(), buf.size(), off)) > 0) off += n;
-    }
-    ::close(fd);
+    for (int p = 0; p < passes; ++p) benchmark::DoNotOptimize(readLikeCat(scanPath()));
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / passes;
   }();
   return secs;
 }
 
 void BM_RawRead(benchmark::State& state) {
-  std::vector<char> buf(64 * 1024);
-  int fd = ::open(scanPath().c_str(), O_RDONLY);
+  const std::string path = scanPath();  // the table is made before the clock runs
+  readLikeCat(path);
   int64_t bytes = 0;
-  for (auto _ : state) {
-    off_t off = 0;
-    ssize_t n;
-    while ((n = ::pread(fd, buf.data(), buf.size(), off)) > 0) off += n;
-    bytes += off;
-  }
-  ::close(fd);
+  for (auto _ : state) bytes += readLikeCat(path);
   state.SetBytesProcessed(bytes);
 }
 BENCHMARK(BM_RawRead)->Unit(benchmark::kMillisecond);

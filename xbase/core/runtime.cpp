@@ -12,13 +12,20 @@ std::unique_ptr<Runtime>& slot() {
 }
 }  // namespace
 
-Runtime& rt() { return *slot(); }
+namespace detail {
+Runtime* currentRuntime = nullptr;
+Runtime& makeRuntime() {
+  currentRuntime = slot().get();
+  return *currentRuntime;
+}
+}  // namespace detail
 
 void resetRuntime() {
   // The old state (open tables...) is torn down after the new one is in place, so that
   // anything its destructors reach through rt() finds a valid runtime.
   std::unique_ptr<Runtime> old = std::move(slot());
   slot() = std::make_unique<Runtime>();
+  detail::currentRuntime = slot().get();
   old.reset();
   bumpBindingEpoch();
 }

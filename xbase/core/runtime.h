@@ -57,7 +57,16 @@ struct Runtime {
   std::map<std::string, void*, std::less<>> lent;
 };
 
-Runtime& rt();
+namespace detail {
+extern Runtime* currentRuntime;  // set once the runtime exists
+Runtime& makeRuntime();
+}  // namespace detail
+
+// The runtime; inline because the table and expression layers ask for it on every step.
+inline Runtime& rt() {
+  Runtime* r = detail::currentRuntime;
+  return r ? *r : detail::makeRuntime();
+}
 // Replaces the runtime with a fresh one (closes tables, drops variables); for tests.
 void resetRuntime();
 

@@ -66,7 +66,9 @@ constexpr uint64_t kOnes = 0x0101010101010101ULL;
     uint64_t f = load8(p + len - 8) ^ (0x30 * kOnes);
     f &= ~uint64_t(0) << (8 * (8 - dec));
     if (((f + 0x76 * kOnes) | f) & (0x80 * kOnes)) return false;
-    m = m * kIntPow10[dec] + eightDigits(f);
+    // Amounts have one or two decimals: those digits stand in the last two bytes.
+    uint64_t frac = dec <= 2 ? ((f >> 48) & 0xFF) * 10 + (f >> 56) : eightDigits(f);
+    m = m * kIntPow10[dec] + frac;
     out = double(m) / kPow10[dec];
   } else {
     out = double(m);
@@ -124,15 +126,32 @@ constexpr uint64_t kOnes = 0x0101010101010101ULL;
   return neg ? -v : v;
 }
 
-// The julian day of a stored date. Days 1 to 28 exist in every month, so those are
-// computed here (the same integer formula, all its terms positive); the rest, and any odd
-// month, go through the full check.
-[[gnu::always_inline]] inline int32_t fieldJulian(uint32_t y, uint32_t m, uint32_t d) {
-  if (m - 1 >= 12 || d - 1 >= 28) return julianFromYmd(int(y), int(m), int(d));
-  uint32_t early = m <= 2;  // January and February count with the year before
-  uint32_t yy = y + 4800 - early;
-  uint32_t mm = m - 2 + 12 * early;
-  return int32_t((1461 * yy) / 4 + (367 * mm) / 12 - (3 * ((yy + 100) / 100)) / 4 + d - 32075);
+// The julian day of a stored date whose eight characters are digits (W: their values, the
+// first in the low byte). The pairs of digits are combined side by side: byte 2i of the sum
+// is 10 * digit 2i + digit 2i+1 (century, year, month, day). A valid date is counted from
+// 1 January of year 1 (day 1721426); an impossible one, and the year 0, go through the
+// full check (which gives the empty date for what does not exist).
+[[gnu::always_inline]] inline int32_t fieldJulian(uint64_t w) {
+  static constexpr uint16_t kBefore[13] = {0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+  static constexpr uint8_t kLen[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  uint64_t pairs = w * 10 + (w >> 8);
+  uint32_t y = uint32_t(pairs & 0xFF) * 100 + uint32_t((pairs >> 16) & 0xFF);
+  uint32_t m = uint32_t((pairs >> 32) & 0xFF);
+  uint32_t d = uint32_t((pairs >> 48) & 0xFF);
+  // The dates of a table lie in a few years: the year's first day and whether it is a
+  // leap year are kept from the date read before.
+  static thread_local uint32_t lastYear = ~0u, lastLeap = 0;
+  static thread_local int32_t lastBase = 0;
+  if (y != lastYear) {
+    if (y == 0) return julianFromYmd(0, int(m), int(d));
+    uint32_t yy = y - 1;
+    lastBase = int32_t(1721425 + 365 * yy + yy / 4 - yy / 100 + yy / 400);
+    lastLeap = (y % 4 == 0) & ((y % 100 != 0) | (y % 400 == 0));
+    lastYear = y;
+  }
+  if (m - 1 >= 12 || d - 1 >= uint32_t(kLen[m] + (lastLeap & (m == 2))))
+    return julianFromYmd(int(y), int(m), int(d));
+  return lastBase + int32_t(kBefore[m] + (lastLeap & (m > 2)) + d);
 }
 
 }  // namespace xb::field_text
@@ -163,8 +182,7 @@ namespace xb {
         out.jd = stod(std::string_view(p, 8));
         return true;
       }
-      uint32_t ymd = uint32_t(eightDigits(w));
-      out.jd = fieldJulian(ymd / 10000, ymd / 100 % 100, ymd % 100);
+      out.jd = fieldJulian(w);
       return true;
     }
     case 'L': {

@@ -138,18 +138,14 @@ void WorkArea::goTo(uint32_t rec) {
   syncRelations();
 }
 
-void WorkArea::skip(long n) {
+void WorkArea::skipSlow(long n) {
   State& s = *s_;
-  // The sequential walk: natural order, nothing hidden, nothing pending, no children to
-  // move. The next record comes straight from the table's read-ahead window; only running
-  // off the known end takes the general path (which measures the file again in shared use).
-  if (n == 1 && !s.eof && s.controlling == 0 && !s.dirty && !s.appended && !s.keysTaken &&
-      s.relations.empty() && !s.filter.valid() && s.t && !rt().set.deleted) {
+  // The walk of skip() when the next record is not in the read-ahead window.
+  if (n == 1 && s.plainWalk && !s.eof && s.controlling == 0 && !s.dirty && !s.appended && !s.keysTaken &&
+      s.t && !rt().set.deleted) {
     uint32_t next = s.recno + 1;
-    const char* p = next <= s.t->knownCount() ? s.t->peek(next) : nullptr;
-    if (!p && next <= s.t->knownCount() && s.t->read(next, s.rec.data())) p = s.rec.data();
-    if (p) {
-      s.cur = p;
+    if (next <= s.t->knownCount() && s.t->read(next, s.rec.data())) {
+      s.cur = s.rec.data();
       s.recno = next;
       s.bof = s.found = false;
       return;
@@ -196,10 +192,12 @@ void WorkArea::setFilter(std::string_view text) {
   if (text.find_first_not_of(' ') == std::string_view::npos) {
     s_->filter = Expr();
     s_->filterText.clear();
+    walkChanged();
     return;
   }
   s_->filter = Expr::compileFor(text, number_);
   s_->filterText = std::string(text);
+  walkChanged();
 }
 
 std::string WorkArea::filterText() const { return s_->filterText; }
@@ -241,6 +239,7 @@ void WorkArea::setRelation(int childArea, std::string_view exprText) {
   table();
   State::Relation r{childArea, Expr::compileFor(exprText, number_), std::string(exprText)};
   s_->relations.push_back(std::move(r));
+  walkChanged();
   syncRelations();
 }
 
@@ -248,7 +247,10 @@ void WorkArea::setRelation(std::string_view childAlias, std::string_view exprTex
   setRelation(area(childAlias).number(), exprText);
 }
 
-void WorkArea::clearRelations() { s_->relations.clear(); }
+void WorkArea::clearRelations() {
+  s_->relations.clear();
+  walkChanged();
+}
 
 void WorkArea::syncRelations() {
   if (s_->relations.empty() || s_->inRelationSync) return;  // the common case: nothing to do

@@ -175,7 +175,15 @@ void dbCreate(std::string_view p, const std::vector<FieldSpec>& fields) {
 
 // ---------------------------------------------------------------- WorkArea basics
 
-WorkArea::WorkArea(int number) : number_(number), s_(std::make_unique<State>()) {}
+WorkArea::WorkArea(int number) : number_(number), s_(std::make_unique<State>()), c_(s_.get()) {}
+
+void WorkArea::newState() {
+  s_ = std::make_unique<State>();
+  c_ = s_.get();
+}
+
+// A filter or a relation came or went: the plain walk of skip() is allowed only without.
+void WorkArea::walkChanged() { s_->plainWalk = s_->relations.empty() && !s_->filter.valid(); }
 WorkArea::~WorkArea() {
   try {
     close();
@@ -195,8 +203,9 @@ bool WorkArea::use(const std::string& p, std::string_view alias, bool shared, bo
   rt().netErr = false;
   auto t = DbfTable::open(p, shared, readonly);
   if (!t) return false;
-  s_ = std::make_unique<State>();
+  newState();
   s_->t = std::move(t);
+  s_->tbl = s_->t.get();
   s_->alias = std::string(alias);
   s_->rec.resize(s_->t->recordLength());
   s_->cur = s_->rec.data();
@@ -226,14 +235,14 @@ void WorkArea::close() {
   try {
     flushRecord();
   } catch (...) {
-    s_ = std::make_unique<State>();
+    newState();
     generation_ = workAreas().nextGeneration();
     throw;
   }
   s_->orders.clear();
   s_->bags.clear();
   s_->t->close();
-  s_ = std::make_unique<State>();
+  newState();
   generation_ = workAreas().nextGeneration();
 }
 
@@ -255,7 +264,7 @@ const FieldInfo& WorkArea::fieldInfo(int pos) const {
   return s_->t->fields()[size_t(pos) - 1];
 }
 
-void WorkArea::get(int pos, Value& out) const {
+void WorkArea::getSlow(int pos, Value& out) const {
   const State& s = *s_;
   if (unsigned(pos - 1) < unsigned(s.fieldCount)) {
     const FieldInfo& f = s.fields[pos - 1];
@@ -307,7 +316,6 @@ void WorkArea::put(int pos, const Value& v) {
   writeField(f, s_->own(), *s_->t, s_->t->memo(), v);
 }
 
-bool WorkArea::eof() const { return s_->eof; }
 bool WorkArea::bof() const { return s_->bof; }
 bool WorkArea::found() const { return s_->found; }
 uint32_t WorkArea::recno() const { return s_->t ? s_->recno : 0; }

@@ -18,8 +18,10 @@
 #include <string_view>
 #include <vector>
 
+#include "xbase/core/runtime.h"
 #include "xbase/core/value.h"
 #include "xbase/table/dbf.h"
+#include "xbase/table/field_decode.h"
 
 namespace xb {
 
@@ -54,8 +56,8 @@ class WorkArea {
   void goTop();
   void goBottom();
   void goTo(uint32_t rec);           // GOTO: out of range -> phantom record, EOF and BOF
-  void skip(long n = 1);
-  bool eof() const;
+  inline void skip(long n = 1);
+  bool eof() const { return c_->eof; }
   bool bof() const;
   bool found() const;
   uint32_t recno() const;
@@ -69,7 +71,7 @@ class WorkArea {
   const FieldInfo& fieldInfo(int pos) const;
   Value get(std::string_view name) const;      // unknown name: BASE/1003 "Variable does not exist"
   Value get(int pos) const;
-  void get(int pos, Value& out) const;         // reuses OUT (hot paths)
+  inline void get(int pos, Value& out) const;  // reuses OUT (hot paths)
   // REPLACE: text cut/padded, numbers written as STR writes them (too wide: asterisks and
   // DBFCDX/1021), wrong type DBFCDX/1020; shared table with the record unlocked DBFCDX/1022.
   void put(std::string_view name, const Value& v);
@@ -150,9 +152,27 @@ class WorkArea {
   bool locate(std::string_view forText);   // from the top in the controlling order
   bool continueLocate();
 
+  // The part of the state that a walk reads on every record, where inline code reaches it.
+  struct Cursor {
+    const char* cur = nullptr;          // the current record's bytes (see State)
+    const FieldInfo* fields = nullptr;  // the table's visible fields, for reading them fast
+    DbfTable* tbl = nullptr;            // the open table, nullptr when none
+    int fieldCount = 0;
+    uint32_t recno = 0;
+    bool eof = true, bof = true, found = false;
+    bool dirty = false;           // the record buffer holds changes not yet written
+    bool appended = false;        // the current record was appended and not yet committed
+    bool keysTaken = false;       // old keys captured for the pending change
+    bool plainWalk = true;        // no filter and no relations
+    int controlling = 0;          // 1-based, 0 = natural order
+  };
   struct State;
  private:
   friend class WorkAreas;
+  void getSlow(int pos, Value& out) const;
+  void skipSlow(long n);
+  void newState();
+  void walkChanged();
   // record buffer and keys
   void flushRecord();
   void beginChange();
@@ -183,7 +203,34 @@ class WorkArea {
   int number_;
   uint64_t generation_ = 0;
   std::unique_ptr<State> s_;
+  Cursor* c_;  // the Cursor part of *s_
 };
+
+// A field of the current record: text-stored kinds are decoded here, in the caller's loop.
+[[gnu::always_inline]] inline void WorkArea::get(int pos, Value& out) const {
+  const Cursor& c = *c_;
+  if (unsigned(pos - 1) < unsigned(c.fieldCount) && !c.eof &&
+      decodeTextField(c.fields[pos - 1], c.cur, out)) [[likely]]
+    return;
+  getSlow(pos, out);
+}
+
+// The sequential walk (natural order, nothing hidden, nothing pending, no children to move)
+// takes the next record straight from the table's read-ahead window.
+[[gnu::always_inline]] inline void WorkArea::skip(long n) {
+  Cursor& c = *c_;
+  if (n == 1 && c.plainWalk && !c.eof && c.controlling == 0 && !(c.dirty | c.appended | c.keysTaken) &&
+      c.tbl && !rt().set.deleted) {
+    uint32_t next = c.recno + 1;
+    if (const char* p = next <= c.tbl->knownCount() ? c.tbl->peek(next) : nullptr) {
+      c.cur = p;
+      c.recno = next;
+      c.bof = c.found = false;
+      return;
+    }
+  }
+  skipSlow(n);
+}
 
 // The runtime's work areas (rt().areas): numbered from 1, aliases, the current one.
 class WorkAreas {

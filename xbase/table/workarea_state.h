@@ -28,13 +28,12 @@ struct KeyImage {        // a record's entry in one order: in the order or not, 
   std::string key;
 };
 
-struct WorkArea::State {
+struct WorkArea::State : WorkArea::Cursor {
   std::unique_ptr<DbfTable> t;
   std::string alias;
   std::vector<char> rec;        // current record (our copy, the one changes are made in)
-  // The current record's bytes: REC, or the table's read-ahead window while the record is
-  // only being read (a sequential walk copies nothing). own() before changing it.
-  const char* cur = nullptr;
+  // The current record's bytes (cur): REC, or the table's read-ahead window while the
+  // record is only being read (a sequential walk copies nothing). own() before changing it.
   char* own() {
     if (cur != rec.data()) {
       std::memcpy(rec.data(), cur, rec.size());
@@ -43,17 +42,9 @@ struct WorkArea::State {
     return rec.data();
   }
   std::vector<char> blank;      // the blank record (phantom record at EOF)
-  const FieldInfo* fields = nullptr;  // the table's visible fields, for reading them fast
-  int fieldCount = 0;
-  uint32_t recno = 0;
-  bool eof = true, bof = true, found = false;
-  bool dirty = false;           // the record buffer holds changes not yet written
-  bool appended = false;        // the current record was appended and not yet committed
-  bool keysTaken = false;       // old keys captured for the pending change
   std::vector<KeyImage> oldKeys;
   std::vector<std::unique_ptr<cdx::Bag>> bags;
   std::vector<Order> orders;    // order numbers - 1
-  int controlling = 0;          // 1-based, 0 = natural order
   bool tagSynced = false;       // the controlling tag's cursor stands on the current record
   Expr filter;
   std::string filterText;
