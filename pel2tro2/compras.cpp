@@ -1,8 +1,11 @@
 // COMPRAS: the supplier documents of the range into trova_3, their item lines into trova_7
 // (totalled per document and product), and with the Kestrum template the purchase book
 // kstrcmp.txt with its spreadsheet.
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "pel2tro2/db.h"
 #include "pel2tro2/kestrum/form.h"
 #include "pel2tro2/kestrum/kstr_cmp.h"
 #include "pel2tro2/step_tables.h"
@@ -21,59 +24,106 @@ namespace {
 // this text, so "RE" and "CC" count and so does any two-letter piece across an underscore.
 constexpr std::string_view kTiposCompra = "FA_FB_FC_NA_NB_NC_CA_CB_CC_RE_RI";
 
+// Documents walked between two renewals of the read locks of the purchase bags.
+constexpr int kTramo = 256;
+
 constexpr const char* kConverter = "plancon kstrcmp kstrcmpo rep_compras_zun";
 
-void appendDocument(const Run& run, xb::WorkArea& t3, xb::WorkArea& mov, xb::WorkArea& prov) {
-  using steps2::copy;
+// A field of one work area, its position found once: the walk copies a few dozen fields
+// for every document and line. A name the table lacks keeps position 0 and reaches the
+// table layer by name when it is used, for its usual error.
+struct Campo {
+  xb::WorkArea* wa = nullptr;
+  std::string name;
+  int pos = 0;
+  Campo(xb::WorkArea& a, std::string_view n) : wa(&a), name(n), pos(a.fieldPos(n)) {}
+  xb::Value get() const { return pos ? wa->get(pos) : wa->get(name); }
+  void put(const xb::Value& v) const {
+    if (pos) wa->put(pos, v);
+    else wa->put(name, v);
+  }
+};
+
+// Field TO of DST takes field FROM of SRC.
+struct Copia {
+  Campo to, from;
+  void operator()() const { to.put(from.get()); }
+};
+
+struct Documento {
+  Campo idSuc, tipoGasto, gravado, gravAcc, gravMed, gravadoT3;
+  std::vector<Copia> antes, despues;  // the copies before and after the taxed amounts
+  Documento(xb::WorkArea& t3, xb::WorkArea& mov, xb::WorkArea& prov)
+      : idSuc(t3, "ID_SUC"), tipoGasto(mov, "TIPOGASTOX"), gravado(mov, "GRAVADO"),
+        gravAcc(t3, "GRAV_ACC"), gravMed(t3, "GRAV_MED"), gravadoT3(t3, "GRAVADO") {
+    auto de = [&](std::vector<Copia>& v, const char* to, xb::WorkArea& src, const char* from) {
+      v.push_back({Campo(t3, to), Campo(src, from)});
+    };
+    de(antes, "ID_COMPRA", mov, "ID_COMPRA");
+    de(antes, "TIP_COM", mov, "TIPO");
+    de(antes, "NUM_COM", mov, "NUMERO");
+    de(antes, "COD_PROV", mov, "CODIGO");
+    de(antes, "NOM_PROV", prov, "NOMBRE");
+    de(antes, "CUIT", prov, "CUIT");
+    de(despues, "EXENTO", mov, "EXENTO");
+    de(despues, "IVA", mov, "IVA");
+    de(despues, "IVA3337", mov, "IVA3337");
+    de(despues, "RET_IB_F", mov, "IB");
+    de(despues, "RET_IB_P", mov, "IBP");
+    de(despues, "RET_IVA", mov, "IB1");
+    de(despues, "RET_GAN", mov, "IB2");
+    de(despues, "TOTAL", mov, "IMPORTE");
+    de(despues, "DESCUENTO", mov, "DESCUENTO");
+    de(despues, "FECHA", mov, "FEC_REAL");
+    de(despues, "FEC_PRES", mov, "FECHA");
+    de(despues, "FEC_FACT", mov, "FECHAX");
+    de(despues, "ID_SUC_ORI", mov, "ID_SUC_ORI");
+    de(despues, "TIP_COM_RE", mov, "TIP_COM_RE");
+    de(despues, "NUM_COM_RE", mov, "NUM_COM_RE");
+  }
+};
+
+void appendDocument(const Run& run, xb::WorkArea& t3, const Documento& d) {
   t3.appendBlank();
-  t3.put("ID_SUC", xb::Value::number(run.SUSU, 10, 0));
-  copy(t3, "ID_COMPRA", mov, "ID_COMPRA");
-  copy(t3, "TIP_COM", mov, "TIPO");
-  copy(t3, "NUM_COM", mov, "NUMERO");
-  copy(t3, "COD_PROV", mov, "CODIGO");
-  copy(t3, "NOM_PROV", prov, "NOMBRE");
-  copy(t3, "CUIT", prov, "CUIT");
+  d.idSuc.put(xb::Value::number(run.SUSU, 10, 0));
+  for (const Copia& c : d.antes) c();
   // Expense type 4 is accessories; everything else is medicines.
-  xb::Value gravado = mov.get("GRAVADO");
-  t3.put(mov.get("TIPOGASTOX").num == 4 ? "GRAV_ACC" : "GRAV_MED", gravado);
-  t3.put("GRAVADO", gravado);
-  copy(t3, "EXENTO", mov, "EXENTO");
-  copy(t3, "IVA", mov, "IVA");
-  copy(t3, "IVA3337", mov, "IVA3337");
-  copy(t3, "RET_IB_F", mov, "IB");
-  copy(t3, "RET_IB_P", mov, "IBP");
-  copy(t3, "RET_IVA", mov, "IB1");
-  copy(t3, "RET_GAN", mov, "IB2");
-  copy(t3, "TOTAL", mov, "IMPORTE");
-  copy(t3, "DESCUENTO", mov, "DESCUENTO");
-  copy(t3, "FECHA", mov, "FEC_REAL");
-  copy(t3, "FEC_PRES", mov, "FECHA");
-  copy(t3, "FEC_FACT", mov, "FECHAX");
-  copy(t3, "ID_SUC_ORI", mov, "ID_SUC_ORI");
-  copy(t3, "TIP_COM_RE", mov, "TIP_COM_RE");
-  copy(t3, "NUM_COM_RE", mov, "NUM_COM_RE");
+  xb::Value gravado = d.gravado.get();
+  (d.tipoGasto.get().num == 4 ? d.gravAcc : d.gravMed).put(gravado);
+  d.gravadoT3.put(gravado);
+  for (const Copia& c : d.despues) c();
 }
 
-void appendItems(const Run& run, xb::WorkArea& t7, xb::WorkArea& items, xb::WorkArea& prod,
-                 xb::WorkArea& mov) {
-  using steps2::copy;
-  const double idCompra = mov.get("ID_COMPRA").num;
+struct Lineas {
+  Campo idSuc, idCompraMov, idCompraItem;
+  std::vector<Copia> copias;
+  Lineas(xb::WorkArea& t7, xb::WorkArea& items, xb::WorkArea& prod, xb::WorkArea& mov)
+      : idSuc(t7, "ID_SUC"), idCompraMov(mov, "ID_COMPRA"), idCompraItem(items, "ID_COMPRA") {
+    auto de = [&](const char* to, xb::WorkArea& src, const char* from) {
+      copias.push_back({Campo(t7, to), Campo(src, from)});
+    };
+    de("ID_COMPRA", items, "ID_COMPRA");
+    de("FECHA", items, "FECHA");
+    de("HORA", items, "HORA");
+    de("CODIGO", items, "CODIGO");
+    de("PRECIO", items, "PRECIO");
+    de("COSTO", items, "COSTO");
+    de("CANTIDAD", items, "CANTIDAD");
+    de("DEPTO", prod, "DEPTO");
+    de("ID_CONCEPT", items, "ID_CONCEPT");
+    de("VENDEDOR", items, "VENDEDOR");
+    de("ID_SUC_ORI", mov, "ID_SUC_ORI");
+  }
+};
+
+void appendItems(const Run& run, xb::WorkArea& t7, xb::WorkArea& items, const Lineas& l) {
+  const double idCompra = l.idCompraMov.get().num;
   // Soft seek is on: a purchase without lines lands on the next one and the loop ends.
   items.seek(xb::Value::text(xb::strNumber(idCompra, 6, 0)));
-  while (!items.eof() && items.get("ID_COMPRA").num == idCompra) {
+  while (!items.eof() && l.idCompraItem.get().num == idCompra) {
     t7.appendBlank();
-    t7.put("ID_SUC", xb::Value::number(run.SUSU, 10, 0));
-    copy(t7, "ID_COMPRA", items, "ID_COMPRA");
-    copy(t7, "FECHA", items, "FECHA");
-    copy(t7, "HORA", items, "HORA");
-    copy(t7, "CODIGO", items, "CODIGO");
-    copy(t7, "PRECIO", items, "PRECIO");
-    copy(t7, "COSTO", items, "COSTO");
-    copy(t7, "CANTIDAD", items, "CANTIDAD");
-    copy(t7, "DEPTO", prod, "DEPTO");
-    copy(t7, "ID_CONCEPT", items, "ID_CONCEPT");
-    copy(t7, "VENDEDOR", items, "VENDEDOR");
-    copy(t7, "ID_SUC_ORI", mov, "ID_SUC_ORI");
+    l.idSuc.put(xb::Value::number(run.SUSU, 10, 0));
+    for (const Copia& c : l.copias) c();
     items.skip();
   }
 }
@@ -129,21 +179,36 @@ void COMPRAS(Run& run) {
   xb::WorkArea& t3 = xb::area("TROVA_3");
   xb::WorkArea& t7 = xb::area("TROVA_7");
 
+  const Documento documento(t3, mov, prov);
+  const Lineas lineas(t7, items, prod, mov);
+  const Campo fecReal(mov, "FEC_REAL"), tipoMov(mov, "TIPO"), importe(mov, "IMPORTE");
+
   xb::rt().set.softseek = true;
+  // The purchase tables are only read here: stretches of the walk under one read lock per
+  // bag, records from the read-ahead window; the locks are renewed every few documents so
+  // that workstations writing them wait no longer than one stretch.
+  std::optional<db::ReadWalk> lectura(std::in_place,
+                                      std::vector<int>{mov.number(), items.number(), prod.number(), prov.number()});
+  int tramo = 0;
   mov.seek(xb::Value::date(run.FE1));
-  while (!mov.eof() && mov.get("FEC_REAL").jd <= run.FE2) {
-    const std::string tipo = mov.get("TIPO").str;
+  while (!mov.eof() && fecReal.get().jd <= run.FE2) {
+    if (++tramo == kTramo) {
+      tramo = 0;
+      lectura->renew();
+    }
+    const std::string tipo = tipoMov.get().str;
     if (tipo.empty() || kTiposCompra.find(tipo) == std::string_view::npos ||
-        (mov.get("IMPORTE").num == 0 && !run.ES_QVA)) {
+        (importe.get().num == 0 && !run.ES_QVA)) {
       mov.skip();
       continue;
     }
     if (run.HAY_KSTR) KSTR_CMP(book);
-    appendDocument(run, t3, mov, prov);
-    appendItems(run, t7, items, prod, mov);
+    appendDocument(run, t3, documento);
+    appendItems(run, t7, items, lineas);
     xb::select(mov.number());
     mov.skip();
   }
+  lectura.reset();  // before the bags close
   xb::closeAll();
 
   totalItems();
