@@ -21,14 +21,19 @@
 
 namespace {
 
+// Made once per process and removed when it ends (kept alive for that last step).
 const std::filesystem::path& workDir() {
-  static std::filesystem::path dir = [] {
-    auto d = std::filesystem::temp_directory_path() / ("xb_fuzz_tables_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(d);
-    std::atexit([] { std::filesystem::remove_all(workDir()); });
+  static const std::filesystem::path* dir = [] {
+    auto* d = new std::filesystem::path(std::filesystem::temp_directory_path() /
+                                        ("xb_fuzz_tables_" + std::to_string(::getpid())));
+    std::filesystem::create_directories(*d);
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(workDir(), ec);
+    });
     return d;
   }();
-  return dir;
+  return *dir;
 }
 
 void put(const char* name, const uint8_t* p, size_t n, bool present) {
