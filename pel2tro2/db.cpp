@@ -78,6 +78,7 @@ Field field(int a, std::string_view name) {
   f.len = info.len;
   f.dec = info.dec;
   f.type = info.type;
+  f.offset = static_cast<int>(info.offset);
   return f;
 }
 
@@ -109,13 +110,30 @@ int32_t date(const Field& f) {
 namespace {
 
 // A text as a character field stores it: cut or padded with blanks.
-bool ponerTexto(const Field& f, std::string_view s) {
-  if (f.type != 'C') return false;
-  char* p = f.wa->fieldBytes(f.index);
-  if (!p) return true;
+void textoEn(char* p, const Field& f, std::string_view s) {
   const std::size_t n = std::min<std::size_t>(s.size(), static_cast<std::size_t>(f.len));
   std::memcpy(p, s.data(), n);
   std::memset(p + n, ' ', static_cast<std::size_t>(f.len) - n);
+}
+
+bool ponerTexto(const Field& f, std::string_view s) {
+  if (f.type != 'C') return false;
+  if (char* p = f.wa->fieldBytes(f.index)) textoEn(p, f, s);
+  return true;
+}
+
+// The stored text of number N in F, kept in F for the next time; false when the field is
+// not a number field of the usual widths or N does not fit it (the table layer then
+// writes the asterisks and reports it).
+bool textoNumero(const Field& f, double n) {
+  if (f.type != 'N' || f.len > static_cast<int>(sizeof f.texto)) return false;
+  if (f.hayUltimo && std::memcmp(&f.ultimo, &n, sizeof n) == 0) return true;
+  if (!xb::writeStrNumber(f.texto, n, f.len, f.dec)) {
+    f.hayUltimo = false;
+    return false;
+  }
+  f.ultimo = n;
+  f.hayUltimo = true;
   return true;
 }
 
@@ -127,30 +145,37 @@ void put(const Field& f, const xb::Value& v) {
 }
 
 void put(const Field& f, double n) {
-  if (f.type == 'N' && f.len <= static_cast<int>(sizeof f.texto)) {
-    if (!(f.hayUltimo && std::memcmp(&f.ultimo, &n, sizeof n) == 0)) {
-      static std::string s;
-      s.clear();
-      // Too wide for the field: the table layer writes the asterisks and reports it.
-      if (!xb::appendStrNumber(s, n, f.len, f.dec) || s.size() != static_cast<std::size_t>(f.len)) {
-        f.hayUltimo = false;
-        f.wa->put(f.index, xb::Value::number(n, f.len, f.dec));
-        return;
-      }
-      std::memcpy(f.texto, s.data(), s.size());
-      f.ultimo = n;
-      f.hayUltimo = true;
-    }
-    if (char* p = f.wa->fieldBytes(f.index)) std::memcpy(p, f.texto, static_cast<std::size_t>(f.len));
+  if (!textoNumero(f, n)) {
+    f.wa->put(f.index, xb::Value::number(n, f.len, f.dec));
     return;
   }
-  f.wa->put(f.index, xb::Value::number(n, f.len, f.dec));
+  if (char* p = f.wa->fieldBytes(f.index)) std::memcpy(p, f.texto, static_cast<std::size_t>(f.len));
 }
 
 void put(const Field& f, std::string_view s) {
   if (!ponerTexto(f, s)) f.wa->put(f.index, xb::Value::text(s));
 }
 void putDate(const Field& f, int32_t julian) { f.wa->put(f.index, xb::Value::date(julian)); }
+
+Registro::Registro(int a) : wa_(&at(a)) {
+  if (wa_->fieldCount() > 0)
+    if (char* p = wa_->fieldBytes(1)) base_ = p - wa_->fieldInfo(1).offset;
+}
+
+void Registro::put(const Field& f, const xb::Value& v) {
+  if (v.isText() && f.type == 'C' && mio(f)) textoEn(base_ + f.offset, f, v.str);
+  else db::put(f, v);
+}
+
+void Registro::put(const Field& f, double n) {
+  if (mio(f) && textoNumero(f, n)) std::memcpy(base_ + f.offset, f.texto, static_cast<std::size_t>(f.len));
+  else db::put(f, n);
+}
+
+void Registro::put(const Field& f, std::string_view s) {
+  if (f.type == 'C' && mio(f)) textoEn(base_ + f.offset, f, s);
+  else db::put(f, s);
+}
 
 void readOnlyWalk() { cur().table().setReadAhead(true); }
 

@@ -60,6 +60,7 @@ struct Field {
   int index = -1;
   int len = 0;  // width and decimals, for numbers written into it
   int dec = 0;
+  int offset = 0;  // of its bytes in the record
   char type = 'C';
   // The last number written into it and its stored text: the walks write the same
   // amounts (zeros above all) over and over.
@@ -78,6 +79,23 @@ void put(const Field& f, const xb::Value& v);
 void put(const Field& f, double n);               // keeps the field's decimals
 void put(const Field& f, std::string_view s);     // cut or padded to the field
 void putDate(const Field& f, int32_t julian);
+
+// The record just appended in an area, filled in place: each put writes the field's stored
+// bytes straight into the record, as the puts above do, without going through the work
+// area field by field. Valid while that area stays on the record (no skip, seek, commit,
+// close or further APPEND BLANK there); fields of other areas go the usual way.
+class Registro {
+ public:
+  explicit Registro(int area);
+  void put(const Field& f, const xb::Value& v);
+  void put(const Field& f, double n);
+  void put(const Field& f, std::string_view s);
+  void putDate(const Field& f, int32_t julian) { db::putDate(f, julian); }
+ private:
+  bool mio(const Field& f) const { return base_ && f.wa == wa_; }
+  xb::WorkArea* wa_;
+  char* base_ = nullptr;
+};
 
 // The current area's table is only read from here on (until closed): sequential records
 // come from the read-ahead window even when it is open shared.

@@ -257,76 +257,77 @@ void exportarDocumento(Run& run, Ventas& v, const Campos& c) {
 
   db::select(v.aTrova1);
   db::appendBlank();
-  db::put(t.idSuc, run.SUSU);
-  db::put(t.compte, compte);
-  db::put(t.numero, numero);
+  db::Registro r1(v.aTrova1);
+  r1.put(t.idSuc, run.SUSU);
+  r1.put(t.compte, compte);
+  r1.put(t.numero, numero);
   double numerox = numero;
   if (empieza(compte, "TK")) numerox += fecha < run.FEC_MI ? run.MILLON1 : run.MILLON2;
-  db::put(t.numerox, numerox);
-  db::putDate(t.fecha, static_cast<int32_t>(fecha));
-  db::put(t.hora, db::get(c.horax));
-  db::put(t.cajero, db::get(c.cajero));
-  db::put(t.vendedor, db::get(c.vendedor));
-  db::put(t.bruto, db::num(c.nominal));
-  db::put(t.os, descOs + coseg + coseg2);
-  db::put(t.cosegu, coseg);
-  db::put(t.cosegu2, coseg2);
-  db::put(t.liquidac, db::num(c.liquidac));
-  db::put(t.nomLiq, liq[0].str);
-  db::put(t.idCos1, liq[1].num);
-  db::put(t.idCos2, (coseg2 > 0 && empieza(liq[3].str, "N")) ? run.ENTI_PAP : liq[2].num);
-  db::put(t.idEnti, liq[4].num);
-  db::put(t.idMandata, ent[0].num);
-  db::put(t.efectivo, efecti);
+  r1.put(t.numerox, numerox);
+  r1.putDate(t.fecha, static_cast<int32_t>(fecha));
+  r1.put(t.hora, db::get(c.horax));
+  r1.put(t.cajero, db::get(c.cajero));
+  r1.put(t.vendedor, db::get(c.vendedor));
+  r1.put(t.bruto, db::num(c.nominal));
+  r1.put(t.os, descOs + coseg + coseg2);
+  r1.put(t.cosegu, coseg);
+  r1.put(t.cosegu2, coseg2);
+  r1.put(t.liquidac, db::num(c.liquidac));
+  r1.put(t.nomLiq, liq[0].str);
+  r1.put(t.idCos1, liq[1].num);
+  r1.put(t.idCos2, (coseg2 > 0 && empieza(liq[3].str, "N")) ? run.ENTI_PAP : liq[2].num);
+  r1.put(t.idEnti, liq[4].num);
+  r1.put(t.idMandata, ent[0].num);
+  r1.put(t.efectivo, efecti);
   const std::string autoriz = db::text(c.autoriz);
   for (int k = 0; k < 3; ++k) {
-    db::put(t.tipopago[k], pago[k].tipo);
-    db::put(t.descPago[k], pago[k].desc);
-    db::put(t.impPago[k], pago[k].imp);
-    db::put(t.tarLot[k], db::get(c.lote[k]));
-    db::put(t.tarCup[k], db::get(c.cupon[k]));
-    db::put(t.tarAut[k], db::get(c.auto_[k]));
+    r1.put(t.tipopago[k], pago[k].tipo);
+    r1.put(t.descPago[k], pago[k].desc);
+    r1.put(t.impPago[k], pago[k].imp);
+    r1.put(t.tarLot[k], db::get(c.lote[k]));
+    r1.put(t.tarCup[k], db::get(c.cupon[k]));
+    r1.put(t.tarAut[k], db::get(c.auto_[k]));
     const std::string pos(substr(autoriz, static_cast<std::size_t>(2 * k + 1), 1));
-    db::put(t.tarPos[k], xb::valNumber(pos));
-    db::put(t.tarTer[k], GET_TER(v, pos));
-    db::put(t.tarCie[k], xb::valNumber(substr(autoriz, static_cast<std::size_t>(2 * k + 2), 1)));
+    r1.put(t.tarPos[k], xb::valNumber(pos));
+    r1.put(t.tarTer[k], GET_TER(v, pos));
+    r1.put(t.tarCie[k], xb::valNumber(substr(autoriz, static_cast<std::size_t>(2 * k + 2), 1)));
   }
-  db::put(t.recTar, elre[0] + elre[1] + elre[2]);
+  r1.put(t.recTar, elre[0] + elre[1] + elre[2]);
   if (!vacio(CTA2)) {
     db::select(v.aCtaMad);
     if (db::seek(xb::Value::text(CTA2))) ID_CTA_MA2 = db::num(c.ctaId);
     db::select(v.aTrova1);
   }
-  db::put(t.idCtaMad, ID_CTA_MA2);
-  db::put(t.cuenta, CTA2);
-  db::put(t.subcta, SUBCTA2);
-  db::put(t.neto, efecti + descOs + coseg + coseg2);
-  db::put(t.perIbr, db::num(c.perIbr));
-  db::put(t.iva, db::num(c.iva));
-  db::put(t.gravado, CALC_GRA(run, v));
-  db::put(t.zeta, GET_ZETA(v));
+  r1.put(t.idCtaMad, ID_CTA_MA2);
+  r1.put(t.cuenta, CTA2);
+  r1.put(t.subcta, SUBCTA2);
+  r1.put(t.neto, efecti + descOs + coseg + coseg2);
+  r1.put(t.perIbr, db::num(c.perIbr));
+  r1.put(t.iva, db::num(c.iva));
+  r1.put(t.gravado, CALC_GRA(run, v));
+  r1.put(t.zeta, GET_ZETA(v));
   if (cliente > 0) {
-    db::put(t.codcli, cliente);
-    db::put(t.razon, db::text(c.nombre));
-    db::put(t.documento, db::get(c.documento));
-    db::put(t.cuit, db::get(c.cuit));
-    db::put(t.ib, db::get(c.ibr));
-    db::put(t.aliPerib, xb::valNumber(substr(db::text(c.tar1), 1, 6)));
+    r1.put(t.codcli, cliente);
+    r1.put(t.razon, db::text(c.nombre));
+    r1.put(t.documento, db::get(c.documento));
+    r1.put(t.cuit, db::get(c.cuit));
+    r1.put(t.ib, db::get(c.ibr));
+    r1.put(t.aliPerib, xb::valNumber(substr(db::text(c.tar1), 1, 6)));
     if (!vacio(comptex)) {
-      if (empieza(comptexU, "FA")) db::put(t.fa, valorFactura);
-      else if (empieza(comptexU, "FB")) db::put(t.fb, valorFactura);
+      if (empieza(comptexU, "FA")) r1.put(t.fa, valorFactura);
+      else if (empieza(comptexU, "FB")) r1.put(t.fb, valorFactura);
     }
   }
-  db::put(t.nuFiscal, nuFiscal);
-  db::put(t.ptoVta, ptoVtaDe(run, compte, ptoVtaDoc));
+  r1.put(t.nuFiscal, nuFiscal);
+  r1.put(t.ptoVta, ptoVtaDe(run, compte, ptoVtaDoc));
 
   // Items, and the rounding record when they do not add up to the document.
   const auto& u = c.t2;
   const bool tiras = empieza(run.TROVA_TIRA, "S");
   const bool esNA = run.esZorafe() && empieza(compte, "N1") && empieza(comptex, "FA");
-  auto factura = [&]() {
-    if (empieza(comptexU, "FA")) db::put(u.fa, valorFactura);
-    else if (empieza(comptexU, "FB")) db::put(u.fb, valorFactura);
+  auto factura = [&](db::Registro& r2) {
+    if (empieza(comptexU, "FA")) r2.put(u.fa, valorFactura);
+    else if (empieza(comptexU, "FB")) r2.put(u.fb, valorFactura);
   };
   db::select(v.aCompitem);
   const std::string clave = compte + xb::strNumber(numero, 6, 0);
@@ -341,45 +342,46 @@ void exportarDocumento(Run& run, Ventas& v, const Campos& c) {
     const auto& depto = c.depto(db::num(c.iDepto));
     db::select(v.aTrova2);
     db::appendBlank();
+    db::Registro r2(v.aTrova2);
     if (plantilla.empty()) {
       // What every item of the document carries, written once and copied to the others.
-      db::put(u.idSuc, run.SUSU);
-      db::put(u.compte, compte);
-      db::put(u.numero, numero);
-      db::putDate(u.fecha, static_cast<int32_t>(fecha));
-      factura();
-      db::put(u.nuFiscal, nuFiscal);
-      db::put(u.ptoVta, ptoVtaDe(run, compte, ptoVtaDoc));
+      r2.put(u.idSuc, run.SUSU);
+      r2.put(u.compte, compte);
+      r2.put(u.numero, numero);
+      r2.putDate(u.fecha, static_cast<int32_t>(fecha));
+      factura(r2);
+      r2.put(u.nuFiscal, nuFiscal);
+      r2.put(u.ptoVta, ptoVtaDe(run, compte, ptoVtaDoc));
       plantilla = db::recordImage();
     } else {
       db::putRecordImage(plantilla);
     }
     if (contiene(bono, "@") && tiras) {
       const double n = xb::valNumber(substr(bono, 10));
-      db::put(u.codigo, substr(bono, 2, 7));
-      db::put(u.pu, n == 0 ? 0.0 : precU * cantid / n);
-      db::put(u.netoUnit, n == 0 ? 0.0 : neto * cantid / n);
-      db::put(u.cantid, n);
+      r2.put(u.codigo, substr(bono, 2, 7));
+      r2.put(u.pu, n == 0 ? 0.0 : precU * cantid / n);
+      r2.put(u.netoUnit, n == 0 ? 0.0 : neto * cantid / n);
+      r2.put(u.cantid, n);
     } else {
-      db::put(u.codigo, db::get(c.iCodigo));
-      db::put(u.pu, run.esMelkano() ? neto : precU);
-      db::put(u.netoUnit, neto);
-      db::put(u.cantid, cantid);
-      db::put(u.codbar, c.producto->find(db::textView(c.iCodigo))[0]);
+      r2.put(u.codigo, db::get(c.iCodigo));
+      r2.put(u.pu, run.esMelkano() ? neto : precU);
+      r2.put(u.netoUnit, neto);
+      r2.put(u.cantid, cantid);
+      r2.put(u.codbar, c.producto->find(db::textView(c.iCodigo))[0]);
     }
-    db::put(u.idDepto, depto[0].num);
-    db::put(u.descDepto, depto[1].str);
-    db::put(u.iva, depto[2].num);
-    db::put(u.os, db::num(c.iMontof));
-    db::put(u.coseg, db::num(c.iCosegu));
-    db::put(u.nut, db::num(c.iNut));
+    r2.put(u.idDepto, depto[0].num);
+    r2.put(u.descDepto, depto[1].str);
+    r2.put(u.iva, depto[2].num);
+    r2.put(u.os, db::num(c.iMontof));
+    r2.put(u.coseg, db::num(c.iCosegu));
+    r2.put(u.nut, db::num(c.iNut));
     if (ES_N2 && contiene(db::text(c.iDescrip), "(N3)")) {
       const std::string compteItem = "N3";
-      db::put(u.compte, compteItem);
-      db::put(t.compte, compteItem);
-      db::put(u.ptoVta, ptoVtaDe(run, compteItem, ptoVtaDoc));
+      r2.put(u.compte, compteItem);
+      r1.put(t.compte, compteItem);
+      r2.put(u.ptoVta, ptoVtaDe(run, compteItem, ptoVtaDoc));
     }
-    if (esNA) db::put(u.compte, std::string_view("NA"));
+    if (esNA) r2.put(u.compte, std::string_view("NA"));
     LE_NOMI += precU * cantid;
     LE_NETO += neto * cantid;
     db::select(v.aCompitem);
@@ -390,20 +392,21 @@ void exportarDocumento(Run& run, Ventas& v, const Campos& c) {
     const double difNeto = std::fabs((efecti + descOs + coseg + coseg2) - LE_NETO);
     db::select(v.aTrova2);
     db::appendBlank();
-    db::put(u.idSuc, run.SUSU);
-    db::put(u.compte, compte);
-    db::put(u.numero, numero);
-    db::putDate(u.fecha, static_cast<int32_t>(fecha));
-    db::put(u.pu, run.esMelkano() ? difNeto : difNomi);
-    db::put(u.netoUnit, difNeto);
-    db::put(u.cantid, 1.0);
-    db::put(u.idDepto, 0.0);
-    db::put(u.descDepto, v.DEPTO_0);
-    db::put(u.iva, 0.0);
-    db::put(u.codigo, std::string_view("      0"));
-    factura();
-    db::put(u.nuFiscal, nuFiscal);
-    db::put(u.ptoVta, ptoVtaDe(run, compte, ptoVtaDoc));
+    db::Registro r2(v.aTrova2);
+    r2.put(u.idSuc, run.SUSU);
+    r2.put(u.compte, compte);
+    r2.put(u.numero, numero);
+    r2.putDate(u.fecha, static_cast<int32_t>(fecha));
+    r2.put(u.pu, run.esMelkano() ? difNeto : difNomi);
+    r2.put(u.netoUnit, difNeto);
+    r2.put(u.cantid, 1.0);
+    r2.put(u.idDepto, 0.0);
+    r2.put(u.descDepto, v.DEPTO_0);
+    r2.put(u.iva, 0.0);
+    r2.put(u.codigo, std::string_view("      0"));
+    factura(r2);
+    r2.put(u.nuFiscal, nuFiscal);
+    r2.put(u.ptoVta, ptoVtaDe(run, compte, ptoVtaDoc));
   }
 }
 
@@ -605,7 +608,6 @@ void conciliarZetas(Run& run, Ventas& v) {
 void resumirPagos(Run& run) {
   const int a6 = db::useNew("trova_6", db::Open::Exclusive);
   db::zap();
-  db::appendFrom("trova_1", "compte $ \"TK_N1\"");
   const db::Field fCompte = db::field(a6, "COMPTE"), fNumero = db::field(a6, "NUMERO"),
                   fTipo = db::field(a6, "TIPOPAGO"), fDesc = db::field(a6, "DESC_PAGO"),
                   fImp = db::field(a6, "IMP_PAGO"), fLot = db::field(a6, "TAR_LOT1"),
@@ -614,6 +616,38 @@ void resumirPagos(Run& run) {
   const int a1 = db::useNew("trova_1", db::Open::Shared);
   db::readOnlyWalk();
   const db::Field tCompte = db::field("COMPTE"), tNumero = db::field("NUMERO");
+  // Credit notes' amounts change sign: the amount just written is read back and written
+  // negated, as soon as the record is made instead of in a walk of its own.
+  auto negar = [&]() { db::put(fImp, db::num(fImp) * -1); };
+  // APPEND FROM trova_1 FOR compte $ "TK_N1": the fields of the same name, value by value.
+  xb::WorkArea& w1 = xb::area(a1);
+  xb::WorkArea& w6 = xb::area(a6);
+  std::vector<std::pair<int, int>> comunes;
+  for (int i = 1; i <= w1.fieldCount(); ++i)
+    if (const int d = w6.fieldPos(w1.fieldName(i))) comunes.emplace_back(i, d);
+  xb::Value valor;
+  for (db::goTop(); !db::eof(); db::select(a1), db::skip()) {
+    const std::string_view compte = db::textView(tCompte);
+    if (!contiene("TK_N1", compte)) continue;
+    const bool nota = contiene(compte, "N");
+    db::select(a6);
+    db::appendBlank();
+    try {
+      for (auto [o, d] : comunes) {
+        w1.get(o, valor);
+        w6.put(d, valor);
+      }
+    } catch (...) {
+      // A value that does not fit leaves the new record deleted, as APPEND FROM does.
+      w6.deleteRecord();
+      w6.commit();
+      throw;
+    }
+    if (w1.deleted()) w6.deleteRecord();
+    if (nota) negar();
+  }
+  db::select(a6);
+  db::commit();
   // One walk of trova_1 (a year of items) for all three kinds of line: the second
   // payments go to trova_6 as they come, the third ones and the insurers' shares wait in
   // memory and follow in the same order.
@@ -652,6 +686,7 @@ void resumirPagos(Run& run) {
     db::put(fTipo, l.tipo);
     db::put(fDesc, l.desc);
     db::put(fImp, l.imp);
+    if (contiene(l.compte.str, "N")) negar();
     if (l.obs.empty()) {
       db::put(fLot, l.lot);
       db::put(fCup, l.cup);
@@ -678,20 +713,6 @@ void resumirPagos(Run& run) {
   for (const auto& l : terceros) escribir(l);
   for (const auto& l : seguros) escribir(l);
   db::select(a6);
-  // Credit notes' amounts change sign. Any other record whose amount is stored as it would
-  // be written again is left alone: rewriting it changes no byte and costs a write each.
-  const xb::FieldInfo& impInfo = fImp.wa->fieldInfo(fImp.index);
-  std::string igual;
-  for (db::goTop(); !db::eof(); db::skip()) {
-    const double imp = db::num(fImp);
-    const bool nota = contiene(db::text(fCompte), "N");
-    if (!nota) {
-      igual.clear();
-      xb::appendStrNumber(igual, imp, impInfo.len, impInfo.dec);
-      if (std::string_view(fImp.wa->recordBytes() + impInfo.offset, impInfo.len) == igual) continue;
-    }
-    db::put(fImp, imp * (nota ? -1 : 1));
-  }
   db::indexOn("desc_pago", "trova_6");
   db::totalTo("desc_pago", {"IMP_PAGO"}, "trova_6a");
   db::closeAll();

@@ -30,8 +30,17 @@ TEST(NumberText, WritesNFieldsAsTheEngine) {
       {123456789012345678.0, 18, 0, "123456789012345680"},
       {1e300, 10, 0, "**********"},
   };
-  for (const Case& c : cases)
+  for (const Case& c : cases) {
     EXPECT_EQ(xb::strNumber(c.value, c.len, c.dec), c.want) << c.value << " N(" << c.len << "," << c.dec << ")";
+    // Written straight into a record: the same bytes, or nothing at all when it does not fit.
+    char field[32];
+    std::memset(field, '#', sizeof field);
+    const bool fits = std::strchr(c.want, '*') == nullptr;
+    EXPECT_EQ(xb::writeStrNumber(field, c.value, c.len, c.dec), fits) << c.value;
+    EXPECT_EQ(std::string(field, static_cast<size_t>(c.len) + 1),
+              (fits ? std::string(c.want) : std::string(static_cast<size_t>(c.len), '#')) + "#")
+        << c.value << " N(" << c.len << "," << c.dec << ")";
+  }
 }
 
 TEST(NumberText, AppendReportsOverflowAndKeepsWhatWasThere) {

@@ -127,49 +127,66 @@ char* putScaled(char* p, unsigned long long n, int dec) {
 }
 }  // namespace
 
+namespace {
+// The text of STR(VALUE, ., DEC) without padding, written backwards so that it ends at
+// END (BUF is the room before it). Returns its first character, nullptr when the value
+// cannot be written (not finite, absurd decimals, no room).
+char* renderNumber(double value, int dec, char* buf, char* end) {
+  if (!std::isfinite(value) || dec >= 300) return nullptr;
+  bool neg = value < 0;
+  double a = neg ? -value : value;
+  char* p = end;
+  double k = 0;
+  if (std::trunc(a) == a && a < 9007199254740992.0) {
+    // Whole numbers (STR(numero,6) in key expressions) need no rounding.
+    for (int j = 0; j < dec; ++j) *--p = '0';
+    if (dec > 0) *--p = '.';
+    p = putScaled(p, static_cast<unsigned long long>(a), 0);
+    if (neg && a != 0.0) *--p = '-';
+  } else if (quickScaled(a, dec, k)) {
+    p = putScaled(end, static_cast<unsigned long long>(k), dec);
+    if (neg && k != 0.0) *--p = '-';  // a value that rounds to zero has no minus
+  } else {
+    std::string digs = roundedDigits(a, dec);
+    bool zero = digs.empty();
+    if (digs.size() < static_cast<size_t>(dec) + 1)
+      digs.insert(0, static_cast<size_t>(dec) + 1 - digs.size(), '0');
+    if (digs.size() + 2 > static_cast<size_t>(end - buf)) return nullptr;
+    size_t intLen = digs.size() - static_cast<size_t>(dec);
+    for (size_t j = digs.size(); j > intLen; --j) *--p = digs[j - 1];
+    if (dec > 0) *--p = '.';
+    for (size_t j = intLen; j > 0; --j) *--p = digs[j - 1];
+    if (neg && !zero) *--p = '-';
+  }
+  return p;
+}
+}  // namespace
+
 bool appendStrNumber(std::string& out, double value, int width, int dec) {
   if (dec < 0) dec = 0;
   if (width <= 0) width = 10;
-  bool ok = std::isfinite(value) && dec < 300;
-  if (ok) {
-    bool neg = value < 0;
-    double a = neg ? -value : value;
-    char buf[700];
-    char* end = buf + sizeof buf;
-    char* p = end;
-    double k = 0;
-    if (std::trunc(a) == a && a < 9007199254740992.0) {
-      // Whole numbers (STR(numero,6) in key expressions) need no rounding.
-      for (int j = 0; j < dec; ++j) *--p = '0';
-      if (dec > 0) *--p = '.';
-      p = putScaled(p, static_cast<unsigned long long>(a), 0);
-      if (neg && a != 0.0) *--p = '-';
-    } else if (quickScaled(a, dec, k)) {
-      p = putScaled(end, static_cast<unsigned long long>(k), dec);
-      if (neg && k != 0.0) *--p = '-';  // a value that rounds to zero has no minus
-    } else {
-      std::string digs = roundedDigits(a, dec);
-      bool zero = digs.empty();
-      if (digs.size() < static_cast<size_t>(dec) + 1)
-        digs.insert(0, static_cast<size_t>(dec) + 1 - digs.size(), '0');
-      if (digs.size() + 2 > sizeof buf) {
-        ok = false;
-      } else {
-        size_t intLen = digs.size() - static_cast<size_t>(dec);
-        for (size_t j = digs.size(); j > intLen; --j) *--p = digs[j - 1];
-        if (dec > 0) *--p = '.';
-        for (size_t j = intLen; j > 0; --j) *--p = digs[j - 1];
-        if (neg && !zero) *--p = '-';
-      }
-    }
-    if (ok && end - p <= width) {
-      out.append(static_cast<size_t>(width - (end - p)), ' ');
-      out.append(p, end);
-      return true;
-    }
+  char buf[700];
+  char* end = buf + sizeof buf;
+  if (const char* p = renderNumber(value, dec, buf, end); p && end - p <= width) {
+    out.append(static_cast<size_t>(width - (end - p)), ' ');
+    out.append(p, static_cast<size_t>(end - p));
+    return true;
   }
   out.append(static_cast<size_t>(width), '*');
   return false;
+}
+
+bool writeStrNumber(char* out, double value, int width, int dec) {
+  if (dec < 0) dec = 0;
+  if (width <= 0) width = 10;
+  char buf[700];
+  char* end = buf + sizeof buf;
+  const char* p = renderNumber(value, dec, buf, end);
+  if (!p || end - p > width) return false;
+  const size_t pad = static_cast<size_t>(width - (end - p));
+  std::memset(out, ' ', pad);
+  std::memcpy(out + pad, p, static_cast<size_t>(end - p));
+  return true;
 }
 
 std::string strNumber(double value, int width, int dec) {

@@ -20,6 +20,9 @@ std::string strNumber(double value, int width, int dec);
 // Appends the same text to OUT (no allocation when OUT has room). Returns false when the
 // value did not fit (asterisks written).
 bool appendStrNumber(std::string& out, double value, int width, int dec);
+// Writes the same text into OUT, exactly WIDTH bytes (an N field's bytes in a record).
+// Returns false, writing nothing, when the value does not fit.
+bool writeStrNumber(char* out, double value, int width, int dec);
 
 // STR(n) without width: the value's own display width and decimals (console ?, @ SAY).
 std::string strDefault(const Value& n);
