@@ -62,14 +62,14 @@ int64_t readLikeCat(const std::string& path) {
   return total;
 }
 
-double rawSecondsPerPass() {
-  static double secs = [] {
-    readLikeCat(scanPath());  // into the page cache
-    const int passes = 10;
-    auto t0 = std::chrono::steady_clock::now();
-    for (int p = 0; p < passes; ++p) benchmark::DoNotOptimize(readLikeCat(scanPath()));
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / passes;
-  }();
+// One cat-like pass timed beside each pass of the measured work (outside the benchmark's own
+// clock), so that the ratio compares the two under the same conditions of a shared machine.
+double rawPass(benchmark::State& state) {
+  state.PauseTiming();
+  auto t0 = std::chrono::steady_clock::now();
+  benchmark::DoNotOptimize(readLikeCat(scanPath()));
+  double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  state.ResumeTiming();
   return secs;
 }
 
@@ -84,7 +84,8 @@ BENCHMARK(BM_RawRead)->Unit(benchmark::kMillisecond);
 
 void BM_ScanDecode(benchmark::State& state) {
   xb::rt().set.defaultDir = benchDir();
-  double raw = rawSecondsPerPass();
+  readLikeCat(scanPath());
+  double raw = 0;
   xb::useArea("scan", {}, false, true, true);
   xb::WorkArea& wa = xb::area();
   xb::Value v;
@@ -92,6 +93,7 @@ void BM_ScanDecode(benchmark::State& state) {
   double sum = 0;
   double spent = 0;
   for (auto _ : state) {
+    raw += rawPass(state);
     auto t0 = std::chrono::steady_clock::now();
     for (wa.goTop(); !wa.eof(); wa.skip()) {
       for (int i = 1; i <= 6; ++i) {
@@ -106,8 +108,8 @@ void BM_ScanDecode(benchmark::State& state) {
   xb::closeAll();
   state.SetBytesProcessed(bytes);
   state.counters["records_per_s"] = benchmark::Counter(double(kRecords) * state.iterations(), benchmark::Counter::kIsRate);
-  state.counters["raw_read_s"] = raw;
-  state.counters["ratio_to_raw"] = raw * double(state.iterations()) / spent;  // scan speed / raw read speed
+  state.counters["raw_read_s"] = raw / double(state.iterations());
+  state.counters["ratio_to_raw"] = raw / spent;  // scan speed / raw read speed
 }
 BENCHMARK(BM_ScanDecode)->Unit(benchmark::kMillisecond);
 
@@ -115,12 +117,14 @@ BENCHMARK(BM_ScanDecode)->Unit(benchmark::kMillisecond);
 // away, so the figure is the walk and the decoding alone.
 void BM_ScanDecodeOnly(benchmark::State& state) {
   xb::rt().set.defaultDir = benchDir();
-  double raw = rawSecondsPerPass();
+  readLikeCat(scanPath());
+  double raw = 0;
   xb::useArea("scan", {}, false, true, true);
   xb::WorkArea& wa = xb::area();
   xb::Value v;
   double spent = 0;
   for (auto _ : state) {
+    raw += rawPass(state);
     auto t0 = std::chrono::steady_clock::now();
     for (wa.goTop(); !wa.eof(); wa.skip()) {
       for (int i = 1; i <= 6; ++i) {
@@ -132,7 +136,7 @@ void BM_ScanDecodeOnly(benchmark::State& state) {
   }
   xb::closeAll();
   state.counters["ns_per_record"] = spent * 1e9 / (double(kRecords) * state.iterations());
-  state.counters["ratio_to_raw"] = raw * double(state.iterations()) / spent;
+  state.counters["ratio_to_raw"] = raw / spent;
 }
 BENCHMARK(BM_ScanDecodeOnly)->Unit(benchmark::kMillisecond);
 
@@ -140,13 +144,15 @@ BENCHMARK(BM_ScanDecodeOnly)->Unit(benchmark::kMillisecond);
 // the pointer reaches it (others may have changed it); under FLOCK the read-ahead is used.
 void BM_ScanDecodeShared(benchmark::State& state) {
   xb::rt().set.defaultDir = benchDir();
-  double raw = rawSecondsPerPass();
+  readLikeCat(scanPath());
+  double raw = 0;
   xb::useArea("scan", {}, true, true, /*readonly=*/state.range(0) == 0);  // locks need write access
   xb::WorkArea& wa = xb::area();
   if (state.range(0) && !wa.flock()) state.SkipWithError("no file lock");
   xb::Value v;
   double spent = 0;
   for (auto _ : state) {
+    raw += rawPass(state);
     auto t0 = std::chrono::steady_clock::now();
     for (wa.goTop(); !wa.eof(); wa.skip()) {
       for (int i = 1; i <= 6; ++i) {
@@ -158,14 +164,15 @@ void BM_ScanDecodeShared(benchmark::State& state) {
   }
   xb::closeAll();
   state.counters["ns_per_record"] = spent * 1e9 / (double(kRecords) * state.iterations());
-  state.counters["ratio_to_raw"] = raw * double(state.iterations()) / spent;
+  state.counters["ratio_to_raw"] = raw / spent;
 }
 BENCHMARK(BM_ScanDecodeShared)->Arg(0)->Arg(1)->ArgName("flock")->Unit(benchmark::kMillisecond);
 
 // The same scan with the records taken in key order through a CDX tag.
 void BM_ScanOrderDecode(benchmark::State& state) {
   xb::rt().set.defaultDir = benchDir();
-  double raw = rawSecondsPerPass();
+  readLikeCat(scanPath());
+  double raw = 0;
   xb::useArea("scan", {}, false, true, true);
   xb::WorkArea& wa = xb::area();
   wa.setIndex({"scanord"});
@@ -173,6 +180,7 @@ void BM_ScanOrderDecode(benchmark::State& state) {
   double sum = 0;
   double spent = 0;
   for (auto _ : state) {
+    raw += rawPass(state);
     auto t0 = std::chrono::steady_clock::now();
     for (wa.goTop(); !wa.eof(); wa.skip()) {
       for (int i = 1; i <= 6; ++i) {
@@ -185,19 +193,21 @@ void BM_ScanOrderDecode(benchmark::State& state) {
   benchmark::DoNotOptimize(sum);
   xb::closeAll();
   state.counters["records_per_s"] = benchmark::Counter(double(kRecords) * state.iterations(), benchmark::Counter::kIsRate);
-  state.counters["ratio_to_raw"] = raw * double(state.iterations()) / spent;
+  state.counters["ratio_to_raw"] = raw / spent;
 }
 BENCHMARK(BM_ScanOrderDecode)->Unit(benchmark::kMillisecond);
 
 // The walk alone (no field read): what moving to the next record costs.
 void BM_ScanSkipOnly(benchmark::State& state) {
   xb::rt().set.defaultDir = benchDir();
-  double raw = rawSecondsPerPass();
+  readLikeCat(scanPath());
+  double raw = 0;
   xb::useArea("scan", {}, false, true, true);
   xb::WorkArea& wa = xb::area();
   double spent = 0;
   uint64_t n = 0;
   for (auto _ : state) {
+    raw += rawPass(state);
     auto t0 = std::chrono::steady_clock::now();
     for (wa.goTop(); !wa.eof(); wa.skip()) ++n;
     spent += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -205,16 +215,18 @@ void BM_ScanSkipOnly(benchmark::State& state) {
   benchmark::DoNotOptimize(n);
   xb::closeAll();
   state.counters["ns_per_record"] = spent * 1e9 / (double(kRecords) * state.iterations());
-  state.counters["ratio_to_raw"] = raw * double(state.iterations()) / spent;
+  state.counters["ratio_to_raw"] = raw / spent;
 }
 BENCHMARK(BM_ScanSkipOnly)->Unit(benchmark::kMillisecond);
 
 void BM_Append(benchmark::State& state) {
   xb::rt().set.defaultDir = benchDir();
-  double raw = rawSecondsPerPass();
+  readLikeCat(scanPath());
+  double raw = 0;
   const int n = 50000;
   double spent = 0;
   for (auto _ : state) {
+    raw += rawPass(state);
     state.PauseTiming();
     xb::dbCreate("app", {{"CODIGO", 'C', 10, 0}, {"DESCRIP", 'C', 30, 0}, {"IMPORTE", 'N', 12, 2},
                          {"CANT", 'N', 8, 0}, {"FECHA", 'D', 8, 0}, {"ACTIVO", 'L', 1, 0}});
@@ -238,7 +250,7 @@ void BM_Append(benchmark::State& state) {
   double recBytes = double(std::filesystem::file_size(scanPath())) / kRecords;
   state.SetBytesProcessed(int64_t(recBytes * n) * state.iterations());
   state.counters["records_per_s"] = benchmark::Counter(double(n) * state.iterations(), benchmark::Counter::kIsRate);
-  state.counters["ratio_to_raw"] = raw * n / kRecords * double(state.iterations()) / spent;
+  state.counters["ratio_to_raw"] = raw * n / kRecords / spent;
 }
 BENCHMARK(BM_Append)->Unit(benchmark::kMillisecond);
 
