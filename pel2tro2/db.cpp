@@ -164,6 +164,7 @@ Registro::Registro(int a) : wa_(&at(a)) {
 
 void Registro::put(const Field& f, const xb::Value& v) {
   if (v.isText() && f.type == 'C' && mio(f)) textoEn(base_ + f.offset, f, v.str);
+  else if (v.isNumber() && f.type == 'N') put(f, v.num);  // written with the field's width
   else db::put(f, v);
 }
 

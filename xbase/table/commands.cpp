@@ -243,6 +243,15 @@ long total(WorkArea& src, std::string_view keyExpr, const std::vector<std::strin
   return written;
 }
 
+namespace {
+constexpr uint64_t kBlanks8 = 0x2020202020202020ull;
+uint64_t load8(const char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+}  // namespace
+
 long copyDelimited(WorkArea& src, std::string_view target, std::string_view forCond) {
   std::string p = path::resolve(target, ".txt");
   Expr cond = forCond.empty() ? Expr() : Expr::compileFor(forCond, src.number());
@@ -271,12 +280,16 @@ long copyDelimited(WorkArea& src, std::string_view target, std::string_view forC
   struct Campo {
     const FieldInfo* f;
     int pos;
+    uint32_t offset;
+    uint16_t len;
+    uint8_t dec;
+    char type;
   };
   std::vector<Campo> campos;
   size_t maxLine = eol.size();
   for (int i = 1; i <= src.fieldCount(); ++i) {
     const FieldInfo& f = src.fieldInfo(i);
-    campos.push_back({&f, i});
+    campos.push_back({&f, i, f.offset, f.len, f.dec, f.type});
     // Comma and quotes, a date's 8 bytes whatever its width, an empty number's "0.00".
     maxLine += std::max<size_t>(f.len, 8) + f.dec + 4;
   }
@@ -303,12 +316,12 @@ long copyDelimited(WorkArea& src, std::string_view target, std::string_view forC
     char* const start = out.data() + used;
     char* o = start;
     for (const Campo& c : campos) {
-      const FieldInfo& f = *c.f;
-      const char* raw = rec + f.offset;
+      const char* raw = rec + c.offset;
       // A comma goes only after something was written on the line.
-      switch (f.type) {
+      switch (c.type) {
         case 'C': {
-          size_t len = f.len;
+          size_t len = c.len;
+          while (len >= 8 && load8(raw + len - 8) == kBlanks8) len -= 8;  // wide, mostly blank
           while (len > 0 && raw[len - 1] == ' ') --len;
           if (o != start) *o++ = ',';
           *o++ = '"';
@@ -319,16 +332,17 @@ long copyDelimited(WorkArea& src, std::string_view target, std::string_view forC
         }
         case 'N':
         case 'F': {
-          size_t b = 0, e = f.len;
+          size_t b = 0, e = c.len;
+          while (b + 8 <= e && load8(raw + b) == kBlanks8) b += 8;  // right-aligned: blanks first
           while (b < e && (raw[b] == ' ' || raw[b] == '\t')) ++b;
           while (e > b && raw[e - 1] == ' ') --e;
           if (o != start) *o++ = ',';
           if (b == e) {
             *o++ = '0';
-            if (f.dec) {
+            if (c.dec) {
               *o++ = '.';
-              std::memset(o, '0', f.dec);
-              o += f.dec;
+              std::memset(o, '0', c.dec);
+              o += c.dec;
             }
           } else {
             std::memcpy(o, raw + b, e - b);
@@ -338,7 +352,7 @@ long copyDelimited(WorkArea& src, std::string_view target, std::string_view forC
         }
         case 'D':
           if (o != start) *o++ = ',';
-          if (!decodeTextField(f, rec, v)) src.get(c.pos, v);
+          if (!decodeTextField(*c.f, rec, v)) src.get(c.pos, v);
           if (v.jd != 0) {
             std::memcpy(o, raw, 8);
             o += 8;
@@ -346,7 +360,7 @@ long copyDelimited(WorkArea& src, std::string_view target, std::string_view forC
           break;
         case 'L':
           if (o != start) *o++ = ',';
-          if (!decodeTextField(f, rec, v)) src.get(c.pos, v);
+          if (!decodeTextField(*c.f, rec, v)) src.get(c.pos, v);
           *o++ = v.log ? 'T' : 'F';
           break;
         default:

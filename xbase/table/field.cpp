@@ -185,9 +185,11 @@ void writeField(const FieldInfo& f, char* rec, const DbfTable& t, MemoFile* memo
     case 'N':
     case 'F': {
       if (!v.isNumber()) typeError(f);
-      std::string s = strNumber(v.num, f.len, f.dec);
-      std::memcpy(p, s.data(), f.len);
-      if (s[0] == '*') widthError(f);
+      if (f.len == 0) return;
+      if (!writeStrNumber(p, v.num, f.len, f.dec)) {
+        std::memset(p, '*', f.len);
+        widthError(f);
+      }
       return;
     }
     case 'D': {

@@ -13,7 +13,24 @@ namespace {
 
 constexpr int kMaxDepth = 32;
 
-int cmpBytes(const uint8_t* a, const void* b, size_t n) { return std::memcmp(a, b, n); }
+// memcmp's answer (its sign) for the short keys of a seek's binary search, eight bytes at
+// a time in the caller instead of a library call per probe.
+inline int cmpBytes(const uint8_t* a, const void* bv, size_t n) {
+  const uint8_t* b = static_cast<const uint8_t*>(bv);
+  for (; n >= 8; a += 8, b += 8, n -= 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a, 8);
+    std::memcpy(&y, b, 8);
+    if (x != y) {
+      x = __builtin_bswap64(x);
+      y = __builtin_bswap64(y);
+      return x < y ? -1 : 1;
+    }
+  }
+  for (; n > 0; ++a, ++b, --n)
+    if (*a != *b) return *a < *b ? -1 : 1;
+  return 0;
+}
 
 // Decodes the order-preserving double of an 8-byte key (for day comparisons).
 double keyDouble(const uint8_t* k) {
