@@ -1,5 +1,7 @@
 #include "pel2tro2/referencia.h"
 
+#include <cstring>
+
 #include "xbase/expr/expr.h"
 #include "xbase/table/workarea.h"
 
@@ -62,6 +64,25 @@ const std::vector<xb::Value>& Referencia::find(const xb::Value& key) const {
   return find(std::string_view(key.str));
 }
 
+namespace {
+
+// Two keys of the same length (a product code, a plan number): compared in place, eight
+// bytes at a time, instead of a library call per item.
+bool iguales(const char* a, std::string_view b) {
+  std::size_t i = 0;
+  for (; i + 8 <= b.size(); i += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b.data() + i, 8);
+    if (x != y) return false;
+  }
+  for (; i < b.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+}  // namespace
+
 const std::vector<xb::Value>& Referencia::find(std::string_view key) const {
   if (key.size() > largoClave_) return empty_;
   if (key.size() == largoClave_) {
@@ -71,8 +92,7 @@ const std::vector<xb::Value>& Referencia::find(std::string_view key) const {
       const uint64_t c = exacto_[j];
       if (c == 0) return empty_;
       const std::size_t i = std::size_t(c & 0xffffffffu) - 1;
-      if ((c & ~uint64_t(0xffffffffu)) == alto &&
-          std::string_view(claves_).substr(i * largoClave_, largoClave_) == key)
+      if ((c & ~uint64_t(0xffffffffu)) == alto && iguales(claves_.data() + i * largoClave_, key))
         return records_[i];
     }
   }

@@ -484,8 +484,9 @@ void recorrerVentas(Run& run, Ventas& v, const Campos& c) {
       lectura.renew();
     }
     const double ptoVta = db::num(c.ptoVta);
-    if (!contiene(run.TROVA_PVEX, tolvo::STR_0(ptoVta, 2)) &&
-        contiene(v.QUE_COMPTES, db::text(c.compte)) && ptoVta > 0)
+    // Without points of sale left out (the usual setting) nothing is looked for in it.
+    const bool excluido = !run.TROVA_PVEX.empty() && contiene(run.TROVA_PVEX, tolvo::STR_0(ptoVta, 2));
+    if (!excluido && contiene(v.QUE_COMPTES, db::textView(c.compte)) && ptoVta > 0)
       exportarDocumento(run, v, c);
     db::select(v.aCompenca);
     db::skip();
@@ -622,9 +623,10 @@ void resumirPagos(Run& run) {
   // APPEND FROM trova_1 FOR compte $ "TK_N1": the fields of the same name, value by value.
   xb::WorkArea& w1 = xb::area(a1);
   xb::WorkArea& w6 = xb::area(a6);
-  std::vector<std::pair<int, int>> comunes;
+  std::vector<std::pair<db::Field, db::Field>> comunes;
   for (int i = 1; i <= w1.fieldCount(); ++i)
-    if (const int d = w6.fieldPos(w1.fieldName(i))) comunes.emplace_back(i, d);
+    if (w6.fieldPos(w1.fieldName(i)))
+      comunes.emplace_back(db::field(a1, w1.fieldName(i)), db::field(a6, w1.fieldName(i)));
   xb::Value valor;
   for (db::goTop(); !db::eof(); db::select(a1), db::skip()) {
     const std::string_view compte = db::textView(tCompte);
@@ -632,10 +634,11 @@ void resumirPagos(Run& run) {
     const bool nota = contiene(compte, "N");
     db::select(a6);
     db::appendBlank();
+    db::Registro r6(a6);
     try {
-      for (auto [o, d] : comunes) {
-        w1.get(o, valor);
-        w6.put(d, valor);
+      for (const auto& [o, d] : comunes) {
+        w1.get(o.index, valor);
+        r6.put(d, valor);
       }
     } catch (...) {
       // A value that does not fit leaves the new record deleted, as APPEND FROM does.

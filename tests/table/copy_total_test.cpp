@@ -8,6 +8,7 @@
 #include "xbase/core/date.h"
 #include "xbase/core/error.h"
 #include "xbase/core/numeric.h"
+#include "xbase/core/text.h"
 #include "xbase/table/commands.h"
 #include "xbase/table/field.h"
 #include "xbase/table/workarea.h"
@@ -162,6 +163,32 @@ TEST_F(CopyTotal, DelimitedCopyInRecordOrder) {
     else want += c;
   }
   EXPECT_EQ(readFile(file("deli1.txt")), want);
+}
+
+// A copy of several megabytes goes to the file in pieces made side by side: every line
+// once, in record order, the end-of-file mark after the last.
+TEST_F(CopyTotal, DelimitedCopyOfALargeTableKeepsEveryLineInOrder) {
+  DbfTable::create(file("big.dbf"), {{"NAME", 'C', 40, 0}, {"AMT", 'N', 12, 2}, {"DAY", 'D', 8, 0}});
+  WorkArea& big = area(useArea("big", {}, false));
+  constexpr int kRecords = 60000;  // about 4 MB of records
+  for (int i = 1; i <= kRecords; ++i) {
+    big.appendBlank();
+    big.put(1, Value::text("row " + std::to_string(i)));
+    big.put(2, Value::number(i * 1.25, 12, 2));
+    if (i % 7) big.put(3, Value::date(julianFromYmd(2025, 1 + i % 12, 1 + i % 28)));
+  }
+  big.commit();
+  EXPECT_EQ(copyDelimited(big, "big"), kRecords);
+  std::string want;
+  for (int i = 1; i <= kRecords; ++i) {
+    want += "\"row " + std::to_string(i) + "\"," + alltrim(strNumber(i * 1.25, 12, 2)) + ",";
+    if (i % 7) want += dtos(julianFromYmd(2025, 1 + i % 12, 1 + i % 28));
+    want += "\r\n";
+  }
+  want += '\x1A';
+  const std::string got = readFile(file("big.txt"));
+  ASSERT_EQ(got.size(), want.size());
+  EXPECT_TRUE(got == want);
 }
 
 TEST_F(CopyTotal, FileFunctions) {

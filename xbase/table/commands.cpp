@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <fstream>
+#include <future>
+#include <vector>
 
 #include "xbase/core/error.h"
 #include "xbase/core/runtime.h"
@@ -244,18 +247,91 @@ long total(WorkArea& src, std::string_view keyExpr, const std::vector<std::strin
 }
 
 namespace {
+
 constexpr uint64_t kBlanks8 = 0x2020202020202020ull;
 uint64_t load8(const char* p) {
   uint64_t w;
   std::memcpy(&w, p, 8);
   return w;
 }
+
+// A field of a delimited copy, looked at once: the walk only copies bytes.
+struct CampoTexto {
+  const FieldInfo* f;
+  int pos;
+  uint32_t offset;
+  uint16_t len;
+  uint8_t dec;
+  char type;
+};
+
+// The line of record REC written at O; returns its end. SRC reads a field the record's
+// bytes cannot give (a date of another width); without it every field must be plain.
+char* lineaDelimitada(const std::vector<CampoTexto>& campos, std::string_view eol, const char* rec,
+                      char* o, Value& v, WorkArea* src) {
+  char* const start = o;
+  for (const CampoTexto& c : campos) {
+    const char* raw = rec + c.offset;
+    // A comma goes only after something was written on the line.
+    switch (c.type) {
+      case 'C': {
+        size_t len = c.len;
+        while (len >= 8 && load8(raw + len - 8) == kBlanks8) len -= 8;  // wide, mostly blank
+        while (len > 0 && raw[len - 1] == ' ') --len;
+        if (o != start) *o++ = ',';
+        *o++ = '"';
+        std::memcpy(o, raw, len);
+        o += len;
+        *o++ = '"';
+        break;
+      }
+      case 'N':
+      case 'F': {
+        size_t b = 0, e = c.len;
+        while (b + 8 <= e && load8(raw + b) == kBlanks8) b += 8;  // right-aligned: blanks first
+        while (b < e && (raw[b] == ' ' || raw[b] == '\t')) ++b;
+        while (e > b && raw[e - 1] == ' ') --e;
+        if (o != start) *o++ = ',';
+        if (b == e) {
+          *o++ = '0';
+          if (c.dec) {
+            *o++ = '.';
+            std::memset(o, '0', c.dec);
+            o += c.dec;
+          }
+        } else {
+          std::memcpy(o, raw + b, e - b);
+          o += e - b;
+        }
+        break;
+      }
+      case 'D':
+        if (o != start) *o++ = ',';
+        if (!decodeTextField(*c.f, rec, v)) src->get(c.pos, v);
+        if (v.jd != 0) {
+          std::memcpy(o, raw, 8);
+          o += 8;
+        }
+        break;
+      case 'L':
+        if (o != start) *o++ = ',';
+        if (!decodeTextField(*c.f, rec, v)) src->get(c.pos, v);
+        *o++ = v.log ? 'T' : 'F';
+        break;
+      default:
+        break;  // memo and other types: left out with their comma
+    }
+  }
+  std::memcpy(o, eol.data(), eol.size());
+  return o + eol.size();
+}
+
 }  // namespace
 
 long copyDelimited(WorkArea& src, std::string_view target, std::string_view forCond) {
   std::string p = path::resolve(target, ".txt");
   Expr cond = forCond.empty() ? Expr() : Expr::compileFor(forCond, src.number());
-  const std::string& eol = rt().set.eol;
+  const std::string eol = rt().set.eol;
   // The suite's text copies are in record-number order whatever order controls the area.
   int order = src.indexOrd();
   src.setOrder(0);
@@ -276,109 +352,75 @@ long copyDelimited(WorkArea& src, std::string_view target, std::string_view forC
     }
   } restore{src, order, ahead};
 
-  // The fields, looked at once: the walk only copies bytes.
-  struct Campo {
-    const FieldInfo* f;
-    int pos;
-    uint32_t offset;
-    uint16_t len;
-    uint8_t dec;
-    char type;
-  };
-  std::vector<Campo> campos;
+  std::vector<CampoTexto> campos;
   size_t maxLine = eol.size();
+  bool plain = true;  // every field comes from the record's bytes alone
   for (int i = 1; i <= src.fieldCount(); ++i) {
     const FieldInfo& f = src.fieldInfo(i);
     campos.push_back({&f, i, f.offset, f.len, f.dec, f.type});
     // Comma and quotes, a date's 8 bytes whatever its width, an empty number's "0.00".
     maxLine += std::max<size_t>(f.len, 8) + f.dec + 4;
+    if (f.type == 'D' && f.len != 8) plain = false;
   }
+  const size_t recLen = table.recordLength();
 
-  // The text goes to the file in pieces of about a megabyte: a year of sales does not
-  // have to fit in memory. A line is written in place, with room for the longest one.
-  constexpr size_t kTramo = 1 << 20;
-  std::vector<char> out(kTramo + maxLine + 1);
-  size_t used = 0;
   OsFile file;
   int64_t written = 0;
-  auto volcar = [&]() {
-    if (used == 0) return;
+  auto escribir = [&](const char* data, size_t size) {
+    if (size == 0) return;
     if (!file.isOpen()) {
       int err = file.create(p);
       if (err != 0) throw Error("DBFCDX", eg::Create, 1004, "Create error", {}, p, err);
     }
-    file.writeAt(written, out.data(), used);
-    written += int64_t(used);
-    used = 0;
+    file.writeAt(written, data, size);
+    written += int64_t(size);
   };
-  Value v;
-  auto linea = [&](const char* rec) {
-    char* const start = out.data() + used;
-    char* o = start;
-    for (const Campo& c : campos) {
-      const char* raw = rec + c.offset;
-      // A comma goes only after something was written on the line.
-      switch (c.type) {
-        case 'C': {
-          size_t len = c.len;
-          while (len >= 8 && load8(raw + len - 8) == kBlanks8) len -= 8;  // wide, mostly blank
-          while (len > 0 && raw[len - 1] == ' ') --len;
-          if (o != start) *o++ = ',';
-          *o++ = '"';
-          std::memcpy(o, raw, len);
-          o += len;
-          *o++ = '"';
-          break;
-        }
-        case 'N':
-        case 'F': {
-          size_t b = 0, e = c.len;
-          while (b + 8 <= e && load8(raw + b) == kBlanks8) b += 8;  // right-aligned: blanks first
-          while (b < e && (raw[b] == ' ' || raw[b] == '\t')) ++b;
-          while (e > b && raw[e - 1] == ' ') --e;
-          if (o != start) *o++ = ',';
-          if (b == e) {
-            *o++ = '0';
-            if (c.dec) {
-              *o++ = '.';
-              std::memset(o, '0', c.dec);
-              o += c.dec;
-            }
-          } else {
-            std::memcpy(o, raw + b, e - b);
-            o += e - b;
-          }
-          break;
-        }
-        case 'D':
-          if (o != start) *o++ = ',';
-          if (!decodeTextField(*c.f, rec, v)) src.get(c.pos, v);
-          if (v.jd != 0) {
-            std::memcpy(o, raw, 8);
-            o += 8;
-          }
-          break;
-        case 'L':
-          if (o != start) *o++ = ',';
-          if (!decodeTextField(*c.f, rec, v)) src.get(c.pos, v);
-          *o++ = v.log ? 'T' : 'F';
-          break;
-        default:
-          break;  // memo and other types: left out with their comma
-      }
-    }
-    std::memcpy(o, eol.data(), eol.size());
-    used += size_t(o - start) + eol.size();
+  // Records are gathered in pieces of about a megabyte and each piece becomes text in one
+  // go; the file gets the pieces in order. A year of sales never has to fit in memory:
+  // a few pieces at most are in hand at once. While this thread reads the next pieces,
+  // others turn the earlier ones into text (they only read the bytes handed to them).
+  auto texto = [&campos, &eol, maxLine, recLen](std::vector<char> recs, WorkArea* conSrc) {
+    const size_t n = recs.size() / recLen;
+    std::vector<char> out(n * maxLine);
+    char* o = out.data();
+    Value v;
+    for (size_t i = 0; i < n; ++i) o = lineaDelimitada(campos, eol, recs.data() + i * recLen, o, v, conSrc);
+    out.resize(size_t(o - out.data()));
+    return out;
   };
+  constexpr size_t kPieza = 1 << 20;
+  constexpr size_t kEnCurso = 3;  // pieces being turned into text at once
+  const size_t porPieza = std::max<size_t>(1, kPieza / std::max<size_t>(recLen, 1));
+  std::deque<std::future<std::vector<char>>> enCurso;
+  auto entregarUna = [&]() {
+    std::vector<char> t = enCurso.front().get();
+    enCurso.pop_front();
+    escribir(t.data(), t.size());
+  };
+  std::vector<char> pieza;
+  pieza.reserve(porPieza * recLen);
   long n = 0;
   for (src.goTop(); !src.eof(); src.skip(1)) {
     if (!evalFor(cond, src.number())) continue;
-    linea(src.recordBytes());
+    const char* rec = src.recordBytes();
+    pieza.insert(pieza.end(), rec, rec + recLen);
     ++n;
-    if (used >= kTramo) volcar();
+    if (pieza.size() >= porPieza * recLen) {
+      if (plain) {
+        if (enCurso.size() >= kEnCurso) entregarUna();
+        enCurso.push_back(std::async(std::launch::async, texto, std::move(pieza), nullptr));
+      } else {
+        std::vector<char> t = texto(std::move(pieza), &src);
+        escribir(t.data(), t.size());
+      }
+      pieza = std::vector<char>();
+      pieza.reserve(porPieza * recLen);
+    }
   }
-  if (n > 0 && rt().set.eof) out[used++] = '\x1A';
-  volcar();
+  while (!enCurso.empty()) entregarUna();
+  std::vector<char> t = texto(std::move(pieza), &src);
+  if (n > 0 && rt().set.eof) t.push_back('\x1A');
+  escribir(t.data(), t.size());
   if (!file.isOpen()) {
     // No records: an empty file.
     int err = file.create(p);
