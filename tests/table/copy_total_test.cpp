@@ -211,6 +211,10 @@ TEST_F(CopyTotal, FileFunctions) {
   copyFile("src.dbf", "big.dbf");
   EXPECT_EQ(readFile(file("big.dbf")), readFile(file("src.dbf")));
   EXPECT_EQ(readFile(file("src_copy.dbf")), readFile(file("src.dbf")));
+  // An empty file copies as an empty file.
+  writeFile(file("empty.txt"), "");
+  copyFile("empty.txt", "big.dbf");
+  EXPECT_EQ(readFile(file("big.dbf")), "");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "xbase/table/commands.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <unistd.h>
 
@@ -8,7 +9,6 @@
 #include <cerrno>
 #include <cstring>
 #include <deque>
-#include <fstream>
 #include <future>
 #include <vector>
 
@@ -466,12 +466,52 @@ int fileErase(std::string_view name) {
 void copyFile(std::string_view src, std::string_view dst) {
   std::string s = path::resolve(src);
   std::string d = path::resolve(dst);
-  std::ifstream in(s, std::ios::binary);
-  if (!in) throw Error("BASE", eg::Open, 2012, "Open error", {}, std::string(alltrimView(src)), 2);
-  std::ofstream out(d, std::ios::binary | std::ios::trunc);
-  if (!out) throw Error("BASE", eg::Create, 2012, "Create error", {}, std::string(alltrimView(dst)), errno);
-  out << in.rdbuf();
-  if (!out) throw Error("BASE", eg::Write, 2016, "Write error", {}, std::string(alltrimView(dst)), errno);
+  int in = ::open(s.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) throw Error("BASE", eg::Open, 2012, "Open error", {}, std::string(alltrimView(src)), 2);
+  int out = ::open(d.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (out < 0) {
+    const int err = errno;
+    ::close(in);
+    throw Error("BASE", eg::Create, 2012, "Create error", {}, std::string(alltrimView(dst)), err);
+  }
+  // The kernel copies the bytes file to file; where it cannot (another file system, an
+  // old kernel) they go through a buffer.
+  int err = 0;
+  bool porBuffer = false;
+  for (;;) {
+    const ssize_t r = ::copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0);
+    if (r > 0) continue;
+    if (r == 0) break;
+    if (errno == EINTR) continue;
+    if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP) porBuffer = true;
+    else err = errno;
+    break;
+  }
+  if (porBuffer) {
+    std::vector<char> buf(size_t(1) << 20);
+    for (;;) {
+      ssize_t r = ::read(in, buf.data(), buf.size());
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) {
+        err = errno;
+        break;
+      }
+      if (r == 0) break;
+      for (ssize_t done = 0; done < r;) {
+        ssize_t w = ::write(out, buf.data() + done, size_t(r - done));
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0) {
+          err = errno;
+          break;
+        }
+        done += w;
+      }
+      if (err) break;
+    }
+  }
+  ::close(in);
+  if (::close(out) != 0 && err == 0) err = errno;
+  if (err) throw Error("BASE", eg::Write, 2016, "Write error", {}, std::string(alltrimView(dst)), err);
 }
 
 }  // namespace xb

@@ -43,21 +43,52 @@ struct SortedKeys {
 
 SortedKeys sortKeys(const TagInfo& info, const KeyGeom& g,
                     std::vector<std::pair<std::string, uint32_t>>& keys) {
-  for (auto& [k, r] : keys) k.resize(g.keyLen, char(g.fill));
-  std::sort(keys.begin(), keys.end());
-  if (info.unique)
-    keys.erase(std::unique(keys.begin(), keys.end(),
-                           [](auto& a, auto& b) { return a.first == b.first; }),
-               keys.end());
-  SortedKeys out;
-  out.packed.reserve(keys.size() * g.keyLen);
-  out.recs.reserve(keys.size());
-  for (auto& [k, r] : keys) {
-    out.packed += k;
-    out.recs.push_back(r);
+  const size_t n = keys.size(), kl = size_t(g.keyLen);
+  std::string packed(n * kl, char(g.fill));
+  std::vector<uint32_t> recs(n);
+  bool rising = true;  // records in increasing order, as an index build reads them
+  for (size_t i = 0; i < n; ++i) {
+    const std::string& k = keys[i].first;
+    std::memcpy(&packed[i * kl], k.data(), std::min(k.size(), kl));
+    recs[i] = keys[i].second;
+    if (i && recs[i] <= recs[i - 1]) rising = false;
   }
   keys.clear();
   keys.shrink_to_fit();
+
+  // Sorted by (key, record). Keys come in record order: a stable sort on the key bytes,
+  // last byte first, leaves equal keys in record order; a byte position where every key
+  // has the same byte (a blank margin, a common prefix) costs no pass.
+  std::vector<uint32_t> order(n), tmp(n);
+  for (size_t i = 0; i < n; ++i) order[i] = uint32_t(i);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(packed.data());
+  if (rising) {
+    for (size_t pos = kl; pos-- > 0;) {
+      size_t count[257] = {};
+      for (size_t i = 0; i < n; ++i) ++count[size_t(bytes[i * kl + pos]) + 1];
+      if (n == 0 || count[size_t(bytes[pos]) + 1] == n) continue;
+      for (size_t b = 1; b < 257; ++b) count[b] += count[b - 1];
+      for (uint32_t i : order) tmp[count[bytes[size_t(i) * kl + pos]]++] = i;
+      order.swap(tmp);
+    }
+  } else {
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+      int c = std::memcmp(bytes + size_t(a) * kl, bytes + size_t(b) * kl, kl);
+      return c < 0 || (c == 0 && recs[a] < recs[b]);
+    });
+  }
+  SortedKeys out;
+  out.packed.reserve(n * kl);
+  out.recs.reserve(n);
+  for (size_t j = 0; j < n; ++j) {
+    const uint32_t i = order[j];
+    // A unique order keeps the lowest record of each key.
+    if (info.unique && j > 0 &&
+        std::memcmp(bytes + size_t(i) * kl, bytes + size_t(order[j - 1]) * kl, kl) == 0)
+      continue;
+    out.packed.append(packed, size_t(i) * kl, kl);
+    out.recs.push_back(recs[i]);
+  }
   return out;
 }
 
