@@ -2,6 +2,7 @@
 // page splits, merges and free-page reuse, unique orders, replacing, dropping and zapping tags.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <map>
 #include <set>
@@ -341,6 +342,39 @@ TEST(Maintenance, CursorSurvivesChangesAroundIt) {
   EXPECT_EQ(t.recno(), 2500u);
   ASSERT_TRUE(t.skip(-1));
   EXPECT_EQ(t.recno(), 500u);
+}
+
+}  // namespace
+
+namespace {
+
+// A tag is built in (key, record) order whatever order its keys are handed over in:
+// record order (an index build), any other (a rebuild from elsewhere), short keys padded,
+// long ones cut, and a unique tag keeping the lowest record of each key.
+TEST(TagBuild, KeysInAnyOrderGiveTheSameTree) {
+  std::vector<Entry> keys = randomKeys(99, 5000);
+  keys[10].first = "ART";                   // short: padded with blanks
+  keys[11].first = "ART-AA-0012345678XYZ";  // long: cut to the key length
+  std::vector<Entry> shuffled = keys;
+  std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(5));
+  Model model;
+  for (auto [k, r] : keys) {
+    k.resize(10, ' ');
+    model.emplace(k, r);
+  }
+  for (bool unique : {false, true}) {
+    std::vector<std::vector<Entry>> got;
+    for (const auto* input : {&keys, &shuffled}) {
+      auto bag = Bag::create(tempDir() + "/build" + std::to_string(got.size()) + ".cdx", false);
+      got.push_back(walkAll(bag->createTag(textTag("CODIGO", 10, false, unique), *input, 5000)));
+    }
+    std::vector<Entry> want = logical(model, false);
+    if (unique)
+      want.erase(std::unique(want.begin(), want.end(), [](auto& a, auto& b) { return a.first == b.first; }),
+                 want.end());
+    EXPECT_EQ(got[0], want) << "unique " << unique;
+    EXPECT_EQ(got[1], want) << "unique " << unique;
+  }
 }
 
 }  // namespace
