@@ -173,6 +173,12 @@ void Registro::put(const Field& f, double n) {
   else db::put(f, n);
 }
 
+void Registro::copy(const Field& to, const Field& from) {
+  // A character field's bytes go across as they are, without a value in between.
+  if (from.type == 'C') put(to, textView(from));
+  else put(to, get(from));
+}
+
 void Registro::put(const Field& f, std::string_view s) {
   if (f.type == 'C' && mio(f)) textoEn(base_ + f.offset, f, s);
   else db::put(f, s);

@@ -91,6 +91,8 @@ class Registro {
   void put(const Field& f, double n);
   void put(const Field& f, std::string_view s);
   void putDate(const Field& f, int32_t julian) { db::putDate(f, julian); }
+  // put(TO, get(FROM)) for a field FROM of another area.
+  void copy(const Field& to, const Field& from);
  private:
   bool mio(const Field& f) const { return base_ && f.wa == wa_; }
   xb::WorkArea* wa_;

@@ -265,9 +265,9 @@ void exportarDocumento(Run& run, Ventas& v, const Campos& c) {
   if (empieza(compte, "TK")) numerox += fecha < run.FEC_MI ? run.MILLON1 : run.MILLON2;
   r1.put(t.numerox, numerox);
   r1.putDate(t.fecha, static_cast<int32_t>(fecha));
-  r1.put(t.hora, db::get(c.horax));
-  r1.put(t.cajero, db::get(c.cajero));
-  r1.put(t.vendedor, db::get(c.vendedor));
+  r1.copy(t.hora, c.horax);
+  r1.copy(t.cajero, c.cajero);
+  r1.copy(t.vendedor, c.vendedor);
   r1.put(t.bruto, db::num(c.nominal));
   r1.put(t.os, descOs + coseg + coseg2);
   r1.put(t.cosegu, coseg);
@@ -284,9 +284,9 @@ void exportarDocumento(Run& run, Ventas& v, const Campos& c) {
     r1.put(t.tipopago[k], pago[k].tipo);
     r1.put(t.descPago[k], pago[k].desc);
     r1.put(t.impPago[k], pago[k].imp);
-    r1.put(t.tarLot[k], db::get(c.lote[k]));
-    r1.put(t.tarCup[k], db::get(c.cupon[k]));
-    r1.put(t.tarAut[k], db::get(c.auto_[k]));
+    r1.copy(t.tarLot[k], c.lote[k]);
+    r1.copy(t.tarCup[k], c.cupon[k]);
+    r1.copy(t.tarAut[k], c.auto_[k]);
     const std::string pos(substr(autoriz, static_cast<std::size_t>(2 * k + 1), 1));
     r1.put(t.tarPos[k], xb::valNumber(pos));
     r1.put(t.tarTer[k], GET_TER(v, pos));
@@ -309,9 +309,9 @@ void exportarDocumento(Run& run, Ventas& v, const Campos& c) {
   if (cliente > 0) {
     r1.put(t.codcli, cliente);
     r1.put(t.razon, db::text(c.nombre));
-    r1.put(t.documento, db::get(c.documento));
-    r1.put(t.cuit, db::get(c.cuit));
-    r1.put(t.ib, db::get(c.ibr));
+    r1.copy(t.documento, c.documento);
+    r1.copy(t.cuit, c.cuit);
+    r1.copy(t.ib, c.ibr);
     r1.put(t.aliPerib, xb::valNumber(substr(db::text(c.tar1), 1, 6)));
     if (!vacio(comptex)) {
       if (empieza(comptexU, "FA")) r1.put(t.fa, valorFactura);
@@ -363,7 +363,7 @@ void exportarDocumento(Run& run, Ventas& v, const Campos& c) {
       r2.put(u.netoUnit, n == 0 ? 0.0 : neto * cantid / n);
       r2.put(u.cantid, n);
     } else {
-      r2.put(u.codigo, db::get(c.iCodigo));
+      r2.copy(u.codigo, c.iCodigo);
       r2.put(u.pu, run.esMelkano() ? neto : precU);
       r2.put(u.netoUnit, neto);
       r2.put(u.cantid, cantid);
