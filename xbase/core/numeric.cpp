@@ -112,17 +112,36 @@ double roundNumber(double value, int dec) {
 }
 
 namespace {
-// Writes N (an integer) as digits with DEC of them after a point, backwards from P.
+// "00" "01" ... "99": two digits per division, half the chain of dependent steps.
+constexpr char kPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes N (an integer) as digits with DEC (below 23) of them after a point, backwards from P.
 char* putScaled(char* p, unsigned long long n, int dec) {
-  for (int j = 0; j < dec; ++j) {
-    *--p = static_cast<char>('0' + n % 10);
-    n /= 10;
+  char tmp[24];
+  char* const e = tmp + sizeof tmp;
+  char* q = e;
+  while (n >= 100) {
+    const unsigned r = unsigned(n % 100);
+    n /= 100;
+    q -= 2;
+    std::memcpy(q, kPairs + 2 * r, 2);
   }
-  if (dec > 0) *--p = '.';
-  do {
-    *--p = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n != 0);
+  if (n >= 10) {
+    q -= 2;
+    std::memcpy(q, kPairs + 2 * n, 2);
+  } else {
+    *--q = static_cast<char>('0' + n);
+  }
+  // A leading 0 before the point: the digits are at least DEC + 1.
+  while (e - q < dec + 1) *--q = '0';
+  if (dec > 0) {
+    for (int j = 0; j < dec; ++j) *--p = e[-1 - j];
+    *--p = '.';
+  }
+  for (char* d = e - dec; d > q;) *--p = *--d;
   return p;
 }
 }  // namespace
