@@ -84,27 +84,26 @@ Field field(int a, std::string_view name) {
 
 // Numbers and dates are read into one value kept for the purpose: the walks read
 // millions of them.
-xb::Value& lectura() {
-  static xb::Value v;
-  return v;
-}
+namespace {
+xb::Value lectura;
+}  // namespace
 
 xb::Value get(const Field& f) { return f.wa->get(f.index); }
 double num(const Field& f) {
-  f.wa->get(f.index, lectura());
-  return lectura().num;
+  f.wa->get(f.index, lectura);
+  return lectura.num;
 }
 std::string text(const Field& f) {
-  f.wa->get(f.index, lectura());
-  return lectura().str;
+  f.wa->get(f.index, lectura);
+  return lectura.str;
 }
 std::string_view textView(const Field& f) {
-  f.wa->get(f.index, lectura());
-  return lectura().str;
+  f.wa->get(f.index, lectura);
+  return lectura.str;
 }
 int32_t date(const Field& f) {
-  f.wa->get(f.index, lectura());
-  return lectura().jd;
+  f.wa->get(f.index, lectura);
+  return lectura.jd;
 }
 
 namespace {
