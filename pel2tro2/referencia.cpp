@@ -6,6 +6,30 @@
 #include "xbase/table/workarea.h"
 
 namespace pel2tro2 {
+namespace {
+
+// The slot of a key: its bytes taken eight at a time and mixed, the high half the
+// tag kept in the slot. Codes are short: one or two multiplications per lookup.
+std::size_t hashClave(std::string_view k) {
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ k.size();
+  std::size_t i = 0;
+  for (; i + 8 <= k.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, k.data() + i, 8);
+    h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 31;
+  }
+  if (i < k.size()) {
+    uint64_t w = 0;
+    std::memcpy(&w, k.data() + i, k.size() - i);
+    h = (h ^ w) * 0x94D049BB133111EBull;
+    h ^= h >> 29;
+  }
+  h *= 0xBF58476D1CE4E5B9ull;
+  return std::size_t(h ^ (h >> 32));
+}
+
+}  // namespace
 
 Referencia::Referencia(std::string_view table, std::string_view bag, std::string_view tag,
                        const std::vector<std::string>& fields) {
@@ -46,7 +70,7 @@ Referencia::Referencia(std::string_view table, std::string_view bag, std::string
   for (const auto& [k, i] : porTexto_) {
     if (k.size() != largoClave_) continue;
     claves_.replace(i * largoClave_, largoClave_, k);
-    const std::size_t h = std::hash<std::string_view>()(k);
+    const std::size_t h = hashClave(k);
     std::size_t j = h & mascara_;
     while (exacto_[j] != 0) j = (j + 1) & mascara_;
     exacto_[j] = (uint64_t(h >> 32) << 32) | uint64_t(i + 1);
@@ -86,7 +110,7 @@ bool iguales(const char* a, std::string_view b) {
 const std::vector<xb::Value>& Referencia::find(std::string_view key) const {
   if (key.size() > largoClave_) return empty_;
   if (key.size() == largoClave_) {
-    const std::size_t h = std::hash<std::string_view>()(key);
+    const std::size_t h = hashClave(key);
     const uint64_t alto = uint64_t(h >> 32) << 32;
     for (std::size_t j = h & mascara_;; j = (j + 1) & mascara_) {
       const uint64_t c = exacto_[j];
