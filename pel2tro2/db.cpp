@@ -51,6 +51,7 @@ void setFilter(std::string_view cond) { cur().setFilter(cond); }
 bool seek(const xb::Value& key) { return cur().seek(key); }
 bool seekExact(const xb::Value& key) { return cur().seek(key, false); }
 void goTop() { cur().goTop(); }
+void goTo(long rec) { cur().goTo(static_cast<uint32_t>(rec)); }
 void skip() { cur().skip(1); }
 bool eof() { return cur().eof(); }
 long recno() { return static_cast<long>(cur().recno()); }

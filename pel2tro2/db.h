@@ -42,6 +42,7 @@ void setFilter(std::string_view cond);
 bool seek(const xb::Value& key);  // by the soft-seek switch; returns FOUND()
 bool seekExact(const xb::Value& key);  // as a relation seeks: never soft
 void goTop();
+void goTo(long rec);
 void skip();
 bool eof();
 long recno();

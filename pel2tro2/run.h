@@ -25,6 +25,9 @@ struct Run {
   double IVA_GEN_A = 0;               // general VAT rate in percent
   double ENTI_PAP = 0;                // insurer of the "PAP-30" plan
   std::string CODIGO_FAR;             // STR_0(SUSU, 2): names the Kestrum files
+  // Payment summary: third payments and insurers' shares held in memory at most; past it
+  // the rest are read again from trova_1.
+  std::size_t enEspera = 4096;
 
   bool esZorafe() const { return QUE_ES.rfind("ZORAFE", 0) == 0; }
   bool esMelkano() const { return QUE_ES.rfind("MELKANO", 0) == 0; }

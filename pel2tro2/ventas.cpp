@@ -653,7 +653,10 @@ void resumirPagos(Run& run) {
   db::commit();
   // One walk of trova_1 (a year of items) for all three kinds of line: the second
   // payments go to trova_6 as they come, the third ones and the insurers' shares wait in
-  // memory and follow in the same order.
+  // memory and follow in the same order. Only a bounded number wait: past it, the record
+  // where the first one left out stands is noted and a later walk from there writes the
+  // rest, so memory does not grow with the year.
+  const size_t kEnEspera = std::max<size_t>(run.enEspera, 1);
   struct Linea {
     xb::Value compte, numero;
     std::string tipo, desc;
@@ -662,6 +665,7 @@ void resumirPagos(Run& run) {
     std::string obs;          // an insurer's share: liquidation and its name
   };
   std::vector<Linea> terceros, seguros;
+  long tercerosDesde = 0, segurosDesde = 0;  // first record whose line did not wait
   struct Pago {
     db::Field tipo, desc, imp, lot, cup, aut;
   };
@@ -702,19 +706,40 @@ void resumirPagos(Run& run) {
     return Linea{db::get(tCompte), db::get(tNumero), db::text(p.tipo), db::text(p.desc),
                  db::num(p.imp), db::get(p.lot), db::get(p.cup), db::get(p.aut), {}};
   };
+  auto esSeguro = [&]() {
+    return run.HAY_KSTR && contiene("TK_N1", db::textView(tCompte)) &&
+           !(db::num(os) == 0 && db::num(cosegu) == 0 && db::num(cosegu2) == 0);
+  };
+  auto seguro = [&]() {
+    return Linea{db::get(tCompte), db::get(tNumero), "O", tolvo::STR_0(db::num(enti), 4), db::num(os),
+                 {}, {}, {}, xb::strNumber(db::num(liq), 4, 0) + " " + db::text(nomLiq)};
+  };
   db::select(a1);
   for (db::goTop(); !db::eof(); db::select(a1), db::skip()) {
-    if (!vacio(db::textView(pagos[1].tipo))) terceros.push_back(pago(pagos[1]));
-    if (run.HAY_KSTR && contiene("TK_N1", db::textView(tCompte)) &&
-        !(db::num(os) == 0 && db::num(cosegu) == 0 && db::num(cosegu2) == 0)) {
-      Linea l{db::get(tCompte), db::get(tNumero), "O", tolvo::STR_0(db::num(enti), 4), db::num(os),
-              {}, {}, {}, xb::strNumber(db::num(liq), 4, 0) + " " + db::text(nomLiq)};
-      seguros.push_back(std::move(l));
+    if (!vacio(db::textView(pagos[1].tipo)) && !tercerosDesde) {
+      if (terceros.size() < kEnEspera) terceros.push_back(pago(pagos[1]));
+      else tercerosDesde = db::recno();
+    }
+    if (!segurosDesde && esSeguro()) {
+      if (seguros.size() < kEnEspera) seguros.push_back(seguro());
+      else segurosDesde = db::recno();
     }
     if (!vacio(db::textView(pagos[0].tipo))) escribir(pago(pagos[0]));
   }
   for (const auto& l : terceros) escribir(l);
+  terceros = {};
+  if (tercerosDesde) {
+    db::select(a1);
+    for (db::goTo(tercerosDesde); !db::eof(); db::select(a1), db::skip())
+      if (!vacio(db::textView(pagos[1].tipo))) escribir(pago(pagos[1]));
+  }
   for (const auto& l : seguros) escribir(l);
+  seguros = {};
+  if (segurosDesde) {
+    db::select(a1);
+    for (db::goTo(segurosDesde); !db::eof(); db::select(a1), db::skip())
+      if (esSeguro()) escribir(seguro());
+  }
   db::select(a6);
   db::indexOn("desc_pago", "trova_6");
   db::totalTo("desc_pago", {"IMP_PAGO"}, "trova_6a");

@@ -146,6 +146,47 @@ TEST_F(PaymentSummary, SignedDetailAndTotalsPerCode) {
   }
 }
 
+// Third payments and insurers' shares past the number held in memory are read again from
+// trova_1: the detail comes out the same, line for line, whatever that number is.
+TEST_F(PaymentSummary, LinesPastTheMemoryBoundComeOutTheSame) {
+  master();
+  std::vector<Doc> d;
+  std::vector<Pago> pagos;
+  for (int i = 1; i <= 12; ++i) {
+    Doc doc;
+    doc.compte = i % 4 == 0 ? "N1" : "TK";
+    doc.numero = i;
+    doc.nominal = 100 + i;
+    doc.efecti = 60 + i;
+    doc.descOs = i % 3 == 0 ? 40 : 0;
+    doc.liquidac = doc.descOs ? 1 : 0;
+    doc.haypagos = i % 2 ? "S" : "N";
+    d.push_back(doc);
+    if (i % 2) {
+      Pago p;
+      p.compte = doc.compte;
+      p.numero = i;
+      p.desglose = "{C      10.00}{H       5.00}{C       " + std::to_string(i) + ".00}";
+      pagos.push_back(p);
+    }
+  }
+  sales(d, {}, pagos);
+  std::vector<std::vector<std::string>> lines[2];
+  for (int k = 0; k < 2; ++k) {
+    auto r = run();
+    r.HAY_KSTR = true;
+    r.enEspera = k == 0 ? 4096 : 2;
+    pel2tro2::VENTAS(r);
+    for (const auto& rec : rows("trova_6o")) {
+      std::vector<std::string> line;
+      for (const auto& [name, v] : rec) line.push_back(name + "=" + v.str + std::to_string(v.num));
+      lines[k].push_back(line);
+    }
+  }
+  EXPECT_GT(lines[0].size(), 12u);
+  EXPECT_EQ(lines[0], lines[1]);
+}
+
 TEST_F(PaymentSummary, ZorafeTotalsN1WithoutInvoiceAPerFiscalNumber) {
   master();
   std::vector<Doc> d(6);
