@@ -82,140 +82,104 @@ void BM_RawRead(benchmark::State& state) {
 }
 BENCHMARK(BM_RawRead)->Unit(benchmark::kMillisecond);
 
-void BM_ScanDecode(benchmark::State& state) {
-  xb::rt().set.defaultDir = benchDir();
-  readLikeCat(scanPath());
-  double raw = 0;
-  xb::useArea("scan", {}, false, true, true);
-  xb::WorkArea& wa = xb::area();
-  xb::Value v;
-  int64_t bytes = 0;
-  double sum = 0;
-  double spent = 0;
+// Walks the table in the area's order once per iteration, calling RECORD on each record,
+// each pass paired with a cat-like read; reports the pass's speed and its ratio to the read.
+template <typename Record>
+void scanPasses(benchmark::State& state, xb::WorkArea& wa, Record record) {
+  double raw = 0, spent = 0;
   for (auto _ : state) {
     raw += rawPass(state);
     auto t0 = std::chrono::steady_clock::now();
-    for (wa.goTop(); !wa.eof(); wa.skip()) {
-      for (int i = 1; i <= 6; ++i) {
-        wa.get(i, v);
-        sum += v.num + v.str.size() + v.jd;
-      }
-    }
+    for (wa.goTop(); !wa.eof(); wa.skip()) record();
     spent += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    bytes += std::filesystem::file_size(scanPath());
   }
-  benchmark::DoNotOptimize(sum);
-  xb::closeAll();
-  state.SetBytesProcessed(bytes);
-  state.counters["records_per_s"] = benchmark::Counter(double(kRecords) * state.iterations(), benchmark::Counter::kIsRate);
+  const double records = double(kRecords) * double(state.iterations());
+  state.SetBytesProcessed(int64_t(std::filesystem::file_size(scanPath())) * state.iterations());
+  state.counters["records_per_s"] = benchmark::Counter(records, benchmark::Counter::kIsRate);
+  state.counters["ns_per_record"] = spent * 1e9 / records;
   state.counters["raw_read_s"] = raw / double(state.iterations());
   state.counters["ratio_to_raw"] = raw / spent;  // scan speed / raw read speed
+}
+
+// Opens the scan table (exclusive, read-only unless asked) with its page cache warm.
+xb::WorkArea& openScan(bool shared = false, bool readonly = true) {
+  xb::rt().set.defaultDir = benchDir();
+  readLikeCat(scanPath());
+  xb::useArea("scan", {}, shared, true, readonly);
+  return xb::area();
+}
+
+// Every field decoded and used.
+void BM_ScanDecode(benchmark::State& state) {
+  xb::WorkArea& wa = openScan();
+  xb::Value v;
+  double sum = 0;
+  scanPasses(state, wa, [&] {
+    for (int i = 1; i <= 6; ++i) {
+      wa.get(i, v);
+      sum += v.num + v.str.size() + v.jd;
+    }
+  });
+  benchmark::DoNotOptimize(sum);
+  xb::closeAll();
 }
 BENCHMARK(BM_ScanDecode)->Unit(benchmark::kMillisecond);
 
 // The scan with the lightest consumer: each decoded value is only kept from being optimised
 // away, so the figure is the walk and the decoding alone.
 void BM_ScanDecodeOnly(benchmark::State& state) {
-  xb::rt().set.defaultDir = benchDir();
-  readLikeCat(scanPath());
-  double raw = 0;
-  xb::useArea("scan", {}, false, true, true);
-  xb::WorkArea& wa = xb::area();
+  xb::WorkArea& wa = openScan();
   xb::Value v;
-  double spent = 0;
-  for (auto _ : state) {
-    raw += rawPass(state);
-    auto t0 = std::chrono::steady_clock::now();
-    for (wa.goTop(); !wa.eof(); wa.skip()) {
-      for (int i = 1; i <= 6; ++i) {
-        wa.get(i, v);
-        benchmark::DoNotOptimize(v);
-      }
+  scanPasses(state, wa, [&] {
+    for (int i = 1; i <= 6; ++i) {
+      wa.get(i, v);
+      benchmark::DoNotOptimize(v);
     }
-    spent += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  }
+  });
   xb::closeAll();
-  state.counters["ns_per_record"] = spent * 1e9 / (double(kRecords) * state.iterations());
-  state.counters["ratio_to_raw"] = raw / spent;
 }
 BENCHMARK(BM_ScanDecodeOnly)->Unit(benchmark::kMillisecond);
 
 // The scan in shared use: without our file lock each record is read from the file when
 // the pointer reaches it (others may have changed it); under FLOCK the read-ahead is used.
 void BM_ScanDecodeShared(benchmark::State& state) {
-  xb::rt().set.defaultDir = benchDir();
-  readLikeCat(scanPath());
-  double raw = 0;
-  xb::useArea("scan", {}, true, true, /*readonly=*/state.range(0) == 0);  // locks need write access
-  xb::WorkArea& wa = xb::area();
+  xb::WorkArea& wa = openScan(true, /*readonly=*/state.range(0) == 0);  // locks need write access
   if (state.range(0) && !wa.flock()) state.SkipWithError("no file lock");
   xb::Value v;
-  double spent = 0;
-  for (auto _ : state) {
-    raw += rawPass(state);
-    auto t0 = std::chrono::steady_clock::now();
-    for (wa.goTop(); !wa.eof(); wa.skip()) {
-      for (int i = 1; i <= 6; ++i) {
-        wa.get(i, v);
-        benchmark::DoNotOptimize(v);
-      }
+  scanPasses(state, wa, [&] {
+    for (int i = 1; i <= 6; ++i) {
+      wa.get(i, v);
+      benchmark::DoNotOptimize(v);
     }
-    spent += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  }
+  });
   xb::closeAll();
-  state.counters["ns_per_record"] = spent * 1e9 / (double(kRecords) * state.iterations());
-  state.counters["ratio_to_raw"] = raw / spent;
 }
 BENCHMARK(BM_ScanDecodeShared)->Arg(0)->Arg(1)->ArgName("flock")->Unit(benchmark::kMillisecond);
 
 // The same scan with the records taken in key order through a CDX tag.
 void BM_ScanOrderDecode(benchmark::State& state) {
-  xb::rt().set.defaultDir = benchDir();
-  readLikeCat(scanPath());
-  double raw = 0;
-  xb::useArea("scan", {}, false, true, true);
-  xb::WorkArea& wa = xb::area();
+  xb::WorkArea& wa = openScan();
   wa.setIndex({"scanord"});
   xb::Value v;
   double sum = 0;
-  double spent = 0;
-  for (auto _ : state) {
-    raw += rawPass(state);
-    auto t0 = std::chrono::steady_clock::now();
-    for (wa.goTop(); !wa.eof(); wa.skip()) {
-      for (int i = 1; i <= 6; ++i) {
-        wa.get(i, v);
-        sum += v.num + v.str.size() + v.jd;
-      }
+  scanPasses(state, wa, [&] {
+    for (int i = 1; i <= 6; ++i) {
+      wa.get(i, v);
+      sum += v.num + v.str.size() + v.jd;
     }
-    spent += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  }
+  });
   benchmark::DoNotOptimize(sum);
   xb::closeAll();
-  state.counters["records_per_s"] = benchmark::Counter(double(kRecords) * state.iterations(), benchmark::Counter::kIsRate);
-  state.counters["ratio_to_raw"] = raw / spent;
 }
 BENCHMARK(BM_ScanOrderDecode)->Unit(benchmark::kMillisecond);
 
 // The walk alone (no field read): what moving to the next record costs.
 void BM_ScanSkipOnly(benchmark::State& state) {
-  xb::rt().set.defaultDir = benchDir();
-  readLikeCat(scanPath());
-  double raw = 0;
-  xb::useArea("scan", {}, false, true, true);
-  xb::WorkArea& wa = xb::area();
-  double spent = 0;
+  xb::WorkArea& wa = openScan();
   uint64_t n = 0;
-  for (auto _ : state) {
-    raw += rawPass(state);
-    auto t0 = std::chrono::steady_clock::now();
-    for (wa.goTop(); !wa.eof(); wa.skip()) ++n;
-    spent += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  }
+  scanPasses(state, wa, [&] { ++n; });
   benchmark::DoNotOptimize(n);
   xb::closeAll();
-  state.counters["ns_per_record"] = spent * 1e9 / (double(kRecords) * state.iterations());
-  state.counters["ratio_to_raw"] = raw / spent;
 }
 BENCHMARK(BM_ScanSkipOnly)->Unit(benchmark::kMillisecond);
 
