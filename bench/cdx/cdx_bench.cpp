@@ -1,5 +1,6 @@
 // CDX tag speed: a one-pass build of 1,000,000 keys, random seeks with the pages cached, and
-// a full ordered walk. Targets: build under 2 s, a seek under 2 microseconds.
+// a full ordered walk. Targets: build under 2 s, a seek under 2 microseconds. The build is also
+// timed with a sort budget small enough to spill its keys to run files.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -73,6 +74,23 @@ void BM_Build1M(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kKeys);
 }
 BENCHMARK(BM_Build1M)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same build when the keys do not fit the sort budget: sorted runs written beside the bag
+// and merged while the tree is built.
+void BM_Build1MSpilling(benchmark::State& state) {
+  xb::cdx::KeySorter::defaults().budget = size_t(4) << 20;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto copy = keys();
+    auto bag = Bag::create(benchDir() + "/build.cdx", false);
+    state.ResumeTiming();
+    bag->createTag(info(), std::move(copy), kKeys);
+    bag->flush();
+  }
+  xb::cdx::KeySorter::defaults() = {};
+  state.SetItemsProcessed(state.iterations() * kKeys);
+}
+BENCHMARK(BM_Build1MSpilling)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 Bag& builtBag() {
   static std::unique_ptr<Bag> bag = [] {

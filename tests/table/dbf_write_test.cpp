@@ -3,10 +3,14 @@
 // reuse and free-block pages, CDX bags built by INDEX ON, and the delimited text copy.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "tests/table/table_fixture.h"
 #include "xbase/core/date.h"
 #include "xbase/core/error.h"
 #include "xbase/core/numeric.h"
+#include "xbase/table/cdx/key_sorter.h"
 #include "xbase/table/commands.h"
 #include "xbase/table/workarea.h"
 
@@ -25,9 +29,36 @@ std::string dbfBytes(const std::string& p) {
   return s;
 }
 
-class DbfWrite : public TableTest {};
+// The key sorters' memory budget (and run directory) for one test: a tiny budget makes every
+// index build spill its keys in many runs.
+struct SortBudget {
+  explicit SortBudget(size_t budget, std::string dir = {}) {
+    cdx::KeySorter::defaults().budget = budget;
+    cdx::KeySorter::defaults().tempDir = std::move(dir);
+  }
+  ~SortBudget() { cdx::KeySorter::defaults() = {}; }
+};
 
-TEST_F(DbfWrite, SampleTableMemoAndBagMatchTheEngine) {
+class DbfWrite : public TableTest {
+ protected:
+  void sampleMatchesTheEngine();
+  std::vector<std::string> files() const {
+    std::vector<std::string> names;
+    for (auto& e : std::filesystem::directory_iterator(dir_)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+TEST_F(DbfWrite, SampleTableMemoAndBagMatchTheEngine) { sampleMatchesTheEngine(); }
+
+TEST_F(DbfWrite, SampleBagMatchesTheEngineWhenKeysSpill) {
+  SortBudget b(24);
+  sampleMatchesTheEngine();
+  EXPECT_EQ(files(), (std::vector<std::string>{"sample.cdx", "sample.dbf", "sample.fpt"}));
+}
+
+void DbfWrite::sampleMatchesTheEngine() {
   dbCreate("sample", {{"CODE", 'C', 6, 0}, {"NAME", 'C', 20, 0}, {"QTY", 'N', 5, 0}, {"PRICE", 'N', 10, 2},
                       {"RATE", 'F', 8, 3}, {"SOLD", 'D', 8, 0}, {"ACTIVE", 'L', 1, 0}, {"NOTES", 'M', 10, 0}});
   ASSERT_EQ(useArea("sample", {}, false), 1);
@@ -350,6 +381,69 @@ TEST_F(DbfWrite, PackDropsDeletedRecordsAndCompactsMemos) {
   // Memos from block 16 on, back to back, the file ending right after the last one.
   EXPECT_EQ(std::filesystem::file_size(file("pk.fpt")), size_t(16 * 64 + 3 * 64 + 8 + 200));
   EXPECT_EQ(readFile(file("pk.dbf")).back(), '\x1A');
+}
+
+// INDEX ON and PACK of a table bigger than the sort budget: the bags are the bytes of the
+// in-memory build (unique, descending and FOR orders among them) and no run file is left.
+TEST_F(DbfWrite, SpilledIndexAndPackGiveTheInMemoryBytes) {
+  std::string bags[2][2];  // [spilled][after pack]
+  for (int spill = 0; spill < 2; ++spill) {
+    SortBudget b(spill ? 64 : cdx::KeySorter::kDefaultBudget);
+    const std::string name = "p" + std::to_string(spill);
+    dbCreate(name, {{"CODE", 'C', 8, 0}, {"QTY", 'N', 5, 0}, {"ACTIVE", 'L', 1, 0}});
+    useArea(name, {}, false);
+    WorkArea& wa = area();
+    for (int i = 1; i <= 600; ++i) {
+      wa.appendBlank();
+      wa.put("CODE", C("K" + std::to_string((i * 7919) % 251)));
+      wa.put("QTY", N(double((i * 31) % 97)));
+      wa.put("ACTIVE", L(i % 4 != 0));
+      if (i % 3 == 0) wa.deleteRecord();
+    }
+    wa.indexOn("CODE", "CODE");
+    wa.indexOn("CODE", "CODEU", {}, {}, true);
+    wa.indexOn("QTY", "QTYD", {}, {}, false, true);
+    wa.indexOn("CODE", "ACTCODE", {}, "ACTIVE");
+    closeAll();
+    bags[spill][0] = readFile(file(name + ".cdx"));
+    useArea(name, {}, false);
+    area().pack();
+    closeAll();
+    bags[spill][1] = readFile(file(name + ".cdx"));
+  }
+  EXPECT_TRUE(bags[0][0] == bags[1][0]);
+  EXPECT_TRUE(bags[0][1] == bags[1][1]);
+  EXPECT_FALSE(bags[0][0] == bags[0][1]);
+  EXPECT_EQ(files(), (std::vector<std::string>{"p0.cdx", "p0.dbf", "p1.cdx", "p1.dbf"}));
+}
+
+// A run file that cannot be written stops INDEX ON with an error naming it, before the bag
+// is touched.
+TEST_F(DbfWrite, UnwritableSortRunLeavesTheBagAsItWas) {
+  dbCreate("ix", {{"CODE", 'C', 8, 0}});
+  useArea("ix", {}, false);
+  WorkArea& wa = area();
+  for (int i = 1; i <= 200; ++i) {
+    wa.appendBlank();
+    wa.put("CODE", C("K" + std::to_string(i)));
+  }
+  wa.indexOn("CODE", "CODE");
+  closeAll();
+  const std::string before = readFile(file("ix.cdx"));
+  useArea("ix", {}, false);
+  {
+    SortBudget b(64, dir_ + "/gone");
+    try {
+      area().indexOn("SUBSTR(CODE,2)", "TAIL");
+      ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.subCode, 1004);
+      EXPECT_EQ(e.fileName.rfind(dir_ + "/gone/", 0), 0u) << e.fileName;
+    }
+  }
+  closeAll();
+  EXPECT_TRUE(readFile(file("ix.cdx")) == before);
+  EXPECT_EQ(files(), (std::vector<std::string>{"ix.cdx", "ix.dbf"}));
 }
 
 }  // namespace

@@ -420,8 +420,8 @@ void WorkArea::indexOn(std::string_view keyText, std::string_view tagName, std::
   }
   if (production) t.setProductionBag(true);
 
-  // Keys over the whole table, in record order.
-  std::vector<std::pair<std::string, uint32_t>> keys;
+  // Keys over the whole table, in record order, straight into the bag's sorter.
+  cdx::KeySorter keys = bag->sorter(info);
   uint32_t n = t.recCount();
   keys.reserve(n);
   {
@@ -437,7 +437,7 @@ void WorkArea::indexOn(std::string_view keyText, std::string_view tagName, std::
       s_->eof = false;
       if (cond.valid() && !cond.evalLogical()) continue;
       key.eval(v);
-      keys.emplace_back(cdx::encodeKey(v, info.keyType, info.keyLen), r);
+      keys.add(cdx::encodeKey(v, info.keyType, info.keyLen), r);
     }
     s_->rec = std::move(saveBuf);
     s_->cur = s_->rec.data();
@@ -447,7 +447,7 @@ void WorkArea::indexOn(std::string_view keyText, std::string_view tagName, std::
   }
   {
     cdx::Bag::WriteLock lock(*bag);
-    bag->createTag(info, std::move(keys), n);
+    bag->createTag(info, keys, n);
   }
   // The bag's orders in the list again (a replaced tag moved to the bag's last place).
   std::vector<Order> rebuilt;
@@ -485,10 +485,10 @@ void WorkArea::rebuildOrders() {
     size_t bag, tag;  // index in s_->bags, tag index in that bag
   };
   std::vector<Slot> slots;
-  std::vector<std::vector<std::vector<std::pair<std::string, uint32_t>>>> keys(s_->bags.size());
+  std::vector<std::vector<cdx::KeySorter>> keys(s_->bags.size());
   for (size_t b = 0; b < s_->bags.size(); ++b) {
     cdx::Bag& bag = *s_->bags[b];
-    keys[b].resize(bag.tagCount());
+    for (size_t i = 0; i < bag.tagCount(); ++i) keys[b].push_back(bag.sorter(bag.tag(i).info()));
     for (auto& o : s_->orders) {
       if (o.bag != &bag) continue;
       for (size_t i = 0; i < bag.tagCount(); ++i)
@@ -507,11 +507,11 @@ void WorkArea::rebuildOrders() {
       s_->eof = false;
       for (const Slot& sl : slots) {
         KeyImage img = keyImage(*sl.order);
-        if (img.in) keys[sl.bag][sl.tag].emplace_back(std::move(img.key), r);
+        if (img.in) keys[sl.bag][sl.tag].add(img.key, r);
       }
     }
   }
-  for (size_t b = 0; b < s_->bags.size(); ++b) s_->bags[b]->reindex(std::move(keys[b]), n);
+  for (size_t b = 0; b < s_->bags.size(); ++b) s_->bags[b]->reindex(keys[b], n);
   s_->tagSynced = false;
 }
 

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <stdexcept>
 #include <utility>
 #include <fcntl.h>
 #include <unistd.h>
@@ -34,62 +35,15 @@ Error openError(const std::string& path, int os) {
   return Error("DBFCDX", eg::Open, 1003, "Open error", {}, path, os);
 }
 
-// Keys of one tag ready for the builder: padded or cut to the key length, sorted by (key,
-// record), the lowest record only of each key in a unique order, packed side by side.
-struct SortedKeys {
-  std::string packed;
-  std::vector<uint32_t> recs;
-};
-
-SortedKeys sortKeys(const TagInfo& info, const KeyGeom& g,
+// A sorter with geometry G fed with KEYS (the pairs are released as they go in).
+KeySorter fedSorter(const Bag& bag, const TagInfo& info,
                     std::vector<std::pair<std::string, uint32_t>>& keys) {
-  const size_t n = keys.size(), kl = size_t(g.keyLen);
-  std::string packed(n * kl, char(g.fill));
-  std::vector<uint32_t> recs(n);
-  bool rising = true;  // records in increasing order, as an index build reads them
-  for (size_t i = 0; i < n; ++i) {
-    const std::string& k = keys[i].first;
-    std::memcpy(&packed[i * kl], k.data(), std::min(k.size(), kl));
-    recs[i] = keys[i].second;
-    if (i && recs[i] <= recs[i - 1]) rising = false;
-  }
+  KeySorter s = bag.sorter(info);
+  s.reserve(keys.size());
+  for (auto& [k, r] : keys) s.add(k, r);
   keys.clear();
   keys.shrink_to_fit();
-
-  // Sorted by (key, record). Keys come in record order: a stable sort on the key bytes,
-  // last byte first, leaves equal keys in record order; a byte position where every key
-  // has the same byte (a blank margin, a common prefix) costs no pass.
-  std::vector<uint32_t> order(n), tmp(n);
-  for (size_t i = 0; i < n; ++i) order[i] = uint32_t(i);
-  const auto* bytes = reinterpret_cast<const uint8_t*>(packed.data());
-  if (rising) {
-    for (size_t pos = kl; pos-- > 0;) {
-      size_t count[257] = {};
-      for (size_t i = 0; i < n; ++i) ++count[size_t(bytes[i * kl + pos]) + 1];
-      if (n == 0 || count[size_t(bytes[pos]) + 1] == n) continue;
-      for (size_t b = 1; b < 257; ++b) count[b] += count[b - 1];
-      for (uint32_t i : order) tmp[count[bytes[size_t(i) * kl + pos]]++] = i;
-      order.swap(tmp);
-    }
-  } else {
-    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-      int c = std::memcmp(bytes + size_t(a) * kl, bytes + size_t(b) * kl, kl);
-      return c < 0 || (c == 0 && recs[a] < recs[b]);
-    });
-  }
-  SortedKeys out;
-  out.packed.reserve(n * kl);
-  out.recs.reserve(n);
-  for (size_t j = 0; j < n; ++j) {
-    const uint32_t i = order[j];
-    // A unique order keeps the lowest record of each key.
-    if (info.unique && j > 0 &&
-        std::memcmp(bytes + size_t(i) * kl, bytes + size_t(order[j - 1]) * kl, kl) == 0)
-      continue;
-    out.packed.append(packed, size_t(i) * kl, kl);
-    out.recs.push_back(recs[i]);
-  }
-  return out;
+  return s;
 }
 
 }  // namespace
@@ -247,14 +201,31 @@ void BagImpl::writeTagHeader(const TagInfo& info, uint32_t hdrOff, uint32_t root
   pf_.write(hdrOff, hdr, fmt::kHeaderSize);
 }
 
-Tag& BagImpl::createTag(const TagInfo& infoIn, std::vector<std::pair<std::string, uint32_t>> keys,
+KeySorter Bag::sorter(const TagInfo& info) const {
+  // Runs spill beside the bag: the disk that holds the bag is the one meant to hold its size.
+  const std::string& p = path();
+  const size_t slash = p.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : p.substr(0, slash ? slash : 1);
+  return KeySorter(info.keyLen, uint8_t(info.keyType == 'C' ? ' ' : 0), info.unique, dir);
+}
+
+Tag& BagImpl::createTag(const TagInfo& info, std::vector<std::pair<std::string, uint32_t>> keys,
                         uint32_t maxRec) {
+  KeySorter s = fedSorter(*this, info, keys);
+  return createTag(info, s, maxRec);
+}
+
+Tag& BagImpl::createTag(const TagInfo& infoIn, KeySorter& keys, uint32_t maxRec) {
   TagInfo info = infoIn;
   info.name = upperName(info.name);
   if (info.keyLen == 0 || info.keyLen > fmt::kMaxKeyLen)
     throw Error("DBFCDX", eg::DataWidth, 1026, "Data width error", info.name, path());
   if (info.name.empty() || info.keyExpr.size() + info.forExpr.size() > fmt::kMaxExprText)
     throw Error("DBFCDX", eg::Limit, 1026, "Limit exceeded", info.name, path());
+  const KeyGeom g{info.keyLen, uint8_t(info.keyType == 'C' ? ' ' : 0)};
+  if (keys.keyLen() != g.keyLen || keys.fill() != g.fill || keys.unique() != info.unique)
+    throw std::invalid_argument("key sorter made for another tag");
+  keys.finish();
   WriteScope ws(*this);
   for (size_t i = 0; i < tags_.size(); ++i)
     if (tags_[i]->info().name == info.name) {
@@ -262,10 +233,8 @@ Tag& BagImpl::createTag(const TagInfo& infoIn, std::vector<std::pair<std::string
       removeTag(i, !shared_);
       break;
     }
-  const KeyGeom g{info.keyLen, uint8_t(info.keyType == 'C' ? ' ' : 0)};
-  const SortedKeys sorted = sortKeys(info, g, keys);
   const uint32_t hdrOff = pf_.appendPages(2);
-  const uint32_t root = buildTree(pf_, g, sorted.packed, sorted.recs, maxRec, info.name);
+  const uint32_t root = buildTree(pf_, g, keys, maxRec, info.name);
   writeTagHeader(info, hdrOff, root);
   dir_->insert(dirKey(info.name), hdrOff);
   tags_.push_back(std::make_unique<TagImpl>(*this, info, hdrOff, root));
@@ -303,21 +272,39 @@ void BagImpl::zap() {
     for (auto& t : tags_) t->clear();
     return;
   }
-  reindex(std::vector<std::vector<std::pair<std::string, uint32_t>>>(tags_.size()), 0);
+  std::vector<KeySorter> none;
+  reindex(none, 0);
 }
 
 void BagImpl::reindex(std::vector<std::vector<std::pair<std::string, uint32_t>>> keys,
                       uint32_t maxRec) {
   keys.resize(tags_.size());
+  std::vector<KeySorter> sorters;
+  sorters.reserve(tags_.size());
+  for (size_t i = 0; i < tags_.size(); ++i)
+    sorters.push_back(fedSorter(*this, tags_[i]->info(), keys[i]));
+  reindex(sorters, maxRec);
+}
+
+void BagImpl::reindex(std::vector<KeySorter>& keys, uint32_t maxRec) {
+  while (keys.size() < tags_.size()) keys.push_back(sorter(tags_[keys.size()]->info()));
+  for (size_t i = 0; i < tags_.size(); ++i) {
+    const TagImpl& t = *tags_[i];
+    if (keys[i].keyLen() != t.geom().keyLen || keys[i].fill() != t.geom().fill ||
+        keys[i].unique() != t.info().unique)
+      throw std::invalid_argument("key sorter made for another tag");
+    keys[i].finish();
+  }
   WriteScope ws(*this);
   if (shared_) {  // the file cannot be rewritten under other users: refill each tree
     for (size_t i = 0; i < tags_.size(); ++i) {
       TagImpl& t = *tags_[i];
       t.clear();
-      SortedKeys sorted = sortKeys(t.info(), t.geom(), keys[i]);
-      for (size_t k = 0; k < sorted.recs.size(); ++k)
-        t.insert(std::string_view(sorted.packed).substr(k * t.geom().keyLen, t.geom().keyLen),
-                 sorted.recs[k]);
+      const size_t kl = size_t(t.geom().keyLen);
+      const uint8_t* key;
+      uint32_t rec;
+      while (keys[i].next(key, rec))
+        t.insert(std::string_view(reinterpret_cast<const char*>(key), kl), rec);
     }
     return;
   }
@@ -329,9 +316,8 @@ void BagImpl::reindex(std::vector<std::vector<std::pair<std::string, uint32_t>>>
   initialize();
   for (size_t i = 0; i < tags.size(); ++i) {
     auto& t = tags[i];
-    const SortedKeys sorted = sortKeys(t->info(), t->geom(), keys[i]);
     const uint32_t hdrOff = pf_.appendPages(2);
-    const uint32_t root = buildTree(pf_, t->geom(), sorted.packed, sorted.recs, maxRec, t->info().name);
+    const uint32_t root = buildTree(pf_, t->geom(), keys[i], maxRec, t->info().name);
     writeTagHeader(t->info(), hdrOff, root);
     dir_->insert(dirKey(t->info().name), hdrOff);
     t->relocate(hdrOff, root);

@@ -12,7 +12,9 @@
 // - At commit of a record: for every tag whose key (or FOR result) changed, erase the old
 //   (key, recno) and insert the new one, all inside ONE Bag::WriteLock per bag, so the
 //   change counter is bumped once and other users re-read their pages once.
-// - INDEX ON: evaluate key and FOR over the table, then createTag(info, keys, lastRec).
+// - INDEX ON: evaluate key and FOR over the table feeding sorter(info), then
+//   createTag(info, sorter, lastRec). Keys go to a KeySorter rather than a vector so that a
+//   large table is built in bounded memory (key_sorter.h).
 //   createTag, dropTag and zap take the write lock themselves.
 // - Tag references stay valid until createTag replaces that tag or dropTag removes it.
 // - Bags opened exclusively keep changed pages in memory until flush() or destruction.
@@ -23,6 +25,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "xbase/table/cdx/key_sorter.h"
 
 namespace xb::cdx {
 
@@ -105,6 +109,14 @@ class Bag {
   // exclusive bag is written anew, tag after tag, as the engine's REINDEX writes it.
   virtual void reindex(std::vector<std::vector<std::pair<std::string, uint32_t>>> keys,
                        uint32_t maxRec) = 0;
+
+  // The same two fed through sorters (the keys of a big table need not fit in memory).
+  // sorter(info) pads keys as tag INFO stores them and spills its runs beside the bag; for
+  // reindex, sorter(tag(i).info()) after the tag's key type is set. A sorter is read to its
+  // end by the call; KEYS[i] goes to tag(i), missing entries mean empty.
+  KeySorter sorter(const TagInfo& info) const;
+  virtual Tag& createTag(const TagInfo& info, KeySorter& keys, uint32_t maxRec) = 0;
+  virtual void reindex(std::vector<KeySorter>& keys, uint32_t maxRec) = 0;
 
   // Write lock for a batch of changes in shared mode (no-op when exclusive): re-reads
   // stale pages on taking it, bumps the change counter and flushes on release.

@@ -30,6 +30,8 @@ class BagImpl final : public Bag {
   void zap() override;
   void reindex(std::vector<std::vector<std::pair<std::string, uint32_t>>> keys,
                uint32_t maxRec) override;
+  Tag& createTag(const TagInfo& info, KeySorter& keys, uint32_t maxRec) override;
+  void reindex(std::vector<KeySorter>& keys, uint32_t maxRec) override;
   void flush() override;
 
   PageFile& pages() { return pf_; }

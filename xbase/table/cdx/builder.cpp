@@ -116,13 +116,15 @@ struct Builder {
 
 }  // namespace
 
-uint32_t buildTree(PageFile& pf, const KeyGeom& g, std::string_view keys,
-                   const std::vector<uint32_t>& recs, uint32_t maxRec, std::string_view ctx) {
-  for (uint32_t r : recs) maxRec = std::max(maxRec, r);
+uint32_t buildTree(PageFile& pf, const KeyGeom& g, KeySorter& keys, uint32_t maxRec,
+                   std::string_view ctx) {
+  keys.finish();
+  maxRec = std::max(maxRec, keys.maxRec());
   Builder b{pf, g, ctx, PageSink(pf), leaf::entryBytesFor(maxRec, g.keyLen), {}, 0};
   b.levels.push_back(b.fresh(true, fmt::kNoPage));
-  for (size_t i = 0; i < recs.size(); ++i)
-    b.add(reinterpret_cast<const uint8_t*>(keys.data()) + i * g.keyLen, recs[i]);
+  const uint8_t* key;
+  uint32_t rec;
+  while (keys.next(key, rec)) b.add(key, rec);
   return b.finish();
 }
 

@@ -8,14 +8,16 @@
 #include <string_view>
 #include <vector>
 
+#include "xbase/table/cdx/key_sorter.h"
 #include "xbase/table/cdx/node.h"
 #include "xbase/table/cdx/page.h"
 
 namespace xb::cdx {
 
-// KEYS holds count*keyLen bytes sorted by (key, record); RECS the record numbers. Every leaf
-// gets entries wide enough for MAXREC. Returns the root's offset. CTX names the tag in errors.
-uint32_t buildTree(PageFile& pf, const KeyGeom& g, std::string_view keys,
-                   const std::vector<uint32_t>& recs, uint32_t maxRec, std::string_view ctx);
+// Reads KEYS (sorted by (key, record), keyLen bytes each) to their end. Every leaf gets
+// entries wide enough for the larger of MAXREC and the highest record added. Returns the
+// root's offset. CTX names the tag in errors.
+uint32_t buildTree(PageFile& pf, const KeyGeom& g, KeySorter& keys, uint32_t maxRec,
+                   std::string_view ctx);
 
 }  // namespace xb::cdx
