@@ -62,23 +62,10 @@ TagInfo info() {
   return t;
 }
 
-void BM_Build1M(benchmark::State& state) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto copy = keys();
-    auto bag = Bag::create(benchDir() + "/build.cdx", false);
-    state.ResumeTiming();
-    bag->createTag(info(), std::move(copy), kKeys);
-    bag->flush();
-  }
-  state.SetItemsProcessed(state.iterations() * kKeys);
-}
-BENCHMARK(BM_Build1M)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-// The same build when the keys do not fit the sort budget: sorted runs written beside the bag
-// and merged while the tree is built.
-void BM_Build1MSpilling(benchmark::State& state) {
-  xb::cdx::KeySorter::defaults().budget = size_t(4) << 20;
+// A bag built from 1,000,000 keys; with a sort budget (argument, MiB) smaller than the keys,
+// sorted runs are written beside the bag and merged while the tree is built.
+void buildBag(benchmark::State& state, size_t budgetMiB) {
+  if (budgetMiB) xb::cdx::KeySorter::defaults().budget = budgetMiB << 20;
   for (auto _ : state) {
     state.PauseTiming();
     auto copy = keys();
@@ -90,6 +77,11 @@ void BM_Build1MSpilling(benchmark::State& state) {
   xb::cdx::KeySorter::defaults() = {};
   state.SetItemsProcessed(state.iterations() * kKeys);
 }
+
+void BM_Build1M(benchmark::State& state) { buildBag(state, 0); }
+BENCHMARK(BM_Build1M)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_Build1MSpilling(benchmark::State& state) { buildBag(state, 4); }
 BENCHMARK(BM_Build1MSpilling)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 Bag& builtBag() {
