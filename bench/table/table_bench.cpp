@@ -109,9 +109,10 @@ xb::WorkArea& openScan(bool shared = false, bool readonly = true) {
   return xb::area();
 }
 
-// Every field decoded and used.
-void BM_ScanDecode(benchmark::State& state) {
+// Every field decoded and used, in record order or (ORDERED) in key order through a CDX tag.
+void scanDecode(benchmark::State& state, bool ordered) {
   xb::WorkArea& wa = openScan();
+  if (ordered) wa.setIndex({"scanord"});
   xb::Value v;
   double sum = 0;
   scanPasses(state, wa, [&] {
@@ -123,6 +124,8 @@ void BM_ScanDecode(benchmark::State& state) {
   benchmark::DoNotOptimize(sum);
   xb::closeAll();
 }
+
+void BM_ScanDecode(benchmark::State& state) { scanDecode(state, false); }
 BENCHMARK(BM_ScanDecode)->Unit(benchmark::kMillisecond);
 
 // The scan with the lightest consumer: each decoded value is only kept from being optimised
@@ -156,21 +159,7 @@ void BM_ScanDecodeShared(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanDecodeShared)->Arg(0)->Arg(1)->ArgName("flock")->Unit(benchmark::kMillisecond);
 
-// The same scan with the records taken in key order through a CDX tag.
-void BM_ScanOrderDecode(benchmark::State& state) {
-  xb::WorkArea& wa = openScan();
-  wa.setIndex({"scanord"});
-  xb::Value v;
-  double sum = 0;
-  scanPasses(state, wa, [&] {
-    for (int i = 1; i <= 6; ++i) {
-      wa.get(i, v);
-      sum += v.num + v.str.size() + v.jd;
-    }
-  });
-  benchmark::DoNotOptimize(sum);
-  xb::closeAll();
-}
+void BM_ScanOrderDecode(benchmark::State& state) { scanDecode(state, true); }
 BENCHMARK(BM_ScanOrderDecode)->Unit(benchmark::kMillisecond);
 
 // The walk alone (no field read): what moving to the next record costs.
