@@ -107,6 +107,21 @@ void genInterface(Context& ctx);   // trova_0 .. trova_7 and trova__x, empty (in
 const Structure& salesStructure(const std::string& table);
 void salesBags(Context& ctx);
 
+// Traceability capture (traceability.cpp): the fields of producto it reads, their values
+// per product (from a generator of their own), and the business-date table, whose name
+// the host programs keep in ARCH_FECHA.
+struct ProductTrace { std::string traza, trazaF, codprod; };
+const Structure& productTraceFields();
+class ProductTraceDraw {
+ public:
+  explicit ProductTraceDraw(const Context& ctx);
+  ProductTrace next(const Product& p);
+ private:
+  std::mt19937_64 rng_;
+};
+inline constexpr const char* kBusinessDateTable = "fecha";
+void genBusinessDate(Context& ctx);
+
 // Structures of the interface tables, in one place (interface_tables.cpp).
 const Structure& interfaceStructure(const std::string& table);
 
