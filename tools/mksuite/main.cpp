@@ -58,7 +58,6 @@ int main(int argc, char** argv) {
     genClaims(ctx);
     genKestrum(ctx);
     genCustomers(ctx);
-    genBusinessDate(ctx);
   } catch (const xb::Error& e) {
     std::fprintf(stderr, "mksuite: %s\n", e.reportLine().c_str());
     return 1;

@@ -115,9 +115,8 @@ void genCustomers(Context& ctx);
 const Structure& salesStructure(const std::string& table);
 void salesBags(Context& ctx);
 
-// Traceability capture (traceability.cpp): the fields of producto it reads, their values
-// per product (from a generator of their own), and the business-date table, whose name
-// the host programs keep in ARCH_FECHA.
+// Traceability capture (traceability.cpp): the fields of producto it reads and their values
+// per product, from a generator of their own.
 struct ProductTrace { std::string traza, trazaF, codprod; };
 const Structure& productTraceFields();
 class ProductTraceDraw {
@@ -127,8 +126,6 @@ class ProductTraceDraw {
  private:
   std::mt19937_64 rng_;
 };
-inline constexpr const char* kBusinessDateTable = "fecha";
-void genBusinessDate(Context& ctx);
 
 // Structures of the interface tables, in one place (interface_tables.cpp).
 const Structure& interfaceStructure(const std::string& table);

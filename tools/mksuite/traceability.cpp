@@ -1,6 +1,6 @@
 // What traceability capture reads of the pharmacy: the product's traceability flags and own
-// code beside its bar code, and the suite's business-date table. Drawn from a generator of
-// their own, so the tables the export reads come out as before for every seed.
+// code beside its bar code. Drawn from a generator of their own, so the tables the export
+// reads come out as before for every seed.
 #include <cstdint>
 #include <random>
 #include <string>
@@ -33,13 +33,6 @@ ProductTrace ProductTraceDraw::next(const Product& p) {
     t.codprod = p.codigo.substr(p.codigo.find_first_not_of(' '));
   }
   return t;
-}
-
-void genBusinessDate(Context& ctx) {
-  auto t = ctx.createTable(kBusinessDateTable, {{"FECHA", 'D', 8}});
-  t->append();
-  t->setDate("FECHA", ctx.today);
-  t->close();
 }
 
 }  // namespace mksuite
