@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
     genPurchases(ctx);
     genClaims(ctx);
     genKestrum(ctx);
+    genCustomers(ctx);
     genProductPanel(ctx);
   } catch (const xb::Error& e) {
     std::fprintf(stderr, "mksuite: %s\n", e.reportLine().c_str());

@@ -317,11 +317,6 @@ const Structure& productStructure() {
 
 void genProductPanel(Context& ctx) {
   OwnStream stream(ctx, kSalt);
-  // The business-date table that the host programs name in ARCH_FECHA.
-  auto f = ctx.createTable("fecha", {{"FECHA", 'D', 8}});
-  f->append();
-  f->setDate("FECHA", ctx.today);
-  f->close();
   lookups(ctx);
   const std::vector<PanelProduct> panel = products(ctx);
   branches(ctx);

@@ -7,8 +7,7 @@ namespace mksuite {
 // producto with every field the panel shows (the export's fields keep their values),
 // the monthly statistics MEF_mmyy with their bags, sucursal, consolid and the branch
 // product tables, day_stat and diaria.mem, multidro/nuevadro, log_pre, the look-up tables
-// of the panel, the business-date table fecha and the code-ordered bags compite3 and
-// compras3. Runs after genPurchases.
+// of the panel, and the code-ordered bags compite3 and compras3. Runs after genPurchases.
 void genProductPanel(Context& ctx);
 
 // The structure of producto as the panel reads it.
