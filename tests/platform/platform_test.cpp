@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "xbase/core/error.h"
 #include "xbase/core/runtime.h"
@@ -22,11 +23,8 @@ namespace {
 class TempDir {
  public:
   TempDir() {
-    path = fs::temp_directory_path() /
-           ("xbplat-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(path);
-    fs::create_directories(path);
+    std::string tmpl = (fs::temp_directory_path() / "xbplat-XXXXXX").string();
+    path = ::mkdtemp(tmpl.data());
   }
   ~TempDir() { fs::remove_all(path); }
   fs::path path;
@@ -164,6 +162,29 @@ TEST(DataRoot, BackslashPathsMapUnderTheRootCaseBlind) {
   EXPECT_EQ(sys::dataRoot(), fs::path("/var/lib/pelago/PLG"));
 }
 
+TEST(DataRoot, DriveLettersMapThroughTheirSettingOrNowhere) {
+  TempDir d;
+  fs::create_directories(d.path / "f" / "Suc2");
+  fs::create_directories(d.path / "plg");
+  EnvGuard root("PLG_ROOT", (d.path / "plg").c_str());
+  EnvGuard f("XB_DRIVE_F", (d.path / "f").c_str());
+  EnvGuard g("XB_DRIVE_G", nullptr);
+  EnvGuard c("XB_DRIVE_C", nullptr);
+  EXPECT_EQ(sys::mapName("F:\\SUC2\\PRODUCTO"), d.path / "f" / "Suc2" / "PRODUCTO");
+  EXPECT_EQ(sys::mapName("f:\\suc2"), d.path / "f" / "Suc2");
+  // A mapped drive is that directory, its own \PLG\ included; on any other the data root.
+  EXPECT_EQ(sys::mapName("F:\\PLG\\X"), d.path / "f" / "PLG" / "X");
+  EXPECT_EQ(sys::mapName("G:\\PLG\\X"), d.path / "plg" / "X");
+  EXPECT_EQ(sys::mapName("G:\\SUC3\\PRODUCTO"), std::nullopt);
+  EXPECT_EQ(sys::mapName("c:\\x.dbf"), std::nullopt);
+  EXPECT_EQ(sys::localPath("G:\\SUC3\\PRODUCTO"), fs::path());
+  // Names from the data: the same places, but nothing that climbs, globs or is rooted elsewhere.
+  EXPECT_EQ(sys::mapDataName("F:\\SUC2\\PRODUCTO"), d.path / "f" / "Suc2" / "PRODUCTO");
+  for (const char* bad : {"G:\\SUC3\\PRODUCTO", "F:\\..\\x", "F:\\SUC2\\*.DBF", "\\etc\\passwd",
+                          "/etc/passwd", "F:\\SUC2\\A\tB", ""})
+    EXPECT_EQ(sys::mapDataName(bad), std::nullopt) << bad;
+}
+
 TEST(DataRoot, NamesFromTableDataStayInsideTheirDirectory) {
   TempDir d;
   fs::create_directories(d.path / "MEDICOS");
@@ -171,7 +192,7 @@ TEST(DataRoot, NamesFromTableDataStayInsideTheirDirectory) {
   EXPECT_EQ(sys::safeJoin(d.path, "medicos\\MED.DBF"), d.path / "MEDICOS" / "med.dbf");
   EXPECT_EQ(sys::safeJoin(d.path, "clinicas"), d.path / "clinicas");
   for (const char* bad : {"..\\..\\etc\\passwd", "../x", "a/../../x", "/etc/passwd",
-                          "\\etc\\passwd", "C:\\x.dbf", "", "   "}) {
+                          "\\etc\\passwd", "C:\\x.dbf", "", "   ", "*.dbf", "med?.dbf", "a\x7f"}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(sys::isSafeName(bad));
     try {
