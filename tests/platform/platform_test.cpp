@@ -94,9 +94,15 @@ TEST(SystemServices, ShellOpenStartsAProgramWithItsCommandLine) {
   }
   fs::permissions(prog, fs::perms::owner_all);
   fs::path out = d.path / "out file";
-  EXPECT_TRUE(sys::systemShell()->open(prog.string(), "'" + out.string() + "' 123"));
-  for (int i = 0; i < 100 && slurp(out).empty(); ++i) usleep(20000);
-  EXPECT_EQ(slurp(out), out.string() + "|123|");
+  // The parameter text is split as a program's start-up code splits it, double quotes
+  // grouping; nothing in it is shell text.
+  EXPECT_TRUE(sys::systemShell()->open(prog.string(), "\"" + out.string() + "\"   123 a;b $HOME"));
+  for (int i = 0; i < 200 && slurp(out).empty(); ++i) usleep(20000);
+  EXPECT_EQ(slurp(out), out.string() + "|123|a;b|$HOME|");
+  // A program that is not there is reported.
+  EXPECT_FALSE(sys::systemShell()->open("no_such_program_xb", "1 2"));
+  EXPECT_EQ(sys::systemPrograms()->exec({"no_such_program_xb"}, true), -1);
+  EXPECT_EQ(sys::systemPrograms()->exec({"sh", "-c", "exit 4"}, true), 4);
 }
 
 TEST(Recorder, RecordsCallsAndAnswersAsScripted) {

@@ -443,7 +443,7 @@ void Console::eject() {
 int Console::run(const std::string& cmd) {
   refresh();
   backend_->suspend();
-  int rc = platform().interpreter().run(cmd);
+  int rc = platform().command(cmd);
   backend_->resume();
   refresh();
   return rc;

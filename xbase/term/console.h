@@ -139,8 +139,10 @@ class Console {
   void setPrc(int row, int col) { prow_ = row; pcol_ = col; }
   void eject();                                 // EJECT: form feed + CR, printer head to 0,0
 
-  // RUN: the command through the command interpreter, the terminal handed over to it while
-  // it runs; the screen is shown again afterwards. Returns the exit status.
+  // RUN: the command line, the terminal handed over to it while it runs; the screen is
+  // shown again afterwards. The suite's own Windows lines are carried out by the platform
+  // (Platform::command), any other goes to the command interpreter. Returns the exit
+  // status (non-zero when a program failed, -1 when it could not be started).
   int run(const std::string& cmd);
 
   // ---- keyboard (see keyboard.h)
