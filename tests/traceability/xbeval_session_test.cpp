@@ -21,18 +21,18 @@ std::string slurp(const std::string& p) {
 TEST(TrazaAtThePrompt, RoutinesByNameLeaveTheVariablesReadable) {
   xbeval::test::WorkDir dir("traza_xbeval");
   ASSERT_EQ(std::system(MKSUITE_BIN " . --size tiny --seed 1 >/dev/null"), 0);
-  // Seed 1: product 7 has a 13-digit own code, product 1 a 4-digit one; product 18 is
-  // flagged S and overridden N, product 2 flagged S, product 4 flagged blank.
+  // Seed 1: product 11 has a 13-digit own code, product 1 a 4-digit one; product 5 is
+  // flagged S and overridden N, product 15 flagged N and overridden S, product 1 N and N.
   std::ofstream("sesion.txt") << "USE producto ALIAS PRODUCTO NEW\n"
-                                 "GO 7\n"
+                                 "GO 11\n"
                                  "GET_BEST_BAR() == VAL(CODPROD) .AND. VAL(CODPROD) > 9999999\n"
                                  "GO 1\n"
                                  "GET_BEST_BAR() == VAL(CODVAR) .AND. VAL(CODPROD) <= 9999999\n"
-                                 "GO 18\n"
+                                 "GO 5\n"
                                  "SE_TRAZA()\n"
-                                 "GO 2\n"
+                                 "GO 15\n"
                                  "SE_TRAZA()\n"
-                                 "GO 4\n"
+                                 "GO 1\n"
                                  "SE_TRAZA()\n"
                                  "DESDO_TZ('+C10107791234567890' + '21AB;C<GS>10LOTE7<GS>17271130', .F.)\n"
                                  "TRAZA_CB\n"

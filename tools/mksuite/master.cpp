@@ -101,11 +101,8 @@ void departments(Context& ctx) {
 
 void products(Context& ctx) {
   const int n = ctx.size == Size::Tiny ? 60 : ctx.size == Size::Small ? 300 : ctx.size == Size::Medium ? 3000 : 20000;
-  Structure estructura = {{"CODIGO", 'C', 7}, {"DESCRIP", 'C', 30}, {"DEPTO", 'N', 4},
-                          {"PRECIO", 'N', 12, 2}, {"CODVAR", 'C', 13}};
-  for (const FieldDef& f : productTraceFields()) estructura.push_back(f);
-  auto t = ctx.createTable("producto", estructura);
-  ProductTraceDraw trazas(ctx);
+  auto t = ctx.createTable("producto", {{"CODIGO", 'C', 7}, {"DESCRIP", 'C', 30}, {"DEPTO", 'N', 4},
+                                        {"PRECIO", 'N', 12, 2}, {"CODVAR", 'C', 13}});
   for (int i = 1; i <= n; ++i) {
     Product p;
     p.codigo = xb::strNumber(1000 + i * 7, 7, 0);
@@ -119,10 +116,6 @@ void products(Context& ctx) {
     t->set("DEPTO", p.depto);
     t->set("PRECIO", p.price);
     t->set("CODVAR", p.codvar);
-    const ProductTrace tr = trazas.next(p);
-    t->set("TRAZA", tr.traza);
-    t->set("TRAZA_F", tr.trazaF);
-    t->set("CODPROD", tr.codprod);
     ctx.products.push_back(std::move(p));
   }
   t->close();

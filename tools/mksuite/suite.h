@@ -115,14 +115,12 @@ void genCustomers(Context& ctx);
 const Structure& salesStructure(const std::string& table);
 void salesBags(Context& ctx);
 
-// Traceability capture (traceability.cpp): the fields of producto it reads and their values
-// per product, from a generator of their own.
-struct ProductTrace { std::string traza, trazaF, codprod; };
-const Structure& productTraceFields();
-class ProductTraceDraw {
+// Traceability capture (traceability.cpp): the product's own code CODPROD, from a
+// generator of its own.
+class ProductCodeDraw {
  public:
-  explicit ProductTraceDraw(const Context& ctx);
-  ProductTrace next(const Product& p);
+  explicit ProductCodeDraw(const Context& ctx);
+  std::string next(const Product& p);
  private:
   std::mt19937_64 rng_;
 };

@@ -5,6 +5,7 @@
 
 #include "pel2tro2/register.h"
 #include "tolvo/traceability/traza.h"
+#include "tolvo/products/products.h"
 #include "tolvo/base/base.h"
 #include "tools/xbeval/parse.h"
 #include "tools/xbeval/prompt.h"
@@ -103,6 +104,7 @@ SessionBackend& startSession() {
   tolvo::registerBaseRoutines();
   pel2tro2::registerExportRoutines();
   tolvo::registerTraceabilityRoutines();
+  tolvo::registerProductRoutines();
   registerMissing("MEMOREAD", memoread);
   // The keyboard buffer as KEYBOARD left it: INKEY() takes a key without waiting.
   registerMissing("INKEY", [](std::span<xb::Value>) {
