@@ -12,7 +12,7 @@ namespace {
 using TrazaRegistryTest = TrazaTest;
 
 TEST_F(TrazaRegistryTest, EveryRoutineIsRegisteredUnderItsName) {
-  for (const char* n : {"DESDO_TZ", "SE_TRAZA", "GET_BEST_BAR"})
+  for (const char* n : {"DESDO_TZ", "SE_TRAZA", "GET_BEST_BAR", "GET_TRAZA", "CARTEL4"})
     EXPECT_NE(xb::functions().find(n), nullptr) << n;
 }
 

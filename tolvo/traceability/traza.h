@@ -37,6 +37,11 @@ bool DESDO_TZ(std::string LAST_COD, bool TEC);
 bool SE_TRAZA();
 // The current PRODUCTO's bar code: CODPROD when it has 8 digits or more, else CODVAR.
 xb::Value GET_BEST_BAR();
+// The capture dialog: scanned code parsed silently (small form for a missing lot or
+// expiry), anything else the manual form.
+void GET_TRAZA(std::string LAST_COD, bool CARTEL_4);
+// WHEN of the manual form's fields: the hint box in the colour of field CUAL.
+bool CARTEL4(std::string CUAL);
 
 namespace traza {
 // The scanner's group separator made one "@": "<GS>" and doubled "@@" read as "@".
