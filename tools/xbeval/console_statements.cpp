@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "pel2tro2/register.h"
+#include "tolvo/products/products.h"
 #include "tolvo/base/base.h"
 #include "tools/xbeval/parse.h"
 #include "tools/xbeval/prompt.h"
@@ -101,6 +102,7 @@ SessionBackend& startSession() {
   tolvo::declareHostVars();
   tolvo::registerBaseRoutines();
   pel2tro2::registerExportRoutines();
+  tolvo::registerProductRoutines();
   registerMissing("MEMOREAD", memoread);
   // The keyboard buffer as KEYBOARD left it: INKEY() takes a key without waiting.
   registerMissing("INKEY", [](std::span<xb::Value>) {
