@@ -2,59 +2,68 @@
 #include <string_view>
 
 #include "tolvo/base/box.h"
+#include "tolvo/base/form.h"
 #include "tolvo/base/con.h"
-#include "tolvo/base/fecha.h"
 #include "tolvo/base/host.h"
 #include "tolvo/base/str_0.h"
 #include "tolvo/traceability/traza.h"
 #include "xbase/core/text.h"
 #include "xbase/expr/memvar.h"
 #include "xbase/platform/callstack.h"
-#include "xbase/table/workarea.h"
-#include "xbase/ui/read.h"
 
 namespace tolvo {
 
 namespace {
 
-constexpr std::string_view kColorForm = "w+/r";
 constexpr int kKeyGs = 29;  // the group separator a bar-code scanner sends between elements
 
-// The region the forms take (saved and restored whole), the box of the fields and the
-// box of the hints below it.
+// The region the forms save and restore whole, the box of the fields and, below it, the
+// box of the hints.
 constexpr Box kRegion{8, 10, 21, 70};
 constexpr Box kCajaForm{8, 10, 17, 70};
 constexpr Box kCajaPista{18, 10, 21, 70};
-constexpr int kLabelCol = 12, kFieldCol = 35;
+constexpr int kFieldCol = 35;  // one column after the labels of 22 that start at column 12
 
-// One line of a form: a label (and the text after it) in its colour, and the field at
-// column 35 when the line has one. A null colour is the form colour.
-struct LineaForm {
-  int row;
-  const char* label;
-  const char* color;
-  const char* var;      // host variable the field edits; null: a line without a field
-  const char* picture;
-  enum Check { Ninguno, Vence, NoVacio, Desdo } valid;
-  const char* when;     // CARTEL4's field number, null: none
+// The expiry may be left empty; a date must not be before the business date.
+constexpr std::string_view kVenceValido = "EMPTY(TRAZA_VE) .OR. TRAZA_VE >= DATE1()";
+
+// Both forms open with the warning in the frame and the pack's GTIN with the product's
+// description.
+//
+// The lot-and-expiry form, for a scan that lacked one of them: the code and the serial are
+// shown, not edited.
+constexpr FormItem kLoteVence[] = {
+    {.row = 8, .col = at(29), .label = " MUCHA ATENCION!!! ", .colour = "gr+/r"},
+    {.row = 10, .col = at(12), .label = "GTIN (01) ", .colour = "bg+/r",
+     .shows = "TRAZA_CB + \" - \" + PRODUCTO->DESCRIP"},
+    {.row = 12, .col = at(12), .label = "C\xA2" "digo de Trazabilidad ", .colour = "r+/n",
+     .shows = "ALLTRIM(TRAZA_TZ)"},
+    {.row = 13, .col = at(12), .label = "N\xA3mero de Serie   (21) ", .colour = "gr+/n",
+     .shows = "ALLTRIM(TRAZA_SE)"},
+    {.row = 14, .col = at(12), .label = "N\xA3mero de Lote    (10)", .var = "TRAZA_LO", .fieldCol = kFieldCol},
+    {.row = 15, .col = at(12), .label = "Fecha Vencimiento (17)", .var = "TRAZA_VE", .valid = kVenceValido,
+     .fieldCol = kFieldCol},
 };
 
-// The lot-and-expiry form, for a scan that lacked one of them. Rows 12 and 13 carry the
-// scanned code and serial after their labels.
-constexpr LineaForm kFormLoteVence[] = {
-    {12, "C\xA2" "digo de Trazabilidad ", "r+/n", nullptr, nullptr, LineaForm::Ninguno, nullptr},
-    {13, "N\xA3mero de Serie   (21) ", "gr+/n", nullptr, nullptr, LineaForm::Ninguno, nullptr},
-    {14, "N\xA3mero de Lote    (10)", nullptr, "TRAZA_LO", "", LineaForm::Ninguno, nullptr},
-    {15, "Fecha Vencimiento (17)", nullptr, "TRAZA_VE", "", LineaForm::Vence, nullptr},
+// The manual form: a code scanned into its first field is parsed when the field is left,
+// and the parser types serial, lot and expiry into the fields that follow.
+constexpr FormItem kManual[] = {
+    {.row = 8, .col = at(29), .label = " MUCHA ATENCION!!! ", .colour = "gr+/r"},
+    {.row = 10, .col = at(12), .label = "GTIN (01) ", .colour = "bg+/r",
+     .shows = "TRAZA_CB + \" - \" + PRODUCTO->DESCRIP"},
+    {.row = 12, .col = at(12), .label = "C\xA2" "digo de Trazabilidad", .var = "TRAZA_TZ", .picture = "@S30",
+     .valid = "DESDO_TZ(TRAZA_TZ, .T.)", .when = "CARTEL4(\"1\")", .fieldCol = kFieldCol},
+    {.row = 13, .col = at(12), .label = "N\xA3mero de Serie   (21)", .colour = "gr+/n", .var = "TRAZA_SE",
+     .valid = "!EMPTY(TRAZA_SE)", .when = "CARTEL4(\"2\")", .fieldCol = kFieldCol},
+    {.row = 14, .col = at(12), .label = "N\xA3mero de Lote    (10)", .var = "TRAZA_LO",
+     .when = "CARTEL4(\"3\")", .fieldCol = kFieldCol},
+    {.row = 15, .col = at(12), .label = "Fecha Vencimiento (17)", .var = "TRAZA_VE", .valid = kVenceValido,
+     .when = "CARTEL4(\"4\")", .fieldCol = kFieldCol},
 };
 
-// The manual form: the code scanned into its first field fills the other three.
-constexpr LineaForm kFormManual[] = {
-    {12, "C\xA2" "digo de Trazabilidad", nullptr, "TRAZA_TZ", "@S30", LineaForm::Desdo, "1"},
-    {13, "N\xA3mero de Serie   (21)", "gr+/n", "TRAZA_SE", "", LineaForm::NoVacio, "2"},
-    {14, "N\xA3mero de Lote    (10)", nullptr, "TRAZA_LO", "", LineaForm::Ninguno, "3"},
-    {15, "Fecha Vencimiento (17)", nullptr, "TRAZA_VE", "", LineaForm::Vence, "4"},
-};
+constexpr std::string_view kColorForm = "w+/r";
+constexpr Form kFormLoteVence{.items = kLoteVence, .colour = kColorForm, .saved = kRegion, .frame = kCajaForm};
+constexpr Form kFormManual{.items = kManual, .colour = kColorForm, .saved = kRegion, .frame = kCajaForm};
 
 // CARTEL4: the hint box takes the colour of the field being entered.
 struct ColorPista {
@@ -68,60 +77,21 @@ std::string textoDe(const HostVar& v) {
   return x.isText() ? x.str : std::string();
 }
 
-// The expiry may be left empty; a date must not be past the business date.
-bool venceValido() {
-  const xb::Value ve = host().TRAZA_VE.get();
-  if (!ve.isDate() || ve.jd == 0) return true;
-  return ve.jd >= DATE1().jd;
-}
-
-xb::ui::Condition validDe(LineaForm::Check c) {
-  switch (c) {
-    case LineaForm::Vence:
-      return xb::ui::Condition([] { return venceValido(); });
-    case LineaForm::NoVacio:
-      return xb::ui::Condition([] { return !xb::alltrimView(textoDe(host().TRAZA_SE)).empty(); });
-    case LineaForm::Desdo:
-      // The parser types the rest of the form; the field accepts whatever was entered.
-      return xb::ui::Condition([] { return DESDO_TZ(textoDe(host().TRAZA_TZ), true); });
-    case LineaForm::Ninguno:
-      break;
-  }
-  return {};
-}
-
-// Draws a form in the saved region, reads its fields, restores the region and sets the
-// colour scheme's normal colour again.
-template <std::size_t N>
-void leerForm(const LineaForm (&lineas)[N], bool conTextoTras) {
-  const Host& h = host();
-  OpenBox caja(kRegion);
-  caja.setColourBack(h.NORMAL.text());
-  caja.draw(kColorForm, kCajaForm);
-  con::say(8, 29, " MUCHA ATENCION!!! ", "gr+/r");
-  const xb::Value descrip = xb::area("PRODUCTO").get("DESCRIP");
-  con::say(10, kLabelCol, "GTIN (01) " + textoDe(h.TRAZA_CB) + " - " + (descrip.isText() ? descrip.str : ""),
-           "bg+/r");
-  for (const LineaForm& l : lineas) {
-    std::string texto = l.label;
-    if (conTextoTras && !l.var) {
-      // The scanned code and serial are shown, not edited.
-      texto += xb::alltrim(textoDe(l.row == 12 ? h.TRAZA_TZ : h.TRAZA_SE));
-    }
-    if (l.color) con::say(l.row, kLabelCol, texto, l.color);
-    else con::say(l.row, kLabelCol, texto);
-    if (!l.var) continue;
-    xb::ui::Condition when;
-    if (l.when) {
-      const std::string cual = l.when;
-      when = xb::ui::Condition([cual] { return CARTEL4(cual); });
-    }
-    xb::ui::get(l.row, kFieldCol, xb::ui::memvarRef(l.var), l.picture, validDe(l.valid), std::move(when));
-  }
-  xb::ui::read();
+// Reads a form; the region comes back and the scheme's normal colour is set.
+void leerForm(const Form& form) {
+  readForm(form, {"GET_TRAZA", 0});
+  con::setColor(host().NORMAL.text());
 }
 
 }  // namespace
+
+std::span<const FormEntry> traceabilityForms() {
+  static const FormEntry entries[] = {
+      {"GET_TRAZA lote y vencimiento", &kFormLoteVence, nullptr},
+      {"GET_TRAZA manual", &kFormManual, nullptr},
+  };
+  return entries;
+}
 
 bool CARTEL4(std::string CUAL) {
   XB_ROUTINE("CARTEL4");
@@ -162,7 +132,7 @@ void GET_TRAZA(std::string LAST_COD, bool CARTEL_4) {
       h.TRAZA_LO.set(xb::Value::text(traza::pad(textoDe(h.ULT_LOTE), kAnchoLo)));
       const xb::Value ult = h.ULT_VENC.get();
       h.TRAZA_VE.set(xb::Value::date(ult.isDate() ? ult.jd : 0));
-      leerForm(kFormLoteVence, true);
+      leerForm(kFormLoteVence);
       h.ULT_LOTE.set(h.TRAZA_LO.get());
       h.ULT_VENC.set(h.TRAZA_VE.get());
     }
@@ -173,7 +143,7 @@ void GET_TRAZA(std::string LAST_COD, bool CARTEL_4) {
     h.TRAZA_LO.set(xb::Value::text(std::string(kAnchoLo, ' ')));
     h.TRAZA_VE.set(xb::Value::date(0));
     con::setKeyRoutine(kKeyGs, "PUT_ARROBA");
-    leerForm(kFormManual, false);
+    leerForm(kFormManual);
     // Unbound, not given back: the capture owns the separator key while it reads.
     con::setKeyRoutine(kKeyGs, "");
   }

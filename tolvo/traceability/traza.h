@@ -4,9 +4,11 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "tolvo/base/form.h"
 #include "xbase/core/value.h"
 
 namespace tolvo {
@@ -52,6 +54,9 @@ bool pareceGs1(std::string_view cod);
 // S cut or padded with blanks to N.
 std::string pad(std::string_view s, std::size_t n);
 }  // namespace traza
+
+// The dialog's forms, for the tests that walk every form of the programs.
+std::span<const FormEntry> traceabilityForms();
 
 // Registers the routines above under their names for expression strings.
 void registerTraceabilityRoutines();
