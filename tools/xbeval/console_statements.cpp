@@ -5,6 +5,7 @@
 
 #include "pel2tro2/register.h"
 #include "tolvo/base/base.h"
+#include "tolvo/customers/customers.h"
 #include "tools/xbeval/parse.h"
 #include "tools/xbeval/prompt.h"
 #include "xbase/core/error.h"
@@ -100,6 +101,7 @@ SessionBackend& startSession() {
   xb::initTableLayer();
   tolvo::declareHostVars();
   tolvo::registerBaseRoutines();
+  tolvo::registerCustomerRoutines();
   pel2tro2::registerExportRoutines();
   registerMissing("MEMOREAD", memoread);
   // The keyboard buffer as KEYBOARD left it: INKEY() takes a key without waiting.
