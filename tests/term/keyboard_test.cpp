@@ -2,8 +2,12 @@
 #include <chrono>
 #include <cstdio>
 
+#include <deque>
+
 #include "fixture.h"
 #include "tsv.h"
+#include "xbase/expr/expr.h"
+#include "xbase/expr/functions.h"
 #include "xbase/platform/callstack.h"
 
 using namespace xb;
@@ -160,6 +164,125 @@ TEST_F(KeyboardTest, HotKeyMayRebindItself) {
   EXPECT_TRUE(con().keys().runHotKey(key::F5));
   EXPECT_FALSE(con().keys().runHotKey(key::F5));
   EXPECT_EQ(runs, 1);
+}
+
+TEST_F(KeyboardTest, HotKeysBoundByNameCallTheRoutineWithTheWaitStatesArguments) {
+  std::vector<std::string> calls;
+  registerFunction("LAB8", [&](std::span<Value> a) {
+    std::string c = "LAB8(";
+    for (const Value& v : a) c += (c.back() == '(' ? "" : ",") + Console::valueText(v);
+    calls.push_back(c + ")");
+    return Value();
+  });
+  con().keys().setKey(key::F1, term::HotKey::routine(" lab8 "));
+  EXPECT_EQ(con().keys().getKey(key::F1).routineName(), "LAB8");
+  {
+    XB_ROUTINE("PANZA5");
+    setProcLine(40);
+    EXPECT_TRUE(con().keys().runHotKey(key::F1, "CALLE2"));
+  }
+  con().keys().getKey(key::F1).runBare();  // as MEMOEDIT runs its hot keys
+  EXPECT_EQ(calls, (std::vector<std::string>{"LAB8(PANZA5,        40,CALLE2)", "LAB8()"}));
+
+  // The name is looked up when the key is pressed: bound before its routine exists is fine,
+  // pressed while it still does not is the engine's undefined-function error.
+  con().keys().setKey(key::F12, term::HotKey::routine("MIRA_MEMO"));
+  try {
+    con().keys().runHotKey(key::F12);
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.subCode, 1001);
+    EXPECT_EQ(e.operation, "MIRA_MEMO");
+  }
+
+  // The whole set is saved and given back, names and blocks alike.
+  con().keys().setKey(key::F3, [](const std::string&, int, const std::string&) {});
+  const term::HotKeys saved = con().keys().saveSetKeys();
+  con().keys().setKey(key::F1, {});
+  con().keys().setKey(key::F3, term::HotKey::routine("LAB8"));
+  con().keys().setKey(29, term::HotKey::routine("PUT_ARROBA"));
+  con().keys().restSetKeys(saved);
+  EXPECT_EQ(con().keys().getKey(key::F1).routineName(), "LAB8");
+  EXPECT_EQ(con().keys().getKey(key::F12).routineName(), "MIRA_MEMO");
+  EXPECT_TRUE(static_cast<bool>(con().keys().getKey(key::F3)));
+  EXPECT_EQ(con().keys().getKey(key::F3).routineName(), "");
+  EXPECT_FALSE(static_cast<bool>(con().keys().getKey(29)));
+}
+
+TEST_F(KeyboardTest, SetKeyInExpressionStringsBindsAndReadsBack) {
+  term::registerKeyFunctions();
+  registerFunction("LAB8", [](std::span<Value>) { return Value(); });
+  registerFunction("PUT_ARROBA", [](std::span<Value>) { return Value::logical(true); });
+  con().keys().setKey(key::F3, [](const std::string&, int, const std::string&) {});
+  const std::pair<const char*, const char*> cases[] = {
+      {"SETKEY(28)", "NIL"},
+      {"SETKEY(28, 'lab8')", "NIL"},             // the binding before
+      {"SETKEY(28)", "LAB8"},
+      {"SETKEY(28, 'PUT_ARROBA')", "LAB8"},
+      {"SETKEY(28, NIL)", "PUT_ARROBA"},
+      {"SETKEY(28)", "NIL"},
+      {"SETKEY(-2)", ""},                        // a block of the program's own code
+      {"SETKEY('x')", "NIL"},
+      {"SETKEY(28, 'NADA')", "BASE/1001 NADA"},  // a routine that does not exist
+      {"SETKEY(28, 5)", "BASE/1099 SETKEY"},
+      {"SETKEY(28)", "NIL"},                     // the failed calls bound nothing
+  };
+  for (const auto& [text, want] : cases) {
+    SCOPED_TRACE(text);
+    std::string got;
+    try {
+      got = Console::valueText(evalText(text));
+    } catch (const Error& e) {
+      got = e.subsystem + "/" + std::to_string(e.subCode) + " " + e.operation;
+    }
+    EXPECT_EQ(got, want);
+  }
+}
+
+// A terminal that has received a whole burst (a scanner's code) before the program reads:
+// every read, a poll too, finds the next key at once.
+class BurstBackend : public term::HeadlessBackend {
+ public:
+  std::optional<int> readEvent(int) override {
+    if (burst.empty()) return std::nullopt;
+    int k = burst.front();
+    burst.pop_front();
+    return k;
+  }
+  std::deque<int> burst;
+};
+
+TEST(KeyboardBurst, StuffingKeepsWhatTheTerminalDeliveredAndTakesBytesAsTheyAre) {
+  resetRuntime();
+  auto owned = std::make_unique<BurstBackend>();
+  BurstBackend& term = *owned;
+  rt().console = std::make_shared<Console>(std::move(owned));
+  Console& con = console();
+  auto drain = [&] {
+    std::string out;
+    while (int k = con.inkey()) out += std::to_string(k) + " ";
+    return out;
+  };
+
+  // Read "0", a hot key stuffs "@" (KEYBOARD empties the program's buffer): the rest of the
+  // code the terminal delivered follows the stuffed key.
+  term.burst = {'0', '1', 29, '2', '3'};
+  EXPECT_EQ(con.inkey(), '0');
+  con.keyboard("X");
+  EXPECT_EQ(drain(), "88 49 29 50 51 ");
+  // A key NEXTKEY() looked at is still the terminal's: CLEAR TYPEAHEAD and the stuffers
+  // leave it where it was.
+  term.burst = {'4', '5'};
+  EXPECT_EQ(con.nextKey(), '4');
+  con.clearTypeahead();
+  con.keys().stuff(std::vector<int>{key::Home, ';'});
+  EXPECT_EQ(drain(), "1 59 52 53 ");
+  // Text stuffed for a field: bytes 0..255 as they are (0xD7 is a letter, not F12 = -41),
+  // a ";" stays a semicolon; each stuffing empties the buffer first.
+  con.keyboard("zz");
+  con.keys().stuffText("A;\xD7\xA5");
+  EXPECT_EQ(drain(), "65 59 215 165 ");
+  resetRuntime();
 }
 
 TEST_F(KeyboardTest, ScriptedKeysArriveOnlyWhileTheProgramWaits) {

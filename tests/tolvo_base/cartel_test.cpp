@@ -142,5 +142,23 @@ TEST_F(CartelTest, QuestionFromAHotKeyKeepsTheRunningEntry) {
   EXPECT_EQ(xb::memvars().find("DOS")->str, "xyz");
 }
 
+// A box that an error leaves is closed on the way out: the colour and the cells under it come
+// back, so the error report does not stand over a dead box.
+TEST_F(CartelTest, ErrorInsideABoxLeavesNothingBehind) {
+  xb::console().setColor("w+/b");
+  xb::console().say(12, 30, "debajo");
+  const std::string before = xb::console().saveScreen();
+  keys->type({'7', 13});
+  EXPECT_THROW(CARTEL_1G("Vendedor:", N(0), "12", "@Z 999", "no_existe(es_ok)"), xb::Error);
+  EXPECT_NE(keys->seenWith(12, "Vendedor:"), nullptr);
+  EXPECT_EQ(outsideScoreboard(xb::console().saveScreen()), outsideScoreboard(before));
+  EXPECT_EQ(xb::console().attr(), 0x1Fu);
+
+  host().NORMAL.set(N(7));  // not a colour: the flash notice fails after drawing its box
+  EXPECT_THROW(CARTEL_0("guardado"), xb::Error);
+  EXPECT_EQ(outsideScoreboard(xb::console().saveScreen()), outsideScoreboard(before));
+  EXPECT_EQ(xb::console().attr(), 0x1Fu);
+}
+
 }  // namespace
 }  // namespace tolvo::test

@@ -7,6 +7,7 @@
 
 #include "fixture.h"
 #include "tolvo/base/base.h"
+#include "tolvo/base/con.h"
 #include "xbase/expr/memvar.h"
 #include "xbase/term/console.h"
 #include "xbase/ui/read.h"
@@ -114,6 +115,28 @@ TEST_F(ConsolaTest, StuffersReplacePendingKeys) {
   EXPECT_EQ(xb::console().inkey(), '@');
 }
 
+TEST_F(ConsolaTest, AScannedCodeTypesItsGroupSeparatorThroughTheKeyBoundByName) {
+  // The capture binds key 29 (the scanner's group separator) to PUT_ARROBA by name; the
+  // scanner's code arrives in one burst, and the "@" the routine stuffs lands between the
+  // element it ends and the rest of the code, which stays pending.
+  xb::memvars().makePublic("CODIGO", T(std::string(20, ' ').c_str()));
+  con::setKeyRoutine(29, "put_arroba");
+  EXPECT_EQ(con::keyRoutine(29), "PUT_ARROBA");
+  xb::ui::get(5, 5, xb::ui::memvarRef("CODIGO"));
+  keys->type({'1', '0', 'A', 'B', 29, '1', '7', 13});
+  xb::ui::read();
+  EXPECT_EQ(xb::memvars().find("CODIGO")->str, "10AB@17             ");
+
+  // A screen that rebinds keys gives the caller's set back as it was.
+  const con::SavedKeys saved = con::saveKeys();
+  con::setKeyRoutine(29, "");
+  con::setKeyRoutine(28, "LAB8");
+  EXPECT_EQ(con::keyRoutine(29), "");
+  con::restoreKeys(saved);
+  EXPECT_EQ(con::keyRoutine(29), "PUT_ARROBA");
+  EXPECT_EQ(con::keyRoutine(28), "");
+}
+
 TEST_F(ConsolaTest, CopyAndPasteThroughTheClipboard) {
   xb::memvars().makePublic("CAMPO", T(" abc  "));
   xb::console().keys().setKey(-1, [](const std::string&, int, const std::string&) { PUT_COPY(); });
@@ -124,11 +147,13 @@ TEST_F(ConsolaTest, CopyAndPasteThroughTheClipboard) {
   ASSERT_FALSE(keys->tones.empty());
   EXPECT_EQ(keys->tones.back().freq, 1000);
 
-  rec->clip = "12";
+  // Pasted text is typed as it is: a semicolon is no Enter, an accented letter no F-key.
+  rec->clip = "1;\xD7";
   xb::console().keyboard("z");
   PUT_PASTE();
   EXPECT_EQ(xb::console().inkey(), '1');
-  EXPECT_EQ(xb::console().inkey(), '2');
+  EXPECT_EQ(xb::console().inkey(), ';');
+  EXPECT_EQ(xb::console().inkey(), 0xD7);
   EXPECT_EQ(keys->tones.back().freq, 3000);
 }
 

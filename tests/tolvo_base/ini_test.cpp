@@ -4,6 +4,8 @@
 #include "fixture.h"
 #include "tolvo/base/base.h"
 #include "xbase/core/runtime.h"
+#include "xbase/core/transform.h"
+#include "xbase/expr/expr.h"
 #include "xbase/table/workarea.h"
 
 namespace tolvo::test {
@@ -54,6 +56,36 @@ TEST_F(IniTest, ReadsTrimmedValuesByCaseBlindNameAndPoint) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(GET_INI(c.cual, c.pto, std::string(c.defa)), c.want) << c.cual << "/" << c.pto;
+}
+
+// From an expression string the default comes back exactly as passed, whatever its type:
+// a number at its own width, a date as the date. A found value is always the trimmed text.
+TEST_F(IniTest, DefaultOfAnyTypeComesBackAsPassed) {
+  struct Case {
+    const char* expr;
+    const char* want;  // VALTYPE, then the value as the console shows it
+  } cases[] = {
+      {"GET_INI('x', '0', 5)", "N         5"},
+      {"GET_INI('x', '0', VAL('00012'))", "N   12"},
+      {"GET_INI('x', '0', 1.50)", "N         1.50"},
+      {"DTOS(GET_INI('x', '0', STOD('20250131')))", "C20250131"},
+      {"GET_INI('x', '0', .T.)", "L.T."},
+      {"GET_INI('x', '0', '     ')", "C     "},
+      {"GET_INI('x', '0')", "C"},
+      {"GET_INI('trova_tira', '0', 5)", "CS"},
+      {"GET_INI('trova_pvex', '0', 7)", "N         7"},  // blank value: the default
+  };
+  for (bool withTable : {false, true}) {
+    if (withTable) makeIni();
+    for (const Case& c : cases) {
+      const std::string expr = c.expr;
+      if (!withTable && expr.find("trova") != std::string::npos) continue;
+      const xb::Value v = xb::evalText(expr);
+      EXPECT_EQ(std::string(1, v.typeLetter()) + xb::consoleText(v, xb::rt().set), c.want) << expr;
+    }
+  }
+  // The default is the routine's private DEFA while it runs, as passed.
+  EXPECT_EQ(xb::evalText("GET_INI('x', '0', 5) + 1").num, 6);
 }
 
 TEST_F(IniTest, CallerAreaComesBackAndSoftSeekStaysOff) {

@@ -4,6 +4,7 @@
 #include "fixture.h"
 #include "tolvo/base/base.h"
 #include "xbase/core/runtime.h"
+#include "xbase/expr/expr.h"
 #include "xbase/table/workarea.h"
 
 namespace tolvo::test {
@@ -36,6 +37,17 @@ TEST_F(NumerosTest, TakesTheNextNumberAndStoresIt) {
   EXPECT_EQ(xb::workAreas().selectNumber("numeros"), 0);  // closed again
   EXPECT_EQ(GET_NUM("CL"), 1236);
   EXPECT_EQ(stored("CL"), 1236);  // reading changes nothing
+}
+
+// A counter's number is NUCOM's value: STR() of it is as wide as the field (N 8 here),
+// as keys and screens built from it by the suite's programs expect.
+TEST_F(NumerosTest, NumbersKeepTheCounterFieldsWidth) {
+  EXPECT_EQ(xb::evalText("STR(GET_NUM('CL'))").str, "    1234");
+  EXPECT_EQ(xb::evalText("STR(TOMANUM1('CL'))").str, "    1235");
+  EXPECT_EQ(xb::evalText("STR(GET_NUM('ZZ'))").str, "         0");  // no counter: a plain 0
+  makeTable("numeros2", {{"NUCOM", 'N', 6, 0}}, {{N(41)}});
+  EXPECT_EQ(xb::evalText("STR(GET_UT())").str, "    42");
+  EXPECT_EQ(GET_NUM("CL").width, 8);
 }
 
 TEST_F(NumerosTest, AnOpenCounterTableStaysOpenOnTheCounter) {

@@ -66,5 +66,38 @@ TEST_F(RegistryTest, MissingHostVariableIsARuntimeError) {
   EXPECT_EQ(host().ESCAPAR.num(), 27);
 }
 
+// A fresh host's variables have the types and widths its screens and the routines expect:
+// a GET on an entry variable is as wide as the field, and a date stays a date.
+TEST_F(RegistryTest, HostVariablesStartWithTheirTypesAndWidths) {
+  xb::resetRuntime();
+  declareHostVars();
+  struct Case { const char* name; const char* type; int len; };
+  const Case cases[] = {
+      {"CUIT2", "C", 13},    {"COD_PROV2", "C", 6}, {"MATRIC2", "C", 10}, {"NOMB2", "C", 25},
+      {"NOMMED2", "C", 25},  {"CLIN2", "C", 6},     {"SUSU", "C", -1},    {"PERI_2", "C", 6},
+      {"TIPO_FILT", "C", 1}, {"LIQ", "C", 0},       {"TRAZA_TZ", "C", 60}, {"TRAZA_CB", "C", 14},
+      {"TRAZA_SE", "C", 20}, {"TRAZA_LO", "C", 10}, {"ULT_LOTE", "C", 10}, {"TRAZA_VE", "D", -1},
+      {"ULT_VENC", "D", -1}, {"F_PRES_2", "D", -1}, {"TRAZA_OK", "L", -1}, {"MONI", "N", -1},
+      {"FAMIL", "N", -1},    {"LABOS", "N", -1},    {"CODCLI2", "N", -1}};
+  for (const Case& c : cases) {
+    const std::string name = c.name;
+    EXPECT_EQ(xb::evalText("VALTYPE(" + name + ")").str, c.type) << name;
+    if (c.len >= 0) {
+      EXPECT_EQ(xb::evalText("LEN(" + name + ")").num, c.len) << name;
+      EXPECT_TRUE(xb::evalText("EMPTY(" + name + ")").log) << name;
+    }
+  }
+  EXPECT_TRUE(xb::evalText("EMPTY(TRAZA_VE) .AND. DTOS(ULT_VENC) == SPACE(8)").log);
+  EXPECT_EQ(host().SUSU.text(), "00");
+  // The typed views refuse a value of the wrong kind rather than leave it behind.
+  host().TRAZA_VE = xb::Value::date(2460000);
+  EXPECT_EQ(host().TRAZA_VE.date().jd, 2460000);
+  EXPECT_THROW(host().TRAZA_VE = xb::Value::text("01/01/25"), xb::Error);
+  host().TRAZA_OK = true;
+  EXPECT_TRUE(xb::evalText("TRAZA_OK").log);
+  xb::evalText("TRAZA_OK := 'S'");
+  EXPECT_THROW(host().TRAZA_OK.flag(), xb::Error);
+}
+
 }  // namespace
 }  // namespace tolvo::test

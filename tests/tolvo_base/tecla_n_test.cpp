@@ -162,6 +162,15 @@ TEST_F(AltcTest, TwoShutdownsInANewLog) {
   EXPECT_TRUE(std::regex_match(text, shape)) << text;
 }
 
+TEST_F(AltcTest, ShutdownFromAWaitingBoxLeavesTheScreenCleared) {
+  xb::console().say(12, 6, "fondo");
+  keys->type({302, 's'});
+  EXPECT_THROW(CARTEL_3("a", "b", "c"), plat::ProgramEnd);
+  // The box does not put back what it covered over the screen the shutdown cleared.
+  EXPECT_EQ(rowText(12), std::string(80, ' '));
+  EXPECT_EQ(rowText(11), std::string(80, ' '));
+}
+
 TEST_F(AltcTest, ExportProgramHasNoOperatorToAsk) {
   xb::resetRuntime();  // the export program declares no host variables
   keys = nullptr;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "tolvo/base/box.h"
 #include "tolvo/base/cartel.h"
 #include "tolvo/base/con.h"
 #include "tolvo/base/consola.h"
@@ -29,6 +30,15 @@ constexpr int kPasswordChangeTask = 109;
 constexpr int kKeyClearingTask = 47;
 constexpr int kPercentKey = 37;  // '%' ends operator-number entries like Enter
 constexpr const char* kCrcMessage = "Lo Siento, Existen Problemas De CRC En El Registro!!!";
+
+// The dialogs' boxes. The operator box serves the "Inexistente!!!" notice and the operator
+// entry; the log-in password box stands beside it. The task-password dialog covers its
+// region with full blocks and draws a double frame one cell inside.
+constexpr Box kOperatorBox{8, 30, 10, 50};
+constexpr Box kPasswordBox{8, 51, 10, 57};
+constexpr Box kTaskShade{8, 39, 14, 76};
+constexpr Box kTaskBox{9, 40, 13, 75};
+constexpr const char* kDialogColour = "gr+/r";
 
 bool exact() { return xb::rt().set.exact; }
 bool blank(const std::string& s) { return xb::alltrimView(s).empty(); }
@@ -85,13 +95,12 @@ bool scanTask(int task) {
 // The task-password dialog; true when the typed text is the task's or the master password.
 bool askTaskPassword(int task, const std::string& taskName, const std::string& password,
                      const std::string& master) {
-  const std::string screen = con::saveAll();
+  // The dialog leaves the scheme's normal colour in force.
   const std::string normal = host().NORMAL.text();
+  OpenBox screen(wholeScreen(), normal);
   con::setColor("w");
-  con::fill(8, 39, 14, 76, '\xDB');
-  con::setColor(normal);
-  con::clear(9, 40, 13, 75);
-  con::frame(9, 40, 13, 75, true);
+  con::fill(kTaskShade.top, kTaskShade.left, kTaskShade.bottom, kTaskShade.right, '\xDB');
+  screen.draw(normal, kTaskBox, true);
   con::say(9, 48, xb::cp850("« Clave de Acceso  »"), "g+/b");
   const std::string label = std::to_string(task) + " " + taskName;
   con::say(13, 56 - static_cast<int>(label.size() / 2), xb::cp850("« ") + label + xb::cp850(" »"),
@@ -109,7 +118,6 @@ bool askTaskPassword(int task, const std::string& taskName, const std::string& p
     con::inkey(1);
   }
   con::setCursor(0);
-  con::restoreAll(screen);
   return ok;
 }
 
@@ -134,7 +142,7 @@ bool OK_VENDE(std::string QUE, double QUIEN) {
   XB_ROUTINE("OK_VENDE");
   const Host& h = host();
   const std::string colour = con::color();
-  con::setColor("gr+/r");
+  con::setColor(kDialogColour);
   const std::string caller = db::alias();
   db::selectAlias(kOperators);
   const long noted = db::recno();
@@ -152,16 +160,12 @@ bool OK_VENDE(std::string QUE, double QUIEN) {
   };
 
   if (!db::seek(xb::Value::text(key3(QUIEN)))) {
-    const std::string under = con::save(8, 30, 10, 50);
-    con::setColor("gr+/r");
-    con::clear(8, 30, 10, 50);
-    con::frame(8, 30, 10, 50);
+    OpenBox box(kOperatorBox, colour);
+    box.draw(kDialogColour);
     con::say(9, 34, "Inexistente!!!", "r+/r");
     con::tone(1000, 5);
     con::inkey(2);
-    refuse();
-    con::restore(8, 30, 10, 50, under);
-    return false;
+    return refuse();
   }
   const long operatorRecord = db::recno();
 
@@ -185,9 +189,8 @@ bool OK_VENDE(std::string QUE, double QUIEN) {
     return true;
   }
 
-  const std::string under = con::save(8, 51, 10, 57);
-  con::clear(8, 51, 10, 57);
-  con::frame(8, 51, 10, 57);
+  OpenBox box(kPasswordBox, colour);
+  box.draw(kDialogColour);
   con::say(8, 52, "Clave", "g+/r");
   con::say(10, 52, "F1Cam", "bg+/r");
   con::setColor("g+/r");
@@ -196,11 +199,7 @@ bool OK_VENDE(std::string QUE, double QUIEN) {
   con::setEventMask(con::kMaskAll);
   const bool endedWithF1 = con::lastKey() == static_cast<int>(h.F1.num());
 
-  if (xb::upper(xb::alltrim(typed)) != xb::upper(xb::alltrim(stored))) {
-    refuse();
-    con::restore(8, 51, 10, 57, under);
-    return false;
-  }
+  if (xb::upper(xb::alltrim(typed)) != xb::upper(xb::alltrim(stored))) return refuse();
   if (loads) loadOperatorContext();
   db::setFilter("");
   con::setColor(colour);
@@ -208,7 +207,7 @@ bool OK_VENDE(std::string QUE, double QUIEN) {
     changeOwnPassword(operatorRecord);
     con::setColor(colour);
   }
-  con::restore(8, 51, 10, 57, under);
+  box.close();
   db::backTo(caller);
   return true;
 }
@@ -345,19 +344,16 @@ bool TRAE_VDDR(std::optional<std::string> CUAL) {
   }
   con::setKey(kPercentKey, [] { PUT_ENTER(); });
   double entered = 0;
-  const std::string colour = con::color();
-  const std::string under = con::save(8, 30, 10, 50);
-  con::setEventMask(con::kMaskKeyboard);
-  con::setColor("gr+/r");
-  con::clear(8, 30, 10, 50);
-  con::frame(8, 30, 10, 50);
-  con::say(9, 34, salesperson ? "Vendedor" : "Cajero/V");
-  const char* role = salesperson ? "VENDEDOR" : "CAJERO";
-  gr::readNumber(9, 43, entered, 3, "@Z 999", [&] { return OK_VENDE(role, entered); });
-  con::setKey(kPercentKey, {});
-  con::setEventMask(con::kMaskAll);
-  con::setColor(colour);
-  con::restore(8, 30, 10, 50, under);
+  {
+    OpenBox box(kOperatorBox);
+    con::setEventMask(con::kMaskKeyboard);
+    box.draw(kDialogColour);
+    con::say(9, 34, salesperson ? "Vendedor" : "Cajero/V");
+    const char* role = salesperson ? "VENDEDOR" : "CAJERO";
+    gr::readNumber(9, 43, entered, 3, "@Z 999", [&] { return OK_VENDE(role, entered); });
+    con::setKey(kPercentKey, {});
+    con::setEventMask(con::kMaskAll);
+  }
   if (!open) {
     db::selectAlias(kOperators);
     db::close();

@@ -20,6 +20,29 @@ namespace tolvo {
 // others with two decimals.
 xb::Value numberValue(double n);
 
+// A number with the display width and decimals the engine carries along with it. A routine
+// that returns a number read from a field returns it at the field's width (a counter of
+// N 8 prints 8 wide, and STR() of it in a caller's key or screen is 8 wide too); a
+// parameter declared Number receives the caller's value with its width. Width 0 is a
+// computed number: it gets the width numberValue() gives.
+struct Number {
+  double value = 0;
+  int width = 0;
+  int dec = 0;
+
+  Number() = default;
+  Number(double v) : value(v) {}  // NOLINT: a plain double is a computed number
+  Number(double v, int w, int d) : value(v), width(w), dec(d) {}
+  // The number V holds, with its width; a value that is not a number is 0.
+  static Number of(const xb::Value& v) {
+    return v.isNumber() ? Number(v.num, v.width, v.dec) : Number();
+  }
+  operator double() const { return value; }  // NOLINT: C++ callers read the value
+  xb::Value toValue() const {
+    return width > 0 ? xb::Value::number(value, width, dec) : numberValue(value);
+  }
+};
+
 namespace detail {
 
 // Argument I of a call, Nil when the caller did not write it.
@@ -50,6 +73,13 @@ template <> struct ArgOf<double> {
     return v.num;
   }
 };
+template <> struct ArgOf<Number> {
+  static Number get(const xb::Value& v, const char* r, std::size_t i) {
+    if (v.isNil()) return {};
+    if (!v.isNumber()) badArgument(r, i);
+    return Number::of(v);
+  }
+};
 template <> struct ArgOf<int> {
   static int get(const xb::Value& v, const char* r, std::size_t i) {
     return static_cast<int>(std::trunc(ArgOf<double>::get(v, r, i)));
@@ -74,6 +104,7 @@ inline xb::Value toValue(xb::Value v) { return v; }
 inline xb::Value toValue(const std::string& s) { return xb::Value::text(s); }
 inline xb::Value toValue(bool b) { return xb::Value::logical(b); }
 inline xb::Value toValue(double n) { return numberValue(n); }
+inline xb::Value toValue(const Number& n) { return n.toValue(); }
 inline xb::Value toValue(int n) { return xb::Value::integer(n); }
 inline xb::Value toValue(long n) { return xb::Value::integer(n); }
 inline xb::Value toValue(long long n) { return xb::Value::integer(n); }

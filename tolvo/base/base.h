@@ -1,6 +1,7 @@
 // The tools module's base routines, all in one include.
 #pragma once
 #include "tolvo/base/acceso.h"
+#include "tolvo/base/box.h"
 #include "tolvo/base/cartel.h"
 #include "tolvo/base/consola.h"
 #include "tolvo/base/fecha.h"

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "tolvo/base/box.h"
 #include "tolvo/base/con.h"
 #include "tolvo/base/getread.h"
 #include "tolvo/base/host.h"
@@ -16,8 +17,15 @@
 namespace tolvo {
 
 namespace {
-// Boxes of one row span columns 5 to 74; CARTEL_1G takes the full width.
-constexpr int kBoxLeft = 5, kBoxRight = 74;
+// The one-row notices span columns 5 to 74, the questions of CARTEL_1G the full width; their
+// rows follow from the row chosen (Box::around).
+constexpr Box kNoticeColumns{0, 5, 0, 74};
+constexpr Box kQuestionColumns{0, 0, 0, 79};
+constexpr Box kAlertBox = kNoticeColumns.around(12);
+// CARTEL_3 saves a wider region than the box it draws, as the suite's own box does: the cells
+// it saves but does not touch come back as they were.
+constexpr Box kWaitSaved{11, 5, 15, 74};
+constexpr Box kWaitBox{11, 10, 15, 70};
 constexpr int kMsgCol = 6;
 constexpr double kMsgCentre = 34;  // MEDIO on 34 from column 6 centres near column 40
 constexpr const char* kCartel1Colour = "gr+/b";
@@ -62,48 +70,46 @@ void CARTEL_1(std::string QUE, std::optional<bool> DEJA, std::optional<std::stri
     }
   }
   const int r = static_cast<int>(h.TEL_1_FILA.num());
-  const std::string colour = con::color();
-  const std::string under = con::save(r - 1, kBoxLeft, r + 1, kBoxRight);
-  h.TEL_1_X.set(xb::Value::text(under));
+  OpenBox box(kNoticeColumns.around(r));
+  h.TEL_1_X.set(xb::Value::text(box.under()));
 
-  con::setColor(kCartel1Colour);
-  con::clear(r - 1, kBoxLeft, r + 1, kBoxRight);
-  con::frame(r - 1, kBoxLeft, r + 1, kBoxRight);
+  box.draw(kCartel1Colour);
   con::say(r, kMsgCol, MEDIO(QUE, kMsgCentre));
-  con::setColor(colour);
+  con::setColor(box.colourBack());  // the notice stands in the caller's colour
 
   if (ruido) con::tone(kClickHz, 1);
-  if (deja) return;
+  if (deja) {
+    box.keep();  // CARTEL_12 or later output removes it
+    return;
+  }
   con::tone(kClickHz, 1);
   con::tone(kClickHz, 1);
   con::setEventMask(con::kMaskKeyboard);
   con::inkey(5);
   con::setEventMask(con::kMaskAll);
-  con::restore(r - 1, kBoxLeft, r + 1, kBoxRight, under);
 }
 
 void CARTEL_12() {
   XB_ROUTINE("CARTEL_12");
   const Host& h = host();
-  const int r = static_cast<int>(h.TEL_1_FILA.num());
+  const Box b = kNoticeColumns.around(static_cast<int>(h.TEL_1_FILA.num()));
   const xb::Value saved = h.TEL_1_X.get();
-  if (saved.isText()) con::restore(r - 1, kBoxLeft, r + 1, kBoxRight, saved.str);
+  if (saved.isText()) con::restore(b.top, b.left, b.bottom, b.right, saved.str);
 }
 
 void CARTEL_0(std::string QUE) {
   XB_ROUTINE("CARTEL_0");
-  const std::string under = con::save(11, kBoxLeft, 13, kBoxRight);
-  con::setColor(kAlertColour);
-  con::clear(11, kBoxLeft, 13, kBoxRight);
-  con::frame(11, kBoxLeft, 13, kBoxRight);
+  OpenBox box(kAlertBox);
+  box.draw(kAlertColour);
   con::say(12, kMsgCol, MEDIO(QUE, kMsgCentre));
-  con::setColor(host().NORMAL.text());
+  // The notice leaves the scheme's normal colour in force, not the caller's.
+  box.setColourBack(host().NORMAL.text());
+  con::setColor(box.colourBack());
   con::tone(kClickHz, 1);
   con::tone(500, 1);
   con::setEventMask(con::kMaskKeyboard);
   con::inkey(1);
   con::setEventMask(con::kMaskAll);
-  con::restore(11, kBoxLeft, 13, kBoxRight, under);
 }
 
 xb::Value CARTEL_1G(std::string QUE, xb::Value RESP, std::optional<std::string> DONDE,
@@ -136,12 +142,8 @@ xb::Value CARTEL_1G(std::string QUE, xb::Value RESP, std::optional<std::string> 
   for (int i = 0; i < 3; ++i) con::tone(kClickHz, 1);
 
   const int curRow = con::row(), curCol = con::col();
-  const std::string colour = con::color();
-  const std::string under = con::save(r - 1, 0, r + 1, 79);
-
-  con::setColor(QUE_CO.value_or(kAlertColour));
-  con::clear(r - 1, 0, r + 1, 79);
-  con::frame(r - 1, 0, r + 1, 79);
+  OpenBox box(kQuestionColumns.around(r));
+  box.draw(QUE_CO.value_or(kAlertColour));
 
   xb::ui::GetListRef setAside;
   const bool nested = gr::countGets() > 0;
@@ -156,8 +158,7 @@ xb::Value CARTEL_1G(std::string QUE, xb::Value RESP, std::optional<std::string> 
   if (nested) gr::restGets(setAside);
 
   set.escape = true;
-  con::setColor(colour);
-  con::restore(r - 1, 0, r + 1, 79, under);
+  box.close();
   con::setPos(curRow, curCol);
 
   const xb::Value answer = *mv.find("ES_OK");
@@ -168,12 +169,9 @@ xb::Value CARTEL_1G(std::string QUE, xb::Value RESP, std::optional<std::string> 
 void CARTEL_3(std::string QUE_1, std::string QUE_2, std::string QUE_3,
               std::optional<std::string> QUE_COLOR, std::optional<int> QUE_TECLA) {
   XB_ROUTINE("CARTEL_3");
-  const std::string colour = con::color();
   con::setCursor(0);
-  const std::string under = con::save(11, kBoxLeft, 15, kBoxRight);
-  con::setColor(QUE_COLOR.value_or(kAlertColour));
-  con::clear(11, 10, 15, 70);
-  con::frame(11, 10, 15, 70);
+  OpenBox box(kWaitSaved);
+  box.draw(QUE_COLOR.value_or(kAlertColour), kWaitBox);
   con::say(12, 11, MEDIO(QUE_1, 30));
   con::say(13, 11, MEDIO(QUE_2, 30));
   con::say(14, 11, MEDIO(QUE_3, 30));
@@ -190,8 +188,7 @@ void CARTEL_3(std::string QUE_1, std::string QUE_2, std::string QUE_3,
       if (k > 0 && k < 1000 && k != con::key::Up && k != con::key::Down) break;
     }
   }
-  con::setColor(colour);
-  con::restore(11, kBoxLeft, 15, kBoxRight, under);
+  box.close();
   con::setCursor(1);
 }
 

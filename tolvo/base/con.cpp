@@ -56,10 +56,8 @@ int setEventMask(int mask) {
   xb::rt().set.eventmask = mask;
   return old;
 }
-void stuff(const std::vector<int>& codes) {
-  c().clearTypeahead();
-  for (int k : codes) c().keyPut(k);
-}
+void stuff(const std::vector<int>& codes) { c().keys().stuff(codes); }
+void stuffText(std::string_view text) { c().keys().stuffText(text); }
 void clearTypeahead() { c().clearTypeahead(); }
 
 bool isColor() {
@@ -90,8 +88,28 @@ void setKey(int code, HotKey action) {
   c().keys().setKey(code, [action](const std::string&, int, const std::string&) { action(); });
 }
 
+void setKeyRoutine(int code, std::string_view routine) {
+  if (xb::alltrimView(routine).empty()) c().keys().setKey(code, {});
+  else c().keys().setKey(code, xb::term::HotKey::routine(routine));
+}
+
+std::string keyRoutine(int code) { return c().keys().getKey(code).routineName(); }
+
+class KeySet {
+ public:
+  explicit KeySet(xb::term::HotKeys keys) : keys(std::move(keys)) {}
+  xb::term::HotKeys keys;
+};
+
+SavedKeys saveKeys() { return std::make_shared<const KeySet>(c().keys().saveSetKeys()); }
+
+void restoreKeys(const SavedKeys& keys) {
+  c().keys().restSetKeys(keys ? keys->keys : xb::term::HotKeys{});
+}
+
 std::string clipboard() { return xb::platform().clipboard().get(); }
 void setClipboard(std::string_view text) { xb::platform().clipboard().set(std::string(text)); }
-void pasteClipboard() { c().keyboard(clipboard()); }
+// Pasted text is typed as it is: a ";" in it stays a semicolon.
+void pasteClipboard() { c().keys().stuffText(clipboard()); }
 
 }  // namespace tolvo::con

@@ -3,6 +3,7 @@
 // SAVESCREEN, INKEY, KEYBOARD, TONE). One place binds them to xbase/term.
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,8 +46,13 @@ int inkey(double seconds, int mask = -1);
 int lastKey();
 void setLastKey(int k);
 int setEventMask(int mask);  // returns the previous one
-// KEYBOARD: empties the buffer, then puts the codes.
+// KEYBOARD: empties the buffer, then puts the codes one by one, as they are. Keys the
+// terminal has delivered and the screen has not read yet (the rest of a scanned code) stay
+// and come after them.
 void stuff(const std::vector<int>& codes);
+// The same with the bytes of a CP850 text as keys (0..255, no ";" for Enter): how a hot key
+// types a code or a name into the active field.
+void stuffText(std::string_view text);
 void clearTypeahead();
 bool isColor();
 // False when no person can answer (the stream backend of an unattended run).
@@ -62,6 +68,18 @@ std::string description();  // the terminal's description ("GUI" in a windowed c
 // Hot keys (SETKEY). An empty action removes the binding.
 using HotKey = std::function<void()>;
 void setKey(int code, HotKey action);
+// Binds CODE to the routine ROUTINE by its name in the function table, as the subsystems
+// hand keys to each other (F1 to "LAB8", F12 to "MIRA_MEMO", 29 to "PUT_ARROBA"): when the
+// key is pressed in a wait state the routine gets the waiting routine's name, its line and
+// the active field's variable name. An empty name removes the binding.
+void setKeyRoutine(int code, std::string_view routine);
+// SETKEY(code) read back: the routine's name, "" when the key is free or runs a C++ action.
+std::string keyRoutine(int code);
+// Every binding at once, to give a caller its own keys back after a screen rebound them.
+class KeySet;
+using SavedKeys = std::shared_ptr<const KeySet>;
+SavedKeys saveKeys();
+void restoreKeys(const SavedKeys& keys);
 
 // Clipboard.
 std::string clipboard();

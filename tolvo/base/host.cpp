@@ -51,6 +51,29 @@ const HostText& HostText::operator=(std::string v) const {
   return *this;
 }
 
+xb::Value HostDate::date() const {
+  const xb::Value& v = ref();
+  if (!v.isDate()) wrongType(name());
+  return v;
+}
+
+const HostDate& HostDate::operator=(xb::Value v) const {
+  if (!v.isDate()) wrongType(name());
+  set(std::move(v));
+  return *this;
+}
+
+bool HostFlag::flag() const {
+  const xb::Value& v = ref();
+  if (!v.isLogical()) wrongType(name());
+  return v.log;
+}
+
+const HostFlag& HostFlag::operator=(bool v) const {
+  set(xb::Value::logical(v));
+  return *this;
+}
+
 std::size_t HostArray::size() const {
   const xb::Value& v = ref();
   if (!v.isArray() || !v.arr) wrongType(name());
@@ -82,6 +105,10 @@ void declareHostVars() {
   };
   auto num = [&](const HostVar& var, double n) { declare(var, numberValue(n)); };
   auto text = [&](const HostVar& var, const char* s) { declare(var, xb::Value::text(s)); };
+  auto blanks = [&](const HostVar& var, std::size_t width) {
+    declare(var, xb::Value::text(std::string(width, ' ')));
+  };
+  auto emptyDate = [&](const HostVar& var) { declare(var, xb::Value::date(0)); };
   auto flag = [&](const HostVar& var) { declare(var, xb::Value::logical(false)); };
 
   num(h.ESCAPAR, 27); num(h.ENTER, 13); num(h.PGUP, 18); num(h.PGDN, 3);
@@ -98,13 +125,24 @@ void declareHostVars() {
   declare(h.DESC, xb::Value::array()); declare(h.CODIG2, xb::Value::array());
   declare(h.CANTID, xb::Value::array());
   num(h.FLUJO2, 1); num(h.TOPEMAX, 0); num(h.CODCLI2, 0);
-  for (const HostVar* v : {&h.COD_PROV2, &h.COS_L_PADR, &h.CUIT2, &h.MATRIC2, &h.SUSU, &h.NOMB2,
-                           &h.NOMMED2, &h.CLIN2, &h.MONI, &h.FAMIL, &h.LABOS, &h.LA_FLA, &h.LIQ,
-                           &h.CUAL, &h.PERI_2, &h.F_PRES_2, &h.TIPO22, &h.TIPO_FILT, &h.NOM_FILT,
-                           &h.QUE_TABX, &h.ANULA_COB2, &h.SOLO_LIQ2, &h.TRAZA_TZ, &h.TRAZA_CB,
-                           &h.TRAZA_SE, &h.TRAZA_LO, &h.TRAZA_VE, &h.TRAZA_OK, &h.ULT_LOTE,
-                           &h.ULT_VENC})
-    flag(*v);
+  // Entry fields: a supplier code as proveenc keeps it, the customer's CUIT with its dashes,
+  // the licence as the prescriber lists key it, names and clinic code as the pick-lists cut
+  // them. The registry name stays empty (no registry) and the plan list's SUSU is "00"
+  // (no plan of another branch is marked suspended).
+  blanks(h.COD_PROV2, 6); text(h.COS_L_PADR, ""); blanks(h.CUIT2, 13); blanks(h.MATRIC2, 10);
+  text(h.SUSU, "00"); blanks(h.NOMB2, 25); blanks(h.NOMMED2, 25); blanks(h.CLIN2, 6);
+  // Pick-list results: the laboratory, family and monodrug numbers; texts the lists build
+  // by trimming or appending start empty; presentation period and date, document type and
+  // filter mode at their fields' widths.
+  num(h.MONI, 0); num(h.FAMIL, 0); num(h.LABOS, 0);
+  text(h.LA_FLA, ""); text(h.LIQ, ""); blanks(h.CUAL, 1); blanks(h.PERI_2, 6);
+  emptyDate(h.F_PRES_2); blanks(h.TIPO22, 2); blanks(h.TIPO_FILT, 1); text(h.NOM_FILT, "");
+  text(h.QUE_TABX, ""); flag(h.ANULA_COB2); flag(h.SOLO_LIQ2);
+  // Traceability: the raw code as the manual form's field holds it, GTIN, serial and lot at
+  // their widths, no expiry; the last lot and expiry offered for the next pack.
+  blanks(h.TRAZA_TZ, 60); blanks(h.TRAZA_CB, 14); blanks(h.TRAZA_SE, 20);
+  blanks(h.TRAZA_LO, 10); emptyDate(h.TRAZA_VE); flag(h.TRAZA_OK);
+  blanks(h.ULT_LOTE, 10); emptyDate(h.ULT_VENC);
 }
 
 }  // namespace tolvo

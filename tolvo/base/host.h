@@ -46,6 +46,21 @@ class HostText : public HostVar {
   const HostText& operator=(std::string v) const;
 };
 
+class HostDate : public HostVar {
+ public:
+  using HostVar::HostVar;
+  xb::Value date() const;  // BASE data-type error when the variable holds no date
+  const HostDate& operator=(xb::Value v) const;  // a date value (the empty date included)
+};
+
+class HostFlag : public HostVar {
+ public:
+  using HostVar::HostVar;
+  bool flag() const;  // BASE data-type error when the variable holds no logical
+  operator bool() const { return flag(); }
+  const HostFlag& operator=(bool v) const;
+};
+
 // An array variable (sale lines). Elements are 1-based, as the host's code indexes them.
 class HostArray : public HostVar {
  public:
@@ -75,26 +90,32 @@ struct Host {
   // Sale lines.
   HostArray DESC{"DESC"}, CODIG2{"CODIG2"}, CANTID{"CANTID"};
   HostNum FLUJO2{"FLUJO2"}, TOPEMAX{"TOPEMAX"};
-  // Entry fields and pick-list results (their types are the host's).
-  HostVar COD_PROV2{"COD_PROV2"}, COS_L_PADR{"COS_L_PADR"}, CUIT2{"CUIT2"}, MATRIC2{"MATRIC2"},
-      SUSU{"SUSU"}, NOMB2{"NOMB2"}, NOMMED2{"NOMMED2"}, CLIN2{"CLIN2"}, MONI{"MONI"},
-      FAMIL{"FAMIL"}, LABOS{"LABOS"}, LA_FLA{"LA_FLA"}, LIQ{"LIQ"}, CUAL{"CUAL"},
-      PERI_2{"PERI_2"}, F_PRES_2{"F_PRES_2"}, TIPO22{"TIPO22"}, TIPO_FILT{"TIPO_FILT"},
-      NOM_FILT{"NOM_FILT"}, QUE_TABX{"QUE_TABX"}, ANULA_COB2{"ANULA_COB2"},
-      SOLO_LIQ2{"SOLO_LIQ2"};
+  // Entry fields and pick-list results, as the sale and back-office screens keep them.
+  HostText COD_PROV2{"COD_PROV2"}, COS_L_PADR{"COS_L_PADR"}, CUIT2{"CUIT2"}, MATRIC2{"MATRIC2"},
+      SUSU{"SUSU"}, NOMB2{"NOMB2"}, NOMMED2{"NOMMED2"}, CLIN2{"CLIN2"}, LA_FLA{"LA_FLA"},
+      LIQ{"LIQ"}, CUAL{"CUAL"}, PERI_2{"PERI_2"}, TIPO22{"TIPO22"}, TIPO_FILT{"TIPO_FILT"},
+      NOM_FILT{"NOM_FILT"}, QUE_TABX{"QUE_TABX"};
+  HostNum MONI{"MONI"}, FAMIL{"FAMIL"}, LABOS{"LABOS"};
+  HostDate F_PRES_2{"F_PRES_2"};
+  HostVar ANULA_COB2{"ANULA_COB2"}, SOLO_LIQ2{"SOLO_LIQ2"};  // the concept's flags as stored
   HostNum CODCLI2{"CODCLI2"};
   // Traceability capture.
-  HostVar TRAZA_TZ{"TRAZA_TZ"}, TRAZA_CB{"TRAZA_CB"}, TRAZA_SE{"TRAZA_SE"}, TRAZA_LO{"TRAZA_LO"},
-      TRAZA_VE{"TRAZA_VE"}, TRAZA_OK{"TRAZA_OK"}, ULT_LOTE{"ULT_LOTE"}, ULT_VENC{"ULT_VENC"};
+  HostText TRAZA_TZ{"TRAZA_TZ"}, TRAZA_CB{"TRAZA_CB"}, TRAZA_SE{"TRAZA_SE"}, TRAZA_LO{"TRAZA_LO"},
+      ULT_LOTE{"ULT_LOTE"};
+  HostDate TRAZA_VE{"TRAZA_VE"}, ULT_VENC{"ULT_VENC"};
+  HostFlag TRAZA_OK{"TRAZA_OK"};
 };
 
 // The views (stateless: every read and write goes to the registry).
 const Host& host();
 
 // Declares, as PUBLIC, every host variable that does not exist yet, with the value a host
-// program starts it with (key codes with their codes, numbers 0, texts "", arrays empty,
-// the entry and traceability fields .F. as a fresh PUBLIC). Variables that exist keep
-// their values. For the suite's C++ hosts and for tests.
+// program starts it with: key codes with their codes, numbers 0, arrays empty, empty dates,
+// and texts blank at the width of the entry field or table field they stand for (CUIT2 13,
+// NOMB2 and NOMMED2 25, CLIN2 6, TRAZA_TZ 60, TRAZA_CB 14, TRAZA_SE 20, TRAZA_LO and
+// ULT_LOTE 10 ...), so that a GET on one shows the field at its width and SUBSTR/LEN read
+// what a host's own declaration gives. Variables that exist keep their values. For the
+// suite's C++ hosts and for tests.
 void declareHostVars();
 
 }  // namespace tolvo

@@ -41,16 +41,16 @@ std::string iniKey(const std::string& CUAL, const std::string& PTO) {
   return key;
 }
 
-std::string GET_INI(std::string CUAL, std::string PTO, std::optional<std::string> DEFA) {
+xb::Value GET_INI(std::string CUAL, std::string PTO, xb::Value DEFA) {
   XB_ROUTINE("GET_INI");
+  if (DEFA.isNil()) DEFA = xb::Value::text("");
   // The parameters are the routine's private variables, visible to what it calls.
   xb::PrivateScope scope;
   xb::Memvars& mv = xb::memvars();
-  const std::string defa = DEFA.value_or("");
   mv.makePrivate("CUAL", xb::Value::text(CUAL));
   mv.makePrivate("PTO", xb::Value::text(PTO));
-  mv.makePrivate("DEFA", xb::Value::text(defa));
-  if (!db::fileExists(kIniFile)) return defa;
+  mv.makePrivate("DEFA", DEFA);
+  if (!db::fileExists(kIniFile)) return DEFA;
 
   bool found = false;
   const std::string caller = openAndSeek(CUAL, PTO, found);
@@ -60,7 +60,11 @@ std::string GET_INI(std::string CUAL, std::string PTO, std::optional<std::string
     if (v.isText()) value = xb::alltrim(v.str);
   }
   closeAndReturn(caller);
-  return value.empty() ? defa : value;
+  return value.empty() ? DEFA : xb::Value::text(std::move(value));
+}
+
+std::string GET_INI(std::string CUAL, std::string PTO, std::optional<std::string> DEFA) {
+  return GET_INI(std::move(CUAL), std::move(PTO), xb::Value::text(DEFA.value_or(""))).str;
 }
 
 void PUT_INI(std::string CUAL, std::string PTO, std::string DEFA) {

@@ -23,9 +23,15 @@ bool findCounter(const std::string& que) {
   return false;
 }
 
-double nucom() {
-  const xb::Value v = db::field("NUCOM");
-  return v.isNumber() ? v.num : 0;
+// NUCOM with the field's width and decimals.
+Number nucom() { return Number::of(db::field("NUCOM")); }
+
+// The next number at the counter's width, stored back into NUCOM.
+Number takeNext() {
+  Number next = nucom();
+  next.value += 1;
+  db::replace("NUCOM", next.toValue());
+  return next;
 }
 
 // After the lock the record is read again: another workstation may have moved the counter
@@ -34,7 +40,7 @@ void reread() { db::goTo(db::recno()); }
 
 }  // namespace
 
-double TOMANUM1(std::string QUE) {
+Number TOMANUM1(std::string QUE) {
   XB_ROUTINE("TOMANUM1");
   const std::string caller = db::alias();
   const int open = db::areaOf(kCounters);
@@ -44,12 +50,11 @@ double TOMANUM1(std::string QUE) {
     db::selectFree();
     db::use(kCounters);
   }
-  double result = 0;
+  Number result;
   if (findCounter(QUE)) {
     RBLOQUEO();
     reread();
-    result = nucom() + 1;
-    db::replace("NUCOM", xb::Value::number(result, 10, 0));
+    result = takeNext();
     db::unlock();
   }
   if (!open) db::close();
@@ -57,18 +62,18 @@ double TOMANUM1(std::string QUE) {
   return result;
 }
 
-double GET_NUM(std::string QUE) {
+Number GET_NUM(std::string QUE) {
   XB_ROUTINE("GET_NUM");
   const std::string caller = db::alias();
   db::selectFree();
   db::use(kCounters);
-  const double result = findCounter(QUE) ? nucom() : 0;
+  const Number result = findCounter(QUE) ? nucom() : Number();
   db::close();
   db::backTo(caller);
   return result;
 }
 
-double GET_UT() {
+Number GET_UT() {
   XB_ROUTINE("GET_UT");
   const std::string caller = db::alias();
   db::selectFree();
@@ -83,8 +88,7 @@ double GET_UT() {
   }
   RBLOQUEO2();
   reread();
-  const double result = nucom() + 1;
-  db::replace("NUCOM", xb::Value::number(result, 10, 0));
+  const Number result = takeNext();
   db::commitAll();
   db::unlock();
   db::close();

@@ -2,14 +2,19 @@
 #pragma once
 #include <string>
 
+#include "tolvo/base/args.h"
+
 namespace tolvo {
+
+// The counters' numbers come back at the width of NUCOM, as the field's value itself
+// would; 0 (a plain number) when there is no counter.
 
 // Next number of counter QUE (stored NUCOM + 1, stored back under a file lock); 0 when
 // numeros has no such counter. A numeros already open stays open on the counter.
-double TOMANUM1(std::string QUE);
+Number TOMANUM1(std::string QUE);
 // Stored number of counter QUE, unchanged; 0 when there is no such counter.
-double GET_NUM(std::string QUE);
+Number GET_NUM(std::string QUE);
 // Next number of the single counter of numeros2 (under a record lock, committed).
-double GET_UT();
+Number GET_UT();
 
 }  // namespace tolvo

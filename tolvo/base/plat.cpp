@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "xbase/core/date.h"
+#include "xbase/core/runtime.h"
 #include "xbase/platform/callstack.h"
 #include "xbase/platform/platform.h"
 #include "xbase/term/console.h"
@@ -89,6 +90,22 @@ ProgramFile programFile() {
   return f;
 }
 
-void endProgram(int code) { throw ProgramEnd{code}; }
+namespace {
+// The mark of a program that is ending, kept with the runtime so that a fresh one (each test)
+// starts without it.
+constexpr std::string_view kEndingMark = "QUIT";
+int endingMark;
+}  // namespace
+
+void endProgram(int code) {
+  xb::rt().lent[std::string(kEndingMark)] = &endingMark;
+  throw ProgramEnd{code};
+}
+
+bool ending() {
+  const auto& lent = xb::rt().lent;
+  const auto it = lent.find(kEndingMark);
+  return it != lent.end() && it->second != nullptr;
+}
 
 }  // namespace tolvo::plat

@@ -30,5 +30,7 @@ struct ProgramEnd {
   int code = 0;
 };
 [[noreturn]] void endProgram(int code);
+// True once endProgram ran: the unwinding that follows is the program's end, not an error.
+bool ending();
 
 }  // namespace tolvo::plat

@@ -9,7 +9,8 @@ void badArgument(const char* routine, std::size_t) { throw xb::argError(1099, ro
 
 void registerBaseRoutines() {
   // Settings and zero-padded text.
-  registerRoutine("GET_INI", &GET_INI);
+  registerRoutine("GET_INI",
+                  static_cast<xb::Value (*)(std::string, std::string, xb::Value)>(&GET_INI));
   registerRoutine("STR_0", static_cast<std::string (*)(xb::Value, int)>(&STR_0));
   // Message boxes.
   registerRoutine("MEDIO", &MEDIO);

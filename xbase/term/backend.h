@@ -46,8 +46,6 @@ class Backend {
 
   // TONE(freq, duration): duration in clock ticks (1/18.2 s).
   virtual void tone(double freq, double ticks) = 0;
-  // CLEAR TYPEAHEAD / KEYBOARD: drop what the user typed ahead (real terminals only).
-  virtual void discardInput() {}
   // The program is ending (or prints its error report): give the terminal back.
   virtual void shutdown() {}
   // Another program uses the terminal for a while (RUN); resume() redraws everything.

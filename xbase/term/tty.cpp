@@ -184,8 +184,6 @@ class TtyBackend : public Backend {
     napms(static_cast<int>(secs * 1000));
   }
 
-  void discardInput() override { flushinp(); }
-
  private:
   static void appendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {

@@ -84,7 +84,7 @@ std::string MemoViewer::run(std::string_view original) {
       return out;
     }
     if (auto fn = con.keys().getKey(k)) {
-      fn({}, 0, {});  // MEMOEDIT passes its hot keys no arguments
+      fn.runBare();  // MEMOEDIT passes its hot keys no arguments
       continue;
     }
     if (total() == 0) continue;

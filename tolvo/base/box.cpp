@@ -1,0 +1,40 @@
+#include "tolvo/base/box.h"
+
+#include "tolvo/base/con.h"
+#include "tolvo/base/plat.h"
+
+namespace tolvo {
+
+Box wholeScreen() { return {0, 0, con::maxRow(), con::maxCol()}; }
+
+OpenBox::OpenBox(Box saved) : OpenBox(saved, con::color()) {}
+
+OpenBox::OpenBox(Box saved, std::string colourBack)
+    : saved_(saved),
+      under_(con::save(saved.top, saved.left, saved.bottom, saved.right)),
+      colour_(std::move(colourBack)) {}
+
+OpenBox::~OpenBox() {
+  if (closed_ || plat::ending()) return;
+  try {
+    close();
+  } catch (...) {
+    // Leaving on an error already under way: the box must not hide it.
+  }
+}
+
+void OpenBox::draw(std::string_view colour, bool twoLines) { draw(colour, saved_, twoLines); }
+
+void OpenBox::draw(std::string_view colour, Box region, bool twoLines) {
+  con::setColor(colour);
+  con::clear(region.top, region.left, region.bottom, region.right);
+  con::frame(region.top, region.left, region.bottom, region.right, twoLines);
+}
+
+void OpenBox::close() {
+  closed_ = true;
+  con::setColor(colour_);
+  if (!keep_) con::restore(saved_.top, saved_.left, saved_.bottom, saved_.right, under_);
+}
+
+}  // namespace tolvo
