@@ -6,6 +6,7 @@
 #include <exception>
 #include <string>
 
+#include "tools/mksuite/productos.h"
 #include "tools/mksuite/suite.h"
 #include "xbase/core/date.h"
 #include "xbase/core/error.h"
@@ -58,6 +59,7 @@ int main(int argc, char** argv) {
     genClaims(ctx);
     genKestrum(ctx);
     genCustomers(ctx);
+    genProductPanel(ctx);
   } catch (const xb::Error& e) {
     std::fprintf(stderr, "mksuite: %s\n", e.reportLine().c_str());
     return 1;

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "pel2tro2/register.h"
+#include "tolvo/products/products.h"
 #include "tolvo/base/base.h"
 #include "tolvo/customers/customers.h"
 #include "tools/xbeval/parse.h"
@@ -103,6 +104,7 @@ SessionBackend& startSession() {
   tolvo::registerBaseRoutines();
   tolvo::registerCustomerRoutines();
   pel2tro2::registerExportRoutines();
+  tolvo::registerProductRoutines();
   registerMissing("MEMOREAD", memoread);
   // The keyboard buffer as KEYBOARD left it: INKEY() takes a key without waiting.
   registerMissing("INKEY", [](std::span<xb::Value>) {
