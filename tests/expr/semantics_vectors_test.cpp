@@ -140,6 +140,30 @@ TEST_F(Vectors, TransformPictures) {
   }
 }
 
+// A value held just below a half in binary (9.995 is 9.99499999...) rounds up in ROUND,
+// STR and TRANSFORM alike, as the engine's binary rounding does; its neighbours that are
+// clearly below or above the half go their own way.
+TEST_F(Vectors, HalfwayValuesRoundAlikeEverywhere) {
+  struct Case {
+    const char* value;
+    const char* round;      // STR(ROUND(value, 2), 10, 2)
+    const char* str;        // STR(value, 5, 2)
+    const char* transform;  // TRANSFORM(value, "99.99")
+  } cases[] = {
+      {"9.995", "     10.00", "10.00", "10.00"},   {"-9.995", "    -10.00", "*****", "**.**"},
+      {"9.985", "      9.99", " 9.99", " 9.99"},   {"9.975", "      9.98", " 9.98", " 9.98"},
+      {"9.9949", "      9.99", " 9.99", " 9.99"},  {"9.9951", "     10.00", "10.00", "10.00"},
+      {"8.995", "      9.00", " 9.00", " 9.00"},   {"0.995", "      1.00", " 1.00", " 1.00"},
+      {"1.005", "      1.01", " 1.01", " 1.01"},   {"2.675", "      2.68", " 2.68", " 2.68"},
+  };
+  for (const Case& c : cases) {
+    const std::string v = c.value;
+    EXPECT_EQ(eval("STR(ROUND(" + v + ", 2), 10, 2)").str, c.round) << v;
+    EXPECT_EQ(eval("STR(" + v + ", 5, 2)").str, c.str) << v;
+    EXPECT_EQ(eval("TRANSFORM(" + v + ", '99.99')").str, c.transform) << v;
+  }
+}
+
 // The error stream text of the default handler, for the errors an expression raises.
 TEST_F(Vectors, ErrorReportOfExpressionErrors) {
   const std::map<std::string, std::string> expressions = {

@@ -57,6 +57,7 @@ int main(int argc, char** argv) {
     genPurchases(ctx);
     genClaims(ctx);
     genKestrum(ctx);
+    genCustomers(ctx);
   } catch (const xb::Error& e) {
     std::fprintf(stderr, "mksuite: %s\n", e.reportLine().c_str());
     return 1;

@@ -102,6 +102,14 @@ void genClaims(Context& ctx);      // presenca, presitem
 void genKestrum(Context& ctx);     // rows of trova__x (codes when ctx.kestrum)
 void genInterface(Context& ctx);   // trova_0 .. trova_7 and trova__x, empty (interface_tables.cpp)
 
+// The customer register's tables (customers.cpp): reg_afi's structure, the fields of one
+// customer that the export does not read (drawn from a generator of their own), its eight
+// bags; and genCustomers, run after the others: calles, acceso, acceso2 and fecha.
+const Structure& customerStructure();
+void customerDetails(Context& ctx, TableWriter& t, const Customer& c);
+void customerBags(Context& ctx);
+void genCustomers(Context& ctx);
+
 // Structures of the sale tables compenca, compitem, pagos and log_zeta, and their bags
 // (sales.cpp): tests build hand-made sales with them.
 const Structure& salesStructure(const std::string& table);

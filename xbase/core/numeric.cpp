@@ -18,64 +18,29 @@ double pow10(int n) {
   return std::pow(10.0, n);
 }
 
-// Decimal digits of |value| rounded half away from zero to DEC places, as an integer
-// string without leading zeros ("" for zero): the number is first written with 16
-// significant digits (correctly rounded), which is how the engine's own conversion sees a
-// double (so 1.005 rounds to 1.01 and 2.675 to 2.68), then rounded in decimal.
-// Integral values are taken with all their digits.
-std::string roundedDigits(double a, int dec) {
-  char buf[400];
-  std::string digs;
-  if (std::trunc(a) == a) {
-    if (a < 9007199254740992.0) {
-      unsigned long long n = static_cast<unsigned long long>(a);
-      auto r = std::to_chars(buf, buf + sizeof buf, n);
-      digs.assign(buf, r.ptr);
-    } else {
-      int len = std::snprintf(buf, sizeof buf, "%.0f", a);
-      digs.assign(buf, len);
-    }
-    if (digs == "0") digs.clear();
-    if (!digs.empty()) digs.append(static_cast<size_t>(dec), '0');
-    return digs;
-  }
-  auto r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, 15);
-  // buf = d.ddddddddddddddde[+-]XX
-  std::string_view sv(buf, r.ptr - buf);
-  size_t epos = sv.find('e');
-  char mant[16];
-  mant[0] = sv[0];
-  std::memcpy(mant + 1, sv.data() + 2, 15);
-  int exp = 0;
-  std::from_chars(sv.data() + epos + (sv[epos + 1] == '+' ? 2 : 1), sv.data() + sv.size(), exp);
-  long pos = static_cast<long>(exp) + 1 + dec;  // digits kept from the mantissa
-  int next = 0;
-  if (pos <= 0) {
-    next = pos == 0 ? mant[0] - '0' : 0;
-  } else if (pos >= 16) {
-    digs.assign(mant, 16);
-    digs.append(static_cast<size_t>(pos - 16), '0');
-  } else {
-    digs.assign(mant, static_cast<size_t>(pos));
-    next = mant[pos] - '0';
-  }
-  if (next >= 5) {
-    // Carry into the kept digits.
-    int i = static_cast<int>(digs.size()) - 1;
-    while (i >= 0 && digs[i] == '9') digs[i--] = '0';
-    if (i >= 0) ++digs[i];
-    else digs.insert(digs.begin(), '1');
-  }
-  size_t nz = digs.find_first_not_of('0');
-  if (nz == std::string::npos) digs.clear();
-  else if (nz > 0) digs.erase(0, nz);
-  return digs;
+// The engine rounds in binary floating point, and every number that is rounded goes the
+// same way (ROUND, STR, TRANSFORM, the text of an N field): |value| is scaled by 10^dec
+// (divided by 10^-dec for negative decimals) and by 10, 5 is added, the sum is divided by
+// 10 and nudged up by one unit in the last place of a double (the engine's own correction
+// so that a value such as 9.995, held as 9.99499999999999921..., still rounds up), and the
+// fraction is dropped. The result is the number of units of the last kept decimal.
+// Each step is its own double operation, in this order; nothing may be fused or reordered
+// (the file is compiled without contraction).
+constexpr double kUlpNudge = 1.0000000000000002;
+
+double engineUnits(double a, int dec) {
+  const double p = pow10(dec >= 0 ? dec : -dec);
+  double c = dec >= 0 ? a * p : a / p;
+  c = c * 10.0;
+  c = c + 5.0;
+  c = c / 10.0;
+  c = c * kUlpNudge;
+  return std::trunc(c);
 }
 
-// The same rounding without building the digits, for the common case: |value| scaled by
-// 10^dec stays below 1e9 and is not within 1e-6 of a half, so neither the binary error
-// of the scaling nor the 16-digit view of the value can change which way it rounds.
-// Returns false when the case is not that simple.
+// The same rounding without its arithmetic, for the common case: |value| scaled by 10^dec
+// stays below 1e9 and is not within 1e-6 of a half, so no binary error in the steps above
+// can change which way it goes. Returns false when the case is not that simple.
 bool quickScaled(double a, int dec, double& k) {
   if (dec > 9) return false;
   double y = a * pow10(dec);
@@ -91,23 +56,14 @@ bool quickScaled(double a, int dec, double& k) {
 
 double roundNumber(double value, int dec) {
   if (value == 0.0 || !std::isfinite(value)) return value;
+  // Whole numbers are the engine's integers, which it never rounds to decimals.
   if (dec >= 0 && std::trunc(value) == value) return value;
   if (dec > 300) return value;  // far below any significant digit
   if (dec < -300) return 0.0;
-  if (dec < 0) {
-    double p = pow10(-dec);
-    return roundNumber(value / p, 0) * p;
-  }
+  const double a = std::fabs(value);
   double k;
-  if (quickScaled(std::fabs(value), dec, k)) {
-    double r = k / pow10(dec);
-    return value < 0 ? -r : r;
-  }
-  std::string digs = roundedDigits(std::fabs(value), dec);
-  if (digs.empty()) return 0.0;
-  digs += "e-" + std::to_string(dec);
-  double r = 0;
-  std::from_chars(digs.data(), digs.data() + digs.size(), r, std::chars_format::scientific);
+  if (dec < 0 || !quickScaled(a, dec, k)) k = engineUnits(a, dec);
+  const double r = dec >= 0 ? k / pow10(dec) : k * pow10(-dec);
   return value < 0 ? -r : r;
 }
 
@@ -156,26 +112,40 @@ char* renderNumber(double value, int dec, char* buf, char* end) {
   double a = neg ? -value : value;
   char* p = end;
   double k = 0;
-  if (std::trunc(a) == a && a < 9007199254740992.0) {
-    // Whole numbers (STR(numero,6) in key expressions) need no rounding.
+  if (std::trunc(a) == a) {
+    // Whole numbers (STR(numero,6) in key expressions) are the engine's integers: never
+    // rounded, all their digits written.
     for (int j = 0; j < dec; ++j) *--p = '0';
     if (dec > 0) *--p = '.';
-    p = putScaled(p, static_cast<unsigned long long>(a), 0);
+    if (a < 9007199254740992.0) {
+      p = putScaled(p, static_cast<unsigned long long>(a), 0);
+    } else {
+      char tmp[400];
+      const int len = std::snprintf(tmp, sizeof tmp, "%.0f", a);
+      if (len <= 0 || len >= static_cast<int>(sizeof tmp) || len + dec + 2 >= end - buf) return nullptr;
+      p -= len;
+      std::memcpy(p, tmp, static_cast<size_t>(len));
+    }
     if (neg && a != 0.0) *--p = '-';
   } else if (quickScaled(a, dec, k)) {
     p = putScaled(end, static_cast<unsigned long long>(k), dec);
     if (neg && k != 0.0) *--p = '-';  // a value that rounds to zero has no minus
   } else {
-    std::string digs = roundedDigits(a, dec);
-    bool zero = digs.empty();
-    if (digs.size() < static_cast<size_t>(dec) + 1)
-      digs.insert(0, static_cast<size_t>(dec) + 1 - digs.size(), '0');
-    if (digs.size() + 2 > static_cast<size_t>(end - buf)) return nullptr;
-    size_t intLen = digs.size() - static_cast<size_t>(dec);
-    for (size_t j = digs.size(); j > intLen; --j) *--p = digs[j - 1];
-    if (dec > 0) *--p = '.';
-    for (size_t j = intLen; j > 0; --j) *--p = digs[j - 1];
-    if (neg && !zero) *--p = '-';
+    k = engineUnits(a, dec);
+    if (!std::isfinite(k)) return nullptr;
+    if (k < 1e15 && dec <= 20) {
+      // The units are exact: their digits are the text.
+      p = putScaled(end, static_cast<unsigned long long>(k), dec);
+    } else {
+      // Beyond 15 digits the engine's rounded double is written as it stands.
+      const int room = static_cast<int>(end - buf);
+      char tmp[700];
+      const int len = std::snprintf(tmp, sizeof tmp, "%.*f", dec, k / pow10(dec));
+      if (len <= 0 || len >= room || len >= static_cast<int>(sizeof tmp)) return nullptr;
+      p = end - len;
+      std::memcpy(p, tmp, static_cast<size_t>(len));
+    }
+    if (neg && k != 0.0) *--p = '-';
   }
   return p;
 }

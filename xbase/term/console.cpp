@@ -13,6 +13,7 @@
 #include "xbase/core/error.h"
 #include "xbase/core/numeric.h"
 #include "xbase/core/runtime.h"
+#include "xbase/core/switches.h"
 #include "xbase/core/text.h"
 #include "xbase/platform/platform.h"
 
@@ -526,6 +527,22 @@ std::string Console::screenText() const {
   }
   return out;
 }
+
+namespace {
+// SET(_SET_COLOR) and SET(_SET_CURSOR) are the console's colour and cursor shape.
+constexpr int kSetColor = 15, kSetCursor = 16;
+const bool kSwitchesAdded = [] {
+  addSwitchHandler(kSetColor, [](const Value* v) {
+    if (v && v->isText()) return Value::text(console().setColor(v->str));
+    return Value::text(console().setColor());
+  });
+  addSwitchHandler(kSetCursor, [](const Value* v) {
+    if (v && v->isNumber()) return Value::integer(console().setCursor(static_cast<int>(v->num)));
+    return Value::integer(console().cursor());
+  });
+  return true;
+}();
+}  // namespace
 
 Console& console() {
   auto& slot = rt().console;
