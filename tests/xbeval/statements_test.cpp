@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -304,6 +305,19 @@ TEST_F(Prompt, SnapPrintsTheScreenWhileARoutineWaitsThenTheNextKeyGoesThrough) {
   EXPECT_EQ(row12(snaps[1]), side + std::string(32, ' ') + "Codigo? AB" + std::string(36, ' ') + side +
                                  "\t0:GR+/R 41:N/W 45:GR+/R");
   EXPECT_EQ(run("SCREEN COLOR").find(row12(snaps[1])), std::string::npos) << "the box is gone";
+}
+
+TEST_F(Prompt, RestoreFromReadsAMemoryFile) {
+  std::filesystem::copy_file(XB_TEST_DATA "/table/formats/memvars.mem", "diaria.mem");
+  EXPECT_EQ(run("RESTORE FROM diaria ADDITIVE"), "");
+  EXPECT_EQ(run("NVAL"), "N\t12.50");
+  EXPECT_EQ(run("ESCAPAR"), "N\t        27");  // ADDITIVE keeps the host's variables
+  EXPECT_EQ(run("RESTORE FROM ('DIARIA.MEM')"), "");
+  EXPECT_EQ(run("ESCAPAR"), "E\tBASE/1003  Variable does not exist: ESCAPAR");
+  EXPECT_EQ(run("NNEG"), "N\t        -7");
+  EXPECT_EQ(run("RESTORE FROM nada"), "E\tBASE/2005  Open error: nada.mem (DOS Error 2)");
+  EXPECT_EQ(run("RESTORE diaria"), "E\tBASE/1449  Syntax error: RESTORE");
+  EXPECT_EQ(run("RESTORE FROM diaria SIDEWAYS"), "E\tBASE/1449  Syntax error: RESTORE");
 }
 
 TEST_F(Prompt, MemoreadGivesTheFileWithoutItsEndOfFileByte) {

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "pel2tro2/register.h"
+#include "tolvo/products/products.h"
 #include "tolvo/base/base.h"
 #include "tools/xbeval/key_queue.h"
 #include "tools/xbeval/parse.h"
@@ -12,6 +13,7 @@
 #include "xbase/core/text.h"
 #include "xbase/expr/functions.h"
 #include "xbase/table/commands.h"
+#include "xbase/table/memfile.h"
 #include "xbase/table/path.h"
 #include "xbase/table/workarea.h"
 #include "xbase/term/backend.h"
@@ -48,6 +50,16 @@ std::string keyboard(std::string_view rest) {
   return {};
 }
 
+// RESTORE FROM <file> [ADDITIVE]: without ADDITIVE every public and private variable goes
+// first (the host programs' variables too), as in the engine.
+std::string restoreFrom(std::string_view rest) {
+  std::vector<std::string> w = clauseWords(rest);
+  if (w.size() < 2 || w.size() > 3 || !keywordIs(w[0], "FROM") || (w.size() == 3 && !keywordIs(w[2], "ADDITIVE")))
+    throw xb::syntaxError("RESTORE");
+  xb::restoreMemvars(nameArg(w[1], "RESTORE"), w.size() == 3);
+  return {};
+}
+
 // SCREEN [COLOR]: the console's rows as text, trailing blanks left off; with COLOR each
 // row's colour runs too (see screenDump).
 std::string screen(std::string_view rest) {
@@ -78,6 +90,7 @@ void addConsoleStatements(Evaluator& ev) {
   ev.add({{"ERASE"}, erase});
   ev.add({{"KEYBOARD"}, keyboard});
   ev.add({{"SCREEN"}, screen});
+  ev.add({{"RESTORE"}, restoreFrom});
 }
 
 std::optional<int> SessionBackend::readEvent(int timeoutMs) {
@@ -108,6 +121,7 @@ SessionBackend& startSession() {
   keyQueue().print = nullptr;
   tolvo::registerBaseRoutines();
   pel2tro2::registerExportRoutines();
+  tolvo::registerProductRoutines();
   registerMissing("MEMOREAD", memoread);
   xb::term::registerKeyFunctions();
   // The keyboard buffer as KEYBOARD left it: INKEY() takes a key without waiting.

@@ -9,7 +9,7 @@ namespace xbeval {
 
 // Adds the work-area statements to EV.
 void addTableStatements(Evaluator& ev);
-// Adds COPY FILE, ERASE, KEYBOARD and SCREEN to EV.
+// Adds COPY FILE, ERASE, KEYBOARD, SCREEN and RESTORE FROM to EV.
 void addConsoleStatements(Evaluator& ev);
 // Adds @ SAY/GET, READ, CLEAR GETS, SET KEY and PRESS to EV.
 void addFormStatements(Evaluator& ev);
