@@ -4,8 +4,10 @@
 #include <iterator>
 
 #include "pel2tro2/register.h"
+#include "tolvo/traceability/traza.h"
 #include "tolvo/products/products.h"
 #include "tolvo/base/base.h"
+#include "tolvo/customers/customers.h"
 #include "tools/xbeval/key_queue.h"
 #include "tools/xbeval/parse.h"
 #include "tools/xbeval/prompt.h"
@@ -120,7 +122,9 @@ SessionBackend& startSession() {
   keyQueue().clear();
   keyQueue().print = nullptr;
   tolvo::registerBaseRoutines();
+  tolvo::registerCustomerRoutines();
   pel2tro2::registerExportRoutines();
+  tolvo::registerTraceabilityRoutines();
   tolvo::registerProductRoutines();
   registerMissing("MEMOREAD", memoread);
   xb::term::registerKeyFunctions();
