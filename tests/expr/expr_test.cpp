@@ -329,4 +329,44 @@ TEST(XbevalLines, SwitchesRenderingAndErrors) {
   EXPECT_EQ(ev.line("   "), "");
 }
 
+// SET() reads a switch by the engine's number and, given a value, sets it and gives back
+// the old one; the _SET_ names are constants in strings and at the dot prompt, so a
+// maintainer can check what a routine left behind.
+TEST(SetFunction, ReadsAndSetsSwitchesByTheirNumbers) {
+  xb::resetRuntime();
+  xbeval::Evaluator ev;
+  struct Case {
+    const char* line;
+    const char* want;
+  } cases[] = {
+      {"_SET_EXACT", "N\t         1"},
+      {"_set_softseek", "N\t         9"},
+      {"_SET_DBCODEPAGE", "N\t       117"},
+      {"SET(_SET_EXACT)", "L\t.F."},
+      {"SET(_SET_EXACT, .T.)", "L\t.F."},  // the old value
+      {"SET(_SET_EXACT)", "L\t.T."},
+      {"'abc' = 'ab'", "L\t.F."},          // and the switch acts
+      {"SET(_SET_EXACT, 'off')", "L\t.T."},
+      {"'abc' = 'ab'", "L\t.T."},
+      {"SET SOFTSEEK ON", ""},
+      {"SET(_SET_SOFTSEEK)", "L\t.T."},
+      {"SET(_SET_SOFTSEEK, 5)", "L\t.T."},  // a value of the wrong type changes nothing
+      {"SET(_SET_SOFTSEEK)", "L\t.T."},
+      {"SET(_SET_DELETED, .T.)", "L\t.F."},
+      {"SET(_SET_DECIMALS, 4)", "N\t         2"},
+      {"1/3", "N\t         0.3333"},
+      {"SET(_SET_EPOCH, 1925)", "N\t      1900"},
+      {"SET(_SET_DATEFORMAT)", "C\tmm/dd/yy"},
+      {"SET(_SET_DATEFORMAT, 'dd/mm/yyyy')", "C\tmm/dd/yy"},
+      {"CTOD('31/12/24')", "D\t31/12/2024"},
+      {"SET(_SET_DATEFORMAT, 'yyyy/dd/mm')", "E\tBASE/2020  Argument error: SET"},
+      {"SET(_SET_VIDEOMODE)", "U\tNIL"},  // a switch this runtime does not keep
+      {"SET('x')", "U\tNIL"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ev.line(c.line), c.want) << c.line;
+  EXPECT_TRUE(xb::rt().set.deleted);
+  EXPECT_EQ(xb::rt().set.epoch, 1925);
+  EXPECT_TRUE(xb::rt().set.century);
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "fixture.h"
 #include "tsv.h"
+#include "xbase/core/switches.h"
 
 using namespace xb;
 using xbtest::ConsoleTest;
@@ -52,6 +53,18 @@ TEST_F(ColourTest, SetColorReturnsPreviousAndEmptyRestoresDefault) {
   EXPECT_EQ(con().setColor(), "W+/R,B/W,N/N,N/N,B/W");
   con().setColor("");
   EXPECT_EQ(con().setColor(), "W/N,N/W,N/N,N/N,N/W");
+}
+
+// SET(_SET_COLOR) and SET(_SET_CURSOR) are the console's own colour and cursor shape.
+TEST_F(ColourTest, ColourAndCursorAreSwitchesByNumber) {
+  const xb::Value colour = xb::Value::text("W+/B");
+  EXPECT_EQ(xb::setSwitch(15, &colour).str, "W/N,N/W,N/N,N/N,N/W");
+  EXPECT_EQ(xb::setSwitch(15).str, con().setColor());
+  EXPECT_EQ(con().setColor().substr(0, 5), "W+/B,");
+  const xb::Value none = xb::Value::integer(0);
+  EXPECT_EQ(xb::setSwitch(16, &none).num, 1);
+  EXPECT_EQ(con().cursor(), 0);
+  EXPECT_EQ(xb::setSwitch(16).num, 0);
 }
 
 TEST(ColourParse, ItemsAndOddInput) {

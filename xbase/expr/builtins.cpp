@@ -9,6 +9,7 @@
 #include "xbase/core/error.h"
 #include "xbase/core/numeric.h"
 #include "xbase/core/runtime.h"
+#include "xbase/core/switches.h"
 #include "xbase/core/text.h"
 #include "xbase/core/transform.h"
 #include "xbase/expr/expr.h"
@@ -377,6 +378,17 @@ void fnRound(Args a, Value& out) {
     out = numberResult(r, d);
 }
 
+// SET(n [, value]): a switch by its number; with a second argument that is not Nil it is set
+// too, and the value it had comes back. Nil for an unknown number.
+void fnSet(Args a, Value& out) {
+  if (!isNum(a, 0)) {
+    out = Value::nil();
+    return;
+  }
+  const Value* v = a.size() > 1 && !a[1].isNil() ? &a[1] : nullptr;
+  out = setSwitch(toSmall(a[0].num), v);
+}
+
 void fnMax(Args a, Value& out) {
   if (a.size() < 2) throw fnArg(1093, "MAX");
   if (isNum(a, 0) && isNum(a, 1)) { out = a[0].num >= a[1].num ? a[0] : a[1]; return; }
@@ -614,6 +626,7 @@ const Entry kBuiltins[] = {
     {"TRANSFORM", fnTransform}, {"VALTYPE", fnValType}, {"TYPE", fnType},
     {"ARRAY", fnArray},     {"AADD", fnAadd},         {"ASIZE", fnAsize},
     {"ASCAN", fnAscan},     {"ACOPY", fnAcopy},       {"AFILL", fnAfill},
+    {"SET", fnSet},
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "xbase/core/error.h"
 #include "xbase/core/numeric.h"
 #include "xbase/core/runtime.h"
+#include "xbase/core/switches.h"
 #include "xbase/core/text.h"
 #include "xbase/expr/functions.h"
 #include "xbase/expr/memvar.h"
@@ -848,6 +849,11 @@ class Parser {
           ref.alias = name;
           return aliased(std::move(ref), isMemvar, isField);
         }
+        // The engine's _SET_ names are constants (its programs get them from the
+        // preprocessor), so SET(_SET_EXACT) reads the same in a string.
+        if (name.starts_with("_SET_"))
+          if (std::optional<int> n = switchNumber(name))
+            return std::make_unique<ConstNode>(Value::integer(*n));
         return std::make_unique<NameNode>(name, area_);
       }
       default: throw syntaxErr();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "xbase/core/error.h"
 #include "xbase/core/numeric.h"
 #include "xbase/core/runtime.h"
+#include "xbase/core/switches.h"
 #include "xbase/core/text.h"
 #include "xbase/platform/platform.h"
 
@@ -387,7 +389,33 @@ void Console::writeCon(std::string_view text) {
 
 // ---- printer and alternate
 
-void Console::setDevice(term::Device d) { device_ = d; }
+void Console::setDevice(term::Device d) {
+  device_ = d;
+  if (d == term::Device::Screen && !printerOn_) handJob();
+}
+
+void Console::setPrinter(bool on) {
+  printerOn_ = on;
+  if (!on && device_ == term::Device::Screen) handJob();
+}
+
+void Console::handJob() {
+  if (!prn_ || !prnSpool_) return;
+  const bool written = std::fflush(prn_) == 0;
+  std::fclose(prn_);
+  prn_ = nullptr;
+  prnSpool_ = false;
+  const std::string job = std::move(prnName_);
+  prnName_.clear();
+  auto to = std::move(spoolTo_);
+  spoolTo_.reset();
+  if (written && to && to->spool().print(job)) {
+    std::error_code ec;
+    std::filesystem::remove(job, ec);
+    return;
+  }
+  throw Error("BASE", eg::Print, 2015, "Print error", {}, job);
+}
 
 void Console::setConsole(bool on) { rt().set.console = on; }
 
@@ -395,10 +423,18 @@ void Console::toPrinter(std::string_view bytes) {
   if (!prn_) {
     // Printing with no SET PRINTER TO: the output goes to the system printer, through a
     // spool file handed over when the printer is closed.
-    auto tmp = std::filesystem::temp_directory_path() / ("xbprn-" + std::to_string(::getpid()) + ".prn");
-    prnName_ = tmp.string();
-    prn_ = std::fopen(prnName_.c_str(), "wb");
-    if (!prn_) createError(prnName_, errno);
+    // The job file gets a name nobody can guess or plant beforehand in the shared
+    // temporary folder, created by us alone.
+    std::string tmpl = (std::filesystem::temp_directory_path() / "xbprn-XXXXXX.prn").string();
+    const int fd = ::mkstemps(tmpl.data(), 4);
+    if (fd < 0) createError(tmpl, errno);
+    prn_ = ::fdopen(fd, "wb");
+    if (!prn_) {
+      const int err = errno;
+      ::close(fd);
+      createError(tmpl, err);
+    }
+    prnName_ = tmpl;
     prnSpool_ = true;
     // Held here: the job may be handed over while the runtime itself is being torn down.
     platform();
@@ -443,22 +479,17 @@ void Console::eject() {
 int Console::run(const std::string& cmd) {
   refresh();
   backend_->suspend();
-  int rc = platform().interpreter().run(cmd);
+  int rc = platform().command(cmd);
   backend_->resume();
   refresh();
   return rc;
 }
 
 void Console::setPrinterFile(std::string_view name, bool additive) {
+  if (prn_ && prnSpool_) handJob();
   if (prn_) {
     std::fclose(prn_);
     prn_ = nullptr;
-    if (prnSpool_ && spoolTo_) {
-      spoolTo_->spool().print(prnName_);
-      std::error_code ec;
-      std::filesystem::remove(prnName_, ec);
-    }
-    prnSpool_ = false;
     prnName_.clear();
   }
   if (alltrimView(name).empty()) return;
@@ -526,6 +557,22 @@ std::string Console::screenText() const {
   }
   return out;
 }
+
+namespace {
+// SET(_SET_COLOR) and SET(_SET_CURSOR) are the console's colour and cursor shape.
+constexpr int kSetColor = 15, kSetCursor = 16;
+const bool kSwitchesAdded = [] {
+  addSwitchHandler(kSetColor, [](const Value* v) {
+    if (v && v->isText()) return Value::text(console().setColor(v->str));
+    return Value::text(console().setColor());
+  });
+  addSwitchHandler(kSetCursor, [](const Value* v) {
+    if (v && v->isNumber()) return Value::integer(console().setCursor(static_cast<int>(v->num)));
+    return Value::integer(console().cursor());
+  });
+  return true;
+}();
+}  // namespace
 
 Console& console() {
   auto& slot = rt().console;
