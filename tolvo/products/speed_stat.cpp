@@ -24,6 +24,7 @@
 #include "xbase/expr/memvar.h"
 #include "xbase/platform/callstack.h"
 #include "xbase/platform/platform.h"
+#include "xbase/table/path.h"
 #include "xbase/table/workarea.h"
 #include "xbase/term/console.h"
 
