@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "pel2tro2/register.h"
+#include "tolvo/traceability/traza.h"
 #include "tolvo/products/products.h"
 #include "tolvo/base/base.h"
 #include "tools/xbeval/parse.h"
@@ -102,6 +103,7 @@ SessionBackend& startSession() {
   tolvo::declareHostVars();
   tolvo::registerBaseRoutines();
   pel2tro2::registerExportRoutines();
+  tolvo::registerTraceabilityRoutines();
   tolvo::registerProductRoutines();
   registerMissing("MEMOREAD", memoread);
   // The keyboard buffer as KEYBOARD left it: INKEY() takes a key without waiting.
