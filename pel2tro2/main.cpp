@@ -196,13 +196,15 @@ int MAIN(std::optional<std::string> QUE_ES, std::optional<std::string> FE1,
   A_TXT(run);
   con.qout("Listo!");
   if (run.HAY_KSTR) {
-    con.qout("Planilla Creada: rep_compras_zun.xls");
+    if (run.sinPlanilla.empty()) con.qout("Planilla Creada: rep_compras_zun.xls");
+    else con.qout("Planilla NO creada: rep_compras_zun.xls (" + run.sinPlanilla + ")");
     con.qout("Archivos para exportar: kstrcmp.txt, rendi_ca_tr.txt, rendi_de_tr.txt,");
     con.qout("valre_in_tr.txt, tarje_in_tr.txt y ctact_in_tr.txt");
     con.qout("con la fecha solicitada");
     con.qout("");
   }
-  return 0;
+  // A scheduler learns from the status that the spreadsheet of this period is missing.
+  return run.sinPlanilla.empty() ? 0 : 1;
 }
 
 }  // namespace pel2tro2

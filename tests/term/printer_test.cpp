@@ -233,6 +233,32 @@ TEST_F(PrinterTest, AFileThatCannotBeCreatedIsAnError) {
     EXPECT_EQ(e.genCode, eg::Create);
   }
   EXPECT_THROW(con().setAlternateFile("no/such/dir/alt"), Error);
+  // A drive that no setting maps is no folder of this machine (nor its root).
+  unsetenv("XB_DRIVE_Q");
+  try {
+    con().setPrinterFile("Q:\\LISTADO");
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.fileName, "Q:\\LISTADO.prn");
+  }
+}
+
+TEST_F(PrinterTest, FilesUnderTheDataRoot) {
+  fs::create_directories(dir / "plg" / "Listados");
+  const char* old = std::getenv("PLG_ROOT");
+  std::optional<std::string> keep = old ? std::optional<std::string>(old) : std::nullopt;
+  setenv("PLG_ROOT", (dir / "plg").c_str(), 1);
+  con().setPrinterFile("\\PLG\\LISTADOS\\stock");
+  con().setPrinter(true);
+  con().qqout("x");
+  con().setPrinter(false);
+  con().setPrinterFile({});
+  con().setAlternateFile("\\plg\\listados\\eco");
+  con().setAlternateFile({});
+  if (keep) setenv("PLG_ROOT", keep->c_str(), 1);
+  else unsetenv("PLG_ROOT");
+  EXPECT_EQ(slurp(dir / "plg" / "Listados" / "stock.prn"), "x");
+  EXPECT_EQ(slurp(dir / "plg" / "Listados" / "eco.txt"), "\x1A");
 }
 
 }  // namespace

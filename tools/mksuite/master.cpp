@@ -40,6 +40,7 @@ void escala(Context& ctx) {
     case Size::Medium: dias = 120; ctx.saleDocuments = 40000; ctx.purchaseDocuments = 2000; ctx.presentations = 60; break;
     case Size::Large: dias = 365; ctx.saleDocuments = 400000; ctx.purchaseDocuments = 12000; ctx.presentations = 200; break;
   }
+  ctx.purchaseDocuments *= ctx.purchaseFactor;
   ctx.firstDay = ctx.today - dias;
   // Point 7 is left out by the setting trova_pvex; the others are exported.
   ctx.pointsOfSale = {1, 2, 3, 7};

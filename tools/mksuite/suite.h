@@ -59,6 +59,7 @@ struct Context {
   Size size = Size::Tiny;
   int32_t today = 0;           // julian day of the run: Z closures and ranges are relative to it
   bool kestrum = false;        // --kestrum: template present, every trova__x row gets a code
+  int purchaseFactor = 1;      // --purchases N: N times the size's supplier documents
   std::mt19937_64 rng;
 
   // Scale of the data: documents of sales, purchases per month, presentations per month.

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include "xbase/core/runtime.h"
 #include "xbase/core/switches.h"
 #include "xbase/core/text.h"
+#include "xbase/platform/paths.h"
 #include "xbase/platform/platform.h"
 
 namespace xb {
@@ -45,6 +47,14 @@ bool isPrinterDevice(std::string_view name) {
   throw Error("BASE", eg::Create, 2013, "Create error", {}, file, os);
 }
 
+// A printer or alternate file named as the suite names files ("\PLG\...", backslashes, a
+// mapped drive) as a path of this machine. A drive that no setting maps has no place here.
+std::string localFile(const std::string& file) {
+  std::optional<std::filesystem::path> p = sys::mapName(file);
+  if (!p) createError(file, 3);
+  return p->string();
+}
+
 }  // namespace
 
 Console::Console(std::unique_ptr<term::Backend> backend) : backend_(std::move(backend)) {
@@ -53,13 +63,21 @@ Console::Console(std::unique_ptr<term::Backend> backend) : backend_(std::move(ba
 }
 
 Console::~Console() {
+  std::string lost;
   try {
     setPrinterFile({});
-    setAlternateFile({});
+  } catch (const Error& e) {
+    // A print job the spool refused at the end is still told, once the terminal is back.
+    lost = e.reportLine();
   } catch (...) {
     // closing files at the end must not throw out of a destructor
   }
+  try {
+    setAlternateFile({});
+  } catch (...) {
+  }
   close();
+  if (!lost.empty()) std::fprintf(stderr, "%s\n", lost.c_str());
 }
 
 void Console::close() {
@@ -496,7 +514,7 @@ void Console::setPrinterFile(std::string_view name, bool additive) {
   if (isPrinterDevice(name)) return;  // opened on first output, as a spool file
   std::string file(alltrimView(name));
   if (!hasExtension(file)) file += ".prn";
-  prn_ = std::fopen(file.c_str(), additive ? "ab" : "wb");
+  prn_ = std::fopen(localFile(file).c_str(), additive ? "ab" : "wb");
   if (!prn_) createError(file, errno);
   prnName_ = file;
 }
@@ -511,7 +529,7 @@ void Console::setAlternateFile(std::string_view name, bool additive) {
   std::string file(alltrimView(name));
   if (!hasExtension(file)) file += ".txt";
   if (additive) {
-    alt_ = std::fopen(file.c_str(), "r+b");
+    alt_ = std::fopen(localFile(file).c_str(), "r+b");
     if (alt_) {
       std::fseek(alt_, 0, SEEK_END);
       long size = std::ftell(alt_);
@@ -524,7 +542,7 @@ void Console::setAlternateFile(std::string_view name, bool additive) {
       return;
     }
   }
-  alt_ = std::fopen(file.c_str(), "wb");
+  alt_ = std::fopen(localFile(file).c_str(), "wb");
   if (!alt_) createError(file, errno);
 }
 
