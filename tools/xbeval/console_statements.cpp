@@ -7,6 +7,7 @@
 #include "tolvo/traceability/traza.h"
 #include "tolvo/products/products.h"
 #include "tolvo/base/base.h"
+#include "tolvo/customers/customers.h"
 #include "tools/xbeval/parse.h"
 #include "tools/xbeval/prompt.h"
 #include "xbase/core/error.h"
@@ -102,6 +103,7 @@ SessionBackend& startSession() {
   xb::initTableLayer();
   tolvo::declareHostVars();
   tolvo::registerBaseRoutines();
+  tolvo::registerCustomerRoutines();
   pel2tro2::registerExportRoutines();
   tolvo::registerTraceabilityRoutines();
   tolvo::registerProductRoutines();
