@@ -142,7 +142,16 @@ void totalItems() {
   xb::fileErase("trova_7x.dbf");
 }
 
-void writePurchaseBook(PurchaseBook& book) {
+// Why the converter made no spreadsheet, from the status the command interpreter gave back
+// (the shell answers 127 for a command it cannot find and 126 for one it cannot start).
+std::string converterFailure(int status) {
+  if (status == -1) return "no se pudo ejecutar plancon";
+  if (status == 127) return "no se encuentra plancon";
+  if (status == 126) return "plancon no se puede ejecutar";
+  return "plancon termino con error " + std::to_string(status);
+}
+
+void writePurchaseBook(Run& run, PurchaseBook& book) {
   std::string text = book.KS_0;
   text += kestrum::kCrLf;
   text += book.KS_1;
@@ -150,10 +159,17 @@ void writePurchaseBook(PurchaseBook& book) {
   // earlier run left into this period's spreadsheet. The run goes on with its other files.
   if (!kestrum::writeWhole("kstrcmp.txt", text)) {
     xb::console().qout("No se pudo grabar kstrcmp.txt: no se arma la planilla");
+    run.sinPlanilla = "no se pudo grabar kstrcmp.txt";
     return;
   }
   xb::console().qout("Armando planilla para ZUN...");
-  xb::platform().interpreter().run(kConverter);
+  // A converter that is missing or fails leaves whatever spreadsheet an earlier period made:
+  // the run says so instead of announcing it as this period's, and goes on with the rest.
+  const int status = xb::platform().interpreter().run(kConverter);
+  if (status != 0) {
+    run.sinPlanilla = converterFailure(status);
+    xb::console().qout("No se creo rep_compras_zun.xls: " + run.sinPlanilla);
+  }
 }
 
 }  // namespace
@@ -213,7 +229,7 @@ void COMPRAS(Run& run) {
 
   totalItems();
 
-  if (run.HAY_KSTR && !book.KS_1.empty()) writePurchaseBook(book);
+  if (run.HAY_KSTR && !book.KS_1.empty()) writePurchaseBook(run, book);
 }
 
 }  // namespace pel2tro2

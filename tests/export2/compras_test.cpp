@@ -1,5 +1,6 @@
 // The purchases step on a small pharmacy: which documents reach trova_3, how their lines are
 // totalled into trova_7, the purchase book and the converter run.
+#include <filesystem>
 #include <map>
 
 #include "pel2tro2/kestrum/form.h"
@@ -124,6 +125,34 @@ TEST_F(Compras, ExportsTheRangeAndWritesThePurchaseBook) {
   EXPECT_FALSE(exists("trova_7.cdx"));
   EXPECT_FALSE(xb::area().used());
   EXPECT_EQ(xb::workAreas().currentNumber(), 1);
+}
+
+// A converter that cannot be started or ends with an error made no spreadsheet: the step
+// says so and leaves the reason for the closing lines, whatever an earlier run left.
+TEST_F(Compras, ConverterFailureIsReportedNotAnnounced) {
+  struct Case { int status; const char* reason; };
+  for (const Case& c : {Case{0, ""}, Case{127, "no se encuentra plancon"},
+                        Case{126, "plancon no se puede ejecutar"},
+                        Case{-1, "no se pudo ejecutar plancon"},
+                        Case{2, "plancon termino con error 2"}}) {
+    rec->exitCodes.push_back(c.status);
+    screen->console.clear();
+    run.sinPlanilla.clear();
+    pel2tro2::COMPRAS(run);
+    EXPECT_EQ(run.sinPlanilla, c.reason) << c.status;
+    const bool said = screen->console.find("No se creo rep_compras_zun.xls: " + std::string(c.reason)) != std::string::npos;
+    EXPECT_EQ(said, c.status != 0) << screen->console;
+    // The step's tables are made all the same.
+    EXPECT_EQ(records("trova_3"), 7);
+    EXPECT_EQ(records("trova_7"), 5);
+  }
+}
+
+TEST_F(Compras, BookThatCannotBeWrittenReachesNoConverter) {
+  std::filesystem::create_directory("kstrcmp.txt");  // a name that cannot be opened as a file
+  pel2tro2::COMPRAS(run);
+  EXPECT_TRUE(rec->commands.empty());
+  EXPECT_EQ(run.sinPlanilla, "no se pudo grabar kstrcmp.txt");
 }
 
 TEST_F(Compras, ZeroTotalsAreKeptOnlyWithQva) {

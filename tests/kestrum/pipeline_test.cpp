@@ -3,6 +3,8 @@
 // the template present writes the purchase book and the five Kestrum files. A second run
 // with one code lacking its Kestrum code stops in the translation and keeps what the first
 // run wrote.
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -188,6 +190,48 @@ TEST(ExportProgram, RunsTheConverterThroughTheInterpreter) {
   EXPECT_TRUE(std::filesystem::exists(file("rendi_ca_tr")));
   EXPECT_TRUE(std::filesystem::exists(file("rendi_de_tr")));
   EXPECT_FALSE(std::filesystem::exists(file("valre_in_tr")));
+  std::filesystem::remove_all(dir);
+}
+
+// A scheduled run whose converter is missing, or fails, must not announce a spreadsheet:
+// one an earlier period left stays where it is and would be taken for this one. The run
+// writes every other file and ends with a status the scheduler sees.
+TEST(ExportProgram, MissingOrFailingConverterIsNotAnnounced) {
+  char tmpl[] = "/tmp/export2_noconv_XXXXXX";
+  const std::filesystem::path dir = mkdtemp(tmpl);
+  const std::string mk = std::string(MKSUITE_EXE) + " " + dir.string() + " --seed 4 --kestrum > /dev/null";
+  ASSERT_EQ(std::system(mk.c_str()), 0);
+  std::filesystem::create_directory(dir / "bin");
+  {
+    std::ofstream s(dir / "bin" / "plancon");
+    s << "#!/bin/sh\necho 'plancon: cannot write rep_compras_zun.xls' >&2\nexit 1\n";
+  }
+  std::filesystem::permissions(dir / "bin" / "plancon", std::filesystem::perms::owner_all);
+  const int32_t fe1 = xb::today() - kDays, fe2 = xb::today() - 1;
+  struct Case { const char* path; const char* reason; };
+  for (const Case& c : {Case{"/usr/bin:/bin", "no se encuentra plancon"},
+                        Case{"BIN:/usr/bin:/bin", "plancon termino con error 1"}}) {
+    std::string path = c.path;
+    if (path.rfind("BIN", 0) == 0) path = (dir / "bin").string() + path.substr(3);
+    {
+      std::ofstream old(dir / "rep_compras_zun.xls");
+      old << "an earlier period";
+    }
+    std::filesystem::remove(dir / "trova_3.txt");
+    std::filesystem::remove(dir / ("tarje_in_tr05_" + xb::dtos(fe1) + ".txt"));
+    const std::string cmd = "cd " + dir.string() + " && env -u COMSPEC PATH=" + path + " " + TOLVO_EXE +
+                            " '' " + xb::dtos(fe1) + " " + xb::dtos(fe2) + " < /dev/null > out.txt 2>&1";
+    const int status = std::system(cmd.c_str());
+    const std::string out = WorkDir::read((dir / "out.txt").string());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << "\n" << out;
+    EXPECT_EQ(out.find("Planilla Creada"), std::string::npos) << out;
+    EXPECT_NE(out.find(std::string("Planilla NO creada: rep_compras_zun.xls (") + c.reason + ")"),
+              std::string::npos) << out;
+    EXPECT_NE(out.find("Listo!"), std::string::npos) << out;
+    EXPECT_EQ(WorkDir::read((dir / "rep_compras_zun.xls").string()), "an earlier period");
+    EXPECT_TRUE(std::filesystem::exists(dir / "trova_3.txt"));
+    EXPECT_TRUE(std::filesystem::exists(dir / ("tarje_in_tr05_" + xb::dtos(fe1) + ".txt")));
+  }
   std::filesystem::remove_all(dir);
 }
 #endif

@@ -1,4 +1,4 @@
-// mksuite DIR [--seed N] [--size tiny|small|medium|large] [--kestrum]
+// mksuite DIR [--seed N] [--size tiny|small|medium|large] [--kestrum] [--purchases N]
 // Builds a complete pharmacy working directory for the export and the equivalence-table
 // program: the suite's tables with their bags, the interface tables, ini.dbf and seeded data.
 #include <cstdio>
@@ -6,6 +6,7 @@
 #include <exception>
 #include <string>
 
+#include "tools/mksuite/productos.h"
 #include "tools/mksuite/suite.h"
 #include "xbase/core/date.h"
 #include "xbase/core/error.h"
@@ -14,7 +15,7 @@
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: mksuite DIR [--seed N] [--size tiny|small|medium|large] [--kestrum]\n");
+  std::fprintf(stderr, "usage: mksuite DIR [--seed N] [--size tiny|small|medium|large] [--kestrum] [--purchases N]\n");
   return 2;
 }
 
@@ -37,6 +38,11 @@ int main(int argc, char** argv) {
       else return usage();
     } else if (a == "--kestrum") {
       ctx.kestrum = true;
+    } else if (a == "--purchases" && i + 1 < argc) {
+      // N times the size's supplier documents (a pharmacy that buys more than it sells).
+      const long n = std::strtol(argv[++i], nullptr, 10);
+      if (n < 1 || n > 100) return usage();
+      ctx.purchaseFactor = static_cast<int>(n);
     } else if (!a.empty() && a[0] != '-' && dir.empty()) {
       dir = a;
     } else {
@@ -57,6 +63,8 @@ int main(int argc, char** argv) {
     genPurchases(ctx);
     genClaims(ctx);
     genKestrum(ctx);
+    genCustomers(ctx);
+    genProductPanel(ctx);
   } catch (const xb::Error& e) {
     std::fprintf(stderr, "mksuite: %s\n", e.reportLine().c_str());
     return 1;

@@ -40,6 +40,7 @@ void escala(Context& ctx) {
     case Size::Medium: dias = 120; ctx.saleDocuments = 40000; ctx.purchaseDocuments = 2000; ctx.presentations = 60; break;
     case Size::Large: dias = 365; ctx.saleDocuments = 400000; ctx.purchaseDocuments = 12000; ctx.presentations = 200; break;
   }
+  ctx.purchaseDocuments *= ctx.purchaseFactor;
   ctx.firstDay = ctx.today - dias;
   // Point 7 is left out by the setting trova_pvex; the others are exported.
   ctx.pointsOfSale = {1, 2, 3, 7};
@@ -163,9 +164,7 @@ void insurers(Context& ctx) {
 
 void customers(Context& ctx) {
   const int n = ctx.size == Size::Tiny ? 20 : ctx.size == Size::Small ? 100 : ctx.size == Size::Medium ? 2000 : 10000;
-  auto t = ctx.createTable("reg_afi", {{"CLIENTE", 'N', 6}, {"NOMBRE", 'C', 30}, {"DOCUMENTO", 'C', 11},
-                                       {"CUIT", 'C', 13}, {"IBR", 'C', 15}, {"TAR1", 'C', 10},
-                                       {"CUENTA", 'C', 6}});
+  auto t = ctx.createTable("reg_afi", customerStructure());
   auto m = ctx.createTable("cta_mad", {{"CUENTA", 'C', 6}, {"ID", 'N', 6}, {"NOMBRE", 'C', 30}});
   auto e = ctx.createTable("cta_enc", {{"CUENTA", 'C', 6}, {"NOMBRE", 'C', 30}});
   for (int i = 1; i <= n; ++i) {
@@ -180,13 +179,14 @@ void customers(Context& ctx) {
       c.cuenta = cuenta;
     }
     t->append();
-    t->set("CLIENTE", i);
+    t->set("CODCLI", i);
     t->set("NOMBRE", c.nombre);
     t->set("DOCUMENTO", dni);
     t->set("CUIT", c.cuit);
     t->set("IBR", c.cuit.empty() ? "" : "901-" + digitos(ctx, 6));
     t->set("TAR1", ctx.chance(0.2) ? "  3.00" : "");
     t->set("CUENTA", c.cuenta);
+    customerDetails(ctx, *t, c);
     if (!c.cuenta.empty()) {
       Account a{c.cuenta, static_cast<int>(ctx.accounts.size()) + 1, c.nombre};
       m->append();
@@ -203,7 +203,7 @@ void customers(Context& ctx) {
   t->close();
   m->close();
   e->close();
-  ctx.indexBag("reg_afi", "reg_afi4", {{"reg_afi4", "cliente", ""}});
+  customerBags(ctx);
   ctx.indexBag("cta_mad", "cta_mad1", {{"cta_mad1", "cuenta", ""}});
 }
 

@@ -59,6 +59,7 @@ struct Context {
   Size size = Size::Tiny;
   int32_t today = 0;           // julian day of the run: Z closures and ranges are relative to it
   bool kestrum = false;        // --kestrum: template present, every trova__x row gets a code
+  int purchaseFactor = 1;      // --purchases N: N times the size's supplier documents
   std::mt19937_64 rng;
 
   // Scale of the data: documents of sales, purchases per month, presentations per month.
@@ -102,10 +103,28 @@ void genClaims(Context& ctx);      // presenca, presitem
 void genKestrum(Context& ctx);     // rows of trova__x (codes when ctx.kestrum)
 void genInterface(Context& ctx);   // trova_0 .. trova_7 and trova__x, empty (interface_tables.cpp)
 
+// The customer register's tables (customers.cpp): reg_afi's structure, the fields of one
+// customer that the export does not read (drawn from a generator of their own), its eight
+// bags; and genCustomers, run after the others: calles, acceso, acceso2 and fecha.
+const Structure& customerStructure();
+void customerDetails(Context& ctx, TableWriter& t, const Customer& c);
+void customerBags(Context& ctx);
+void genCustomers(Context& ctx);
+
 // Structures of the sale tables compenca, compitem, pagos and log_zeta, and their bags
 // (sales.cpp): tests build hand-made sales with them.
 const Structure& salesStructure(const std::string& table);
 void salesBags(Context& ctx);
+
+// Traceability capture (traceability.cpp): the product's own code CODPROD, from a
+// generator of its own.
+class ProductCodeDraw {
+ public:
+  explicit ProductCodeDraw(const Context& ctx);
+  std::string next(const Product& p);
+ private:
+  std::mt19937_64 rng_;
+};
 
 // Structures of the interface tables, in one place (interface_tables.cpp).
 const Structure& interfaceStructure(const std::string& table);

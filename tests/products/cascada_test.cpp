@@ -1,0 +1,156 @@
+// A product's code change carried into the sale items, the purchase items and the monthly
+// statistics, with the bags kept in step and other workstations' locks respected.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "products_fixture.h"
+#include "tolvo/products/products.h"
+#include "xbase/core/runtime.h"
+#include "xbase/table/workarea.h"
+#include "xbase/term/console.h"
+
+namespace tolvo::test {
+namespace {
+
+constexpr const char* kOld = "   1007";
+constexpr const char* kNew = "   2002";
+
+class CascadaTest : public ProductsTest {
+ protected:
+  void SetUp() override {
+    ProductsTest::SetUp();
+    businessDate(2012, 3, 31);
+    // Sale items: three of the old code among others; one code that the old one is the
+    // start of, and one the old one ends.
+    makeTable("compitem", {{"COMPTE", 'C', 2}, {"NUMERO", 'N', 6}, {"CODIGO", 'C', 7}},
+              {{T("TK"), N(1), T(kOld)}, {T("TK"), N(1), T("  10071")}, {T("TK"), N(2), T(kOld)},
+               {T("N1"), N(3), T("   5555")}, {T("TK"), N(4), T(kOld)}, {T("TK"), N(5), T("  91007")}});
+    makeIndex("compitem", "codigo", "compite3", "compite3");
+    makeIndex("compitem", "compte+str(numero,6)", "compitem", "compitem");
+    makeTable("compras", {{"ID_COMPRA", 'N', 6}, {"CODIGO", 'C', 7}},
+              {{N(1), T(kOld)}, {N(1), T("   5555")}, {N(2), T(kOld)}});
+    makeIndex("compras", "codigo+str(id_compra,6)", "compras3", "compras3");
+    // Four of the six months before March 2012 hold the product (one of them twice);
+    // December and September are missing.
+    for (const char* mes : {"0212", "0112", "1111", "1011"}) {
+      makeTable(std::string("MEF_") + mes, {{"CODIGO", 'C', 7}, {"CANTID", 'N', 6}},
+                {{T("   5555"), N(1)}, {T(kOld), N(2)}, {T(kOld), N(3)}});
+      makeIndex(std::string("MEF_") + mes, "codigo", std::string("COF_") + mes,
+                std::string("COF_") + mes);
+    }
+    // The month of the business date and the seventh month back are not visited.
+    for (const char* mes : {"0312", "0811"}) {
+      makeTable(std::string("MEF_") + mes, {{"CODIGO", 'C', 7}, {"CANTID", 'N', 6}}, {{T(kOld), N(9)}});
+      makeIndex(std::string("MEF_") + mes, "codigo", std::string("COF_") + mes,
+                std::string("COF_") + mes);
+    }
+  }
+
+  int count(const std::string& table, const std::string& code) {
+    int n = 0;
+    for (const std::string& c : column(table, "CODIGO")) n += c == code;
+    return n;
+  }
+};
+
+TEST_F(CascadaTest, RewritesItemsPurchasesAndTheFirstRecordOfEachMonth) {
+  xb::useArea("fecha", "CALLER", true);  // the caller's area stays current
+  xb::console().say(11, 30, "debajo");
+  const std::string before = xb::console().saveScreen();
+  keys->keepAll = true;
+
+  CASCADA(T(kOld), T(kNew));
+
+  EXPECT_EQ(column("compitem", "CODIGO"),
+            (std::vector<std::string>{kNew, "  10071", kNew, "   5555", kNew, "  91007"}));
+  EXPECT_EQ(column("compras", "CODIGO"), (std::vector<std::string>{kNew, "   5555", kNew}));
+  for (const char* mes : {"0212", "0112", "1111", "1011"})
+    EXPECT_EQ(column(std::string("MEF_") + mes, "CODIGO"),
+              (std::vector<std::string>{"   5555", kNew, kOld}))
+        << mes;
+  for (const char* mes : {"0312", "0811"})
+    EXPECT_EQ(column(std::string("MEF_") + mes, "CODIGO"), std::vector<std::string>{kOld}) << mes;
+
+  EXPECT_EQ(bagsFollowRecords("compitem", {"compite3", "compitem"}), "");
+  EXPECT_EQ(bagsFollowRecords("compras", {"compras3"}), "");
+  EXPECT_EQ(bagsFollowRecords("MEF_0212", {"COF_0212"}), "");
+
+  EXPECT_EQ(xb::area().alias(), "CALLER");
+  EXPECT_EQ(xb::workAreas().openAreas().size(), 1u);
+  EXPECT_EQ(xb::console().saveScreen(), before);
+  bool sawNotice = false;
+  for (const auto& s : keys->seen)
+    sawNotice |= s.rowText(11, 22, 45) == "Actualizando Compitem!!!";
+  EXPECT_TRUE(sawNotice);
+}
+
+TEST_F(CascadaTest, CodesInAnyFormAreTakenAsKeys) {
+  // A number or a trimmed text is the same product code.
+  CASCADA(T("1007"), N(2002));
+  EXPECT_EQ(count("compitem", kNew), 3);
+  EXPECT_EQ(count("compras", kNew), 2);
+}
+
+TEST_F(CascadaTest, CodesThatNameNoChangeLeaveEverythingAlone) {
+  struct Case {
+    const char* what;
+    xb::Value viejo, nuevo;
+  };
+  const Case cases[] = {
+      {"blank old code", T(""), T(kNew)},           {"blank padded old code", T("       "), T(kNew)},
+      {"zero old code", T("      0"), T(kNew)},     {"unreadable old code", T("ABC"), T(kNew)},
+      {"zero new code", T(kOld), T("0")},           {"equal codes", T(kOld), T(kOld)},
+      {"equal once normalised", T("1007"), T(kOld)}, {"a prefix of other codes", T("  100"), T(kNew)},
+      {"a code not in the tables", T("   4444"), T(kNew)},
+  };
+  const auto items = column("compitem", "CODIGO");
+  const auto purchases = column("compras", "CODIGO");
+  const auto month = column("MEF_0212", "CODIGO");
+  for (const Case& c : cases) {
+    CASCADA(c.viejo, c.nuevo);
+    EXPECT_EQ(column("compitem", "CODIGO"), items) << c.what;
+    EXPECT_EQ(column("compras", "CODIGO"), purchases) << c.what;
+    EXPECT_EQ(column("MEF_0212", "CODIGO"), month) << c.what;
+  }
+}
+
+TEST_F(CascadaTest, MissingItemTableIsAnErrorNamingIt) {
+  std::filesystem::remove("compras.dbf");
+  try {
+    CASCADA(T(kOld), T(kNew));
+    FAIL() << "no error";
+  } catch (const xb::Error& e) {
+    EXPECT_NE(e.reportLine().find("compras"), std::string::npos) << e.reportLine();
+  }
+  // The sale items were done before the purchases were reached.
+  EXPECT_EQ(count("compitem", kNew), 3);
+}
+
+TEST_F(CascadaTest, LockedMonthRecordKeepsTheOldCode) {
+  holdInChild([] {
+    xb::useArea("MEF_0112", {}, true, true);
+    xb::area().goTo(2);
+    return xb::area().rlock();
+  });
+  CASCADA(T(kOld), T(kNew));
+  EXPECT_EQ(column("MEF_0112", "CODIGO"), (std::vector<std::string>{"   5555", kOld, kOld}));
+  EXPECT_EQ(column("MEF_0212", "CODIGO"), (std::vector<std::string>{"   5555", kNew, kOld}));
+  EXPECT_EQ(count("compitem", kNew), 3);
+}
+
+TEST_F(CascadaTest, LockedSaleItemIsWaitedFor) {
+  holdInChild([] {
+    xb::useArea("compitem", {}, true, true);
+    xb::area().goTo(3);
+    return xb::area().rlock();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  CASCADA(T(kOld), T(kNew));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+  EXPECT_EQ(count("compitem", kNew), 3);
+  EXPECT_EQ(bagsFollowRecords("compitem", {"compite3", "compitem"}), "");
+}
+
+}  // namespace
+}  // namespace tolvo::test

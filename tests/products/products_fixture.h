@@ -1,0 +1,34 @@
+// The tools module's test runtime with the product routines registered, a business date,
+// a second process that holds locks, and a check that a table's bags follow its records.
+#pragma once
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fixture.h"  // tests/tolvo_base
+
+namespace tolvo::test {
+
+class ProductsTest : public BaseTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // The business date that DATE1 reads (table "fecha", named by ARCH_FECHA).
+  void businessDate(int y, int m, int d);
+  // Runs TAKE in a second process, which keeps what it took for HOLD_MS and then exits;
+  // returns once TAKE has succeeded there.
+  void holdInChild(const std::function<bool()>& take, int holdMs = 600);
+  // "" when every order of the bags BAGS of TABLE has one key per record and each key is
+  // its record's key expression; otherwise what is wrong.
+  std::string bagsFollowRecords(const std::string& table, const std::vector<std::string>& bags);
+  // The values of FIELD over TABLE in record order.
+  std::vector<std::string> column(const std::string& table, const std::string& field);
+
+ private:
+  pid_t child_ = -1;
+};
+
+}  // namespace tolvo::test

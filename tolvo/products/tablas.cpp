@@ -1,0 +1,40 @@
+#include "tolvo/products/tablas.h"
+
+#include "xbase/core/error.h"
+#include "xbase/core/numeric.h"
+#include "xbase/core/text.h"
+#include "xbase/table/workarea.h"
+
+namespace tolvo {
+
+void attachControlling(std::string_view bag) {
+  xb::WorkArea& a = xb::area();
+  a.ordListAdd(bag);
+  const std::string wanted = xb::lower(bag);
+  for (int n = 1; n <= a.ordCount(); ++n) {
+    if (xb::lower(a.ordBagName(n)) == wanted) {
+      a.setOrder(n);
+      return;
+    }
+  }
+  throw xb::Error("DBFCDX", xb::eg::Open, 1003, "Open error", {}, std::string(bag) + ".cdx");
+}
+
+bool seekExact(const xb::Value& key) {
+  xb::WorkArea& a = xb::area();
+  if (a.seek(key, /*soft=*/false)) return true;
+  a.goTo(a.lastRec() + 1);
+  return false;
+}
+
+std::string code7(const xb::Value& field) {
+  if (field.isNumber()) return xb::strNumber(field.num, 7, 0);
+  if (field.isText()) {
+    std::string s = field.str;
+    if (s.size() < 7) s.insert(0, 7 - s.size(), ' ');
+    return s;
+  }
+  return std::string(7, ' ');
+}
+
+}  // namespace tolvo

@@ -1,0 +1,333 @@
+// The product side of the pharmacy: the full product table, branches and their stocks,
+// monthly and daily statistics, active ingredients and the panel's look-up tables. Drawn
+// from a stream of its own, so the export's data stay as they were.
+#include "tools/mksuite/productos.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "tools/mksuite/own_stream.h"
+#include "xbase/core/date.h"
+#include "xbase/core/numeric.h"
+#include "xbase/core/text.h"
+
+namespace mksuite {
+namespace {
+
+constexpr uint64_t kSalt = 707;
+
+struct Branch {
+  int id;
+  const char* corto;
+  const char* dir;  // its own product table, for when there is no CONSOLID.DBF
+};
+// Branch 5 is this pharmacy (the counter SU); the others keep their tables in folders.
+const Branch kBranches[] = {{1, "NOR", "suc1/producto"}, {5, "CEN", ""}, {8, "SUR", "suc8/producto"}};
+
+const char* const kPresentaciones[] = {"400 MG X 20", "500 MG X 16", "1 G X 10", "20 MG X 28", "50 MG X 30",
+                                       "X 200 ML", "X 1 KG", "X 30", "X 100 G", "GOTAS X 20 ML"};
+const char* const kDrogas[] = {"IBUPROFENO", "AMOXICILINA", "PARACETAMOL", "OMEPRAZOL", "LOSARTAN",
+                               "ATORVASTATINA", "METFORMINA", "CLONAZEPAM", "DICLOFENAC", "LEVOTIROXINA",
+                               "ENALAPRIL", "SALBUTAMOL", "CAFEINA", "CODEINA", "ACIDO ASCORBICO"};
+const char* const kLaboratorios[] = {"BAGO", "ROEMMERS", "ELEA", "GADOR", "CASASCO", "RAFFO"};
+const char* const kFamilias[] = {"ANALGESICOS", "ANTIBIOTICOS", "CARDIOLOGIA", "DERMATOLOGIA", "NUTRICION"};
+const char* const kUnidadesPot[] = {"MG", "G", "ML", "UI", "MCG"};
+const char* const kTiposUni[] = {"COMPRIMIDOS", "CAPSULAS", "FRASCOS", "SOBRES", "AMPOLLAS"};
+const char* const kFormas[] = {"COMPRIMIDO", "CAPSULA", "JARABE", "CREMA", "GOTAS", "INYECTABLE"};
+constexpr char kPsi[] = "00000002346789AS";
+
+std::string pad(const std::string& s, std::size_t n) {
+  std::string out = s.substr(0, n);
+  out.resize(n, ' ');
+  return out;
+}
+
+// The name and the presentation of the export's description, apart.
+std::string descripx(const std::string& descrip) {
+  for (const char* p : kPresentaciones) {
+    const std::string tail = std::string(" ") + p;
+    if (descrip.size() > tail.size() && descrip.compare(descrip.size() - tail.size(), tail.size(), tail) == 0) {
+      const std::string nombre = descrip.substr(0, descrip.size() - tail.size());
+      return pad(nombre, 44) + std::string(24 - std::string(p).size(), ' ') + p;
+    }
+  }
+  return pad(descrip, 68);
+}
+
+std::string mmyy(int32_t day) {
+  const xb::Ymd f = xb::ymdFromJulian(day);
+  char b[32];
+  std::snprintf(b, sizeof b, "%02d%02d", f.m, f.y % 100);
+  return b;
+}
+
+// The first day of the month MONTHS before the month of DAY.
+int32_t monthsBack(int32_t day, int months) {
+  const xb::Ymd f = xb::ymdFromJulian(day);
+  int y = f.y, m = f.m - months;
+  while (m <= 0) {
+    m += 12;
+    --y;
+  }
+  return xb::julianFromYmd(y, m, 1);
+}
+
+const Structure kFigures = [] {
+  Structure s;
+  for (int i = 1; i <= 12; ++i) s.push_back({"ANT_" + std::to_string(i), 'N', 6, 0});
+  s.push_back({"VENTAS_MES", 'N', 6, 0});
+  return s;
+}();
+
+void setFigures(Context& ctx, TableWriter& t) {
+  for (const FieldDef& f : kFigures) t.set(f.name, ctx.chance(0.2) ? 0.0 : static_cast<double>(ctx.randInt(0, 60)));
+}
+
+void lookup(Context& ctx, const std::string& table, const std::string& bag, const std::string& key,
+            const FieldDef& code, const FieldDef& name, const char* const* names, int n) {
+  auto t = ctx.createTable(table, {code, name});
+  for (int i = 0; i < n; ++i) {
+    t->append();
+    t->set(code.name, static_cast<double>(i + 1));
+    t->set(name.name, names[i]);
+  }
+  t->close();
+  ctx.indexBag(table, bag, {{bag, key, ""}});
+}
+
+void lookups(Context& ctx) {
+  lookup(ctx, "mono", "mono1", "monodroga", {"MONODROGA", 'N', 5}, {"MONO", 'C', 30}, kDrogas, 15);
+  lookup(ctx, "nuevadro", "nuevadro", "monodroga", {"MONODROGA", 'N', 5}, {"NOMBRE", 'C', 30}, kDrogas, 15);
+  lookup(ctx, "familias", "familia1", "str(familia,5)", {"FAMILIA", 'N', 5}, {"NOMBRE", 'C', 30}, kFamilias, 5);
+  lookup(ctx, "laborats", "laborats", "str(labora,4)", {"LABORA", 'N', 4}, {"NOMBRE", 'C', 30}, kLaboratorios, 6);
+  lookup(ctx, "upotenci", "upotenc1", "cod_pot", {"COD_POT", 'N', 3}, {"NOMBRE", 'C', 20}, kUnidadesPot, 5);
+  lookup(ctx, "tipounid", "tipouni1", "tipo_uni", {"TIPO_UNI", 'N', 3}, {"NOMBRE", 'C', 20}, kTiposUni, 5);
+  lookup(ctx, "formas", "formas1", "forma", {"FORMA", 'N', 3}, {"NOMBRE", 'C', 20}, kFormas, 6);
+}
+
+struct PanelProduct {
+  int codigo2;
+  double stReal;
+};
+
+std::vector<PanelProduct> products(Context& ctx) {
+  std::vector<PanelProduct> out;
+  auto t = ctx.createTable("producto", productStructure());
+  ProductCodeDraw codprod(ctx);
+  int n = 0;
+  for (const Product& p : ctx.products) {
+    ++n;
+    // Manual codes below 60000 are the drug database's products; the rest are the
+    // pharmacy's own.
+    const int codigo2 = n % 7 == 0 ? 60000 + n : n % 11 == 0 ? 0 : 100 + n;
+    const double stReal = ctx.randInt(0, 40) + (ctx.chance(0.2) ? 0.5 : 0.0);
+    t->append();
+    t->set("CODIGO", p.codigo);
+    t->set("DESCRIP", p.descrip);
+    t->set("DEPTO", p.depto);
+    t->set("PRECIO", p.price);
+    t->set("CODVAR", p.codvar);
+    t->set("CODIGO2", codigo2);
+    t->set("DESCRIPX", descripx(p.descrip));
+    const char psi = kPsi[ctx.randInt(0, static_cast<int>(sizeof kPsi) - 2)];
+    t->set("PSI", std::string(1, psi));
+    t->set("PREFIJO", p.depto == 1 ? "F" : "P");
+    t->set("VL", ctx.chance(0.4) ? "S" : ctx.chance(0.5) ? "3" : "4");
+    t->set("IMPORTADO", ctx.chance(0.1) ? "S" : "N");
+    t->set("MONODROGA", ctx.randInt(1, 15));
+    t->set("FAMILIA", xb::strNumber(ctx.randInt(1, 5), 5, 0));
+    t->set("LABORA", xb::strNumber(ctx.randInt(1, 6), 4, 0));
+    t->set("ULT_RANK", ctx.randInt(0, 500));
+    t->setDate("FEC_VIG", ctx.today + ctx.randInt(30, 700));
+    t->set("TAMANO", ctx.chance(0.5) ? "GRANDE" : "CHICO");
+    t->set("ES_UNICO", ctx.chance(0.2) ? "S" : "N");
+    t->set("SECCION", "G" + std::to_string(ctx.randInt(1, 9)));
+    t->setDate("ULT_VTA", ctx.today - ctx.randInt(1, 60));
+    t->set("COD_POT", ctx.randInt(1, 5));
+    t->set("POTENCIA", std::to_string(ctx.randInt(1, 50) * 10));
+    t->set("TIPO_UNI", ctx.randInt(1, 5));
+    t->set("UNIDADES", ctx.randInt(1, 60));
+    t->set("FORMA", ctx.randInt(1, 6));
+    t->set("PUNT_PED", ctx.randInt(1, 10));
+    t->set("ST_REPOS", ctx.randInt(1, 5));
+    t->set("ST_MAXI", ctx.randInt(10, 90));
+    t->set("PREC_VTA", p.price);
+    t->set("COSTO", xb::roundNumber(p.price * 0.7, 2));
+    t->setDate("FEC_ACTU", ctx.today - ctx.randInt(0, 90));
+    t->set("TRAZA", ctx.chance(0.2) ? "S" : "N");
+    t->set("TRAZA_F", ctx.chance(0.1) ? "S" : "N");
+    t->set("ST_REAL", stReal);
+    t->set("CODPROD", codprod.next(p));
+    std::string tags;
+    if (ctx.chance(0.15)) tags += "COSE:X" + xb::strNumber(ctx.randInt(10, 90), 2, 0) + xb::strNumber(ctx.randInt(10, 90), 2, 0) + "0000 ";
+    if (ctx.chance(0.05)) tags += "VOUCH:X" + xb::strNumber(ctx.randInt(10, 90), 2, 0) + "500000 ";
+    if (n > 1 && ctx.chance(0.05)) tags += "REF:" + xb::alltrim(ctx.products[n - 2].codigo) + "(0.1)";
+    t->set("CODVARX", tags);
+    setFigures(ctx, *t);
+    out.push_back({codigo2, stReal});
+  }
+  t->close();
+  ctx.indexBag("producto", "producto", {{"codigo", "codigo", ""}});
+  return out;
+}
+
+void branches(Context& ctx) {
+  auto s = ctx.createTable("sucursal", {{"ID_SUC", 'N', 2}, {"NOM_CORTO", 'C', 6}, {"DIRECTORIO", 'C', 40}});
+  for (const Branch& b : kBranches) {
+    s->append();
+    s->set("ID_SUC", b.id);
+    s->set("NOM_CORTO", b.corto);
+    s->set("DIRECTORIO", b.dir);
+  }
+  s->close();
+  ctx.indexBag("sucursal", "sucursal", {{"sucursal", "str(id_suc,2)", ""}});
+
+  auto c = ctx.createTable("CONSOLID", [] {
+    Structure st = {{"CODIGO", 'C', 7}, {"ID_SUC", 'N', 2}, {"ST_REAL", 'N', 10, 2}};
+    st.insert(st.end(), kFigures.begin(), kFigures.end());
+    return st;
+  }());
+  for (const Product& p : ctx.products) {
+    for (const Branch& b : kBranches) {
+      if (b.dir[0] == 0 || ctx.chance(0.1)) continue;  // a few products a branch never had
+      c->append();
+      c->set("CODIGO", p.codigo);
+      c->set("ID_SUC", b.id);
+      c->set("ST_REAL", ctx.randInt(0, 30));
+      setFigures(ctx, *c);
+    }
+  }
+  c->close();
+  ctx.indexBag("CONSOLID", "consolid", {{"consolid", "codigo+str(id_suc,2)", ""}});
+
+  // Each other branch's own product table, in the folder sucursal names.
+  for (const Branch& b : kBranches) {
+    if (b.dir[0] == 0) continue;
+    std::filesystem::create_directories(ctx.dir / std::filesystem::path(b.dir).parent_path());
+    auto t = ctx.createTable(b.dir, productStructure());
+    for (const Product& p : ctx.products) {
+      t->append();
+      t->set("CODIGO", p.codigo);
+      t->set("DESCRIP", p.descrip);
+      t->set("DEPTO", p.depto);
+      t->set("ST_REAL", ctx.randInt(0, 30));
+      setFigures(ctx, *t);
+    }
+    t->close();
+    ctx.indexBag(b.dir, b.dir, {{"codigo", "codigo", ""}});
+  }
+}
+
+void statistics(Context& ctx) {
+  // The six months before this one, as the code change rewrites them; the oldest is missing,
+  // as in a pharmacy that started the statistics five months ago.
+  for (int i = 1; i <= 5; ++i) {
+    const std::string mes = mmyy(monthsBack(ctx.today, i));
+    auto t = ctx.createTable("MEF_" + mes, {{"CODIGO", 'C', 7}, {"CANTID", 'N', 8}, {"IMPORTE", 'N', 12, 2}});
+    for (const Product& p : ctx.products) {
+      if (ctx.chance(0.3)) continue;
+      t->append();
+      t->set("CODIGO", p.codigo);
+      const int q = ctx.randInt(1, 80);
+      t->set("CANTID", q);
+      t->set("IMPORTE", xb::roundNumber(q * p.price, 2));
+    }
+    t->close();
+    ctx.indexBag("MEF_" + mes, "COF_" + mes, {{"COF_" + mes, "codigo", ""}});
+  }
+
+  auto d = ctx.createTable("day_stat", {{"CODIGO", 'C', 7}, {"FECHA", 'D', 8}, {"CANTID", 'N', 6}});
+  for (const Product& p : ctx.products) {
+    for (int i = 1; i <= 20; ++i) {
+      if (ctx.chance(0.6)) continue;
+      d->append();
+      d->set("CODIGO", p.codigo);
+      d->setDate("FECHA", ctx.today - i);
+      d->set("CANTID", ctx.randInt(1, 12));
+    }
+  }
+  d->close();
+  ctx.indexBag("day_stat", "day_stat", {{"day_stat", "codigo+dtos(fecha)", ""}});
+
+  // diaria.mem as the suite's night run leaves it: DIARIA is the last complete day.
+  std::string mem(32, '\0');
+  mem.replace(0, 6, "DIARIA");
+  mem[11] = static_cast<char>(0xC4);
+  mem[16] = 1;
+  const double jd = ctx.today - 1;
+  mem.append(reinterpret_cast<const char*>(&jd), 8);  // little-endian double
+  mem += '\x1A';
+  ctx.writeFile("diaria.mem", mem);
+}
+
+void multiDrugs(Context& ctx, const std::vector<PanelProduct>& panel) {
+  auto t = ctx.createTable("multidro", {{"REGISTRO", 'N', 6}, {"MONODROGA", 'N', 5}});
+  for (const PanelProduct& p : panel) {
+    if (p.codigo2 <= 0 || p.codigo2 >= 60000 || !ctx.chance(0.3)) continue;
+    const int n = ctx.randInt(2, 5);
+    for (int k = 0; k < n; ++k) {
+      t->append();
+      t->set("REGISTRO", p.codigo2);
+      t->set("MONODROGA", ctx.randInt(1, 15));
+    }
+  }
+  t->close();
+  ctx.indexBag("multidro", "multidro", {{"multidro", "registro", ""}});
+
+  auto l = ctx.createTable("lista_8", {{"CODIGO2", 'N', 6}});
+  for (const PanelProduct& p : panel) {
+    if (p.codigo2 <= 0 || !ctx.chance(0.05)) continue;
+    l->append();
+    l->set("CODIGO2", p.codigo2);
+  }
+  l->close();
+  ctx.indexBag("lista_8", "lista_8", {{"lista_8", "codigo2", ""}});
+}
+
+void priceLog(Context& ctx) {
+  auto t = ctx.createTable("log_pre", {{"CODIGO", 'C', 7},     {"VENDEDOR", 'N', 4},    {"FECHA", 'D', 8},
+                                       {"HORA", 'C', 8},       {"LISTA", 'C', 2},       {"VENTA_VIE", 'N', 12, 2},
+                                       {"VENTA_NUE", 'N', 12, 2}, {"COSTO_VIE", 'N', 12, 2}, {"COSTO_NUE", 'N', 12, 2},
+                                       {"MARGEN_VIE", 'N', 7, 2}, {"MARGEN_NUE", 'N', 7, 2}, {"OFE1_VIE", 'N', 12, 2},
+                                       {"OFE1_NUE", 'N', 12, 2},  {"OFE2_VIE", 'N', 12, 2},  {"OFE2_NUE", 'N', 12, 2},
+                                       {"DET", 'C', 2},        {"DEPTO_VIE", 'N', 4},   {"DEPTO_NUE", 'N', 4}});
+  t->close();
+}
+
+}  // namespace
+
+const Structure& productStructure() {
+  static const Structure s = [] {
+    Structure st = {{"CODIGO", 'C', 7},     {"DESCRIP", 'C', 30},   {"DEPTO", 'N', 4},
+                    {"PRECIO", 'N', 12, 2}, {"CODVAR", 'C', 13},    {"CODIGO2", 'N', 6},
+                    {"CODVARX", 'C', 60},   {"DESCRIPX", 'C', 68},  {"PSI", 'C', 1},
+                    {"PREFIJO", 'C', 1},    {"VL", 'C', 1},         {"IMPORTADO", 'C', 1},
+                    {"MONODROGA", 'N', 5},  {"FAMILIA", 'C', 5},    {"LABORA", 'C', 4},
+                    {"ULT_RANK", 'N', 5},   {"FEC_VIG", 'D', 8},    {"TAMANO", 'C', 10},
+                    {"ES_UNICO", 'C', 1},   {"SECCION", 'C', 10},   {"ULT_VTA", 'D', 8},
+                    {"COD_POT", 'N', 3},    {"POTENCIA", 'C', 10},  {"TIPO_UNI", 'N', 3},
+                    {"UNIDADES", 'N', 4},   {"FORMA", 'N', 3},      {"PUNT_PED", 'N', 3},
+                    {"ST_REPOS", 'N', 3},   {"ST_MAXI", 'N', 3},    {"PREC_VTA", 'N', 12, 2},
+                    {"COSTO", 'N', 12, 2},  {"FEC_ACTU", 'D', 8},   {"TRAZA", 'C', 1},
+                    {"TRAZA_F", 'C', 1},    {"ST_REAL", 'N', 10, 2},  {"CODPROD", 'C', 13}};
+    st.insert(st.end(), kFigures.begin(), kFigures.end());
+    return st;
+  }();
+  return s;
+}
+
+void genProductPanel(Context& ctx) {
+  OwnStream stream(ctx, kSalt);
+  lookups(ctx);
+  const std::vector<PanelProduct> panel = products(ctx);
+  branches(ctx);
+  statistics(ctx);
+  multiDrugs(ctx, panel);
+  priceLog(ctx);
+  // The code-ordered bags of the item tables: one product's lines in date order.
+  ctx.indexBag("compitem", "compite3", {{"compite3", "codigo+dtos(fecha)", ""}});
+  ctx.indexBag("compras", "compras3", {{"compras3", "codigo+dtos(fecha)+hora", ""}});
+}
+
+}  // namespace mksuite
