@@ -6,6 +6,7 @@
 #include "pel2tro2/pel2tro2.h"
 #include "pel2tro2/steps.h"
 #include "tolvo/base/args.h"
+#include "tolvo/base/form.h"
 #include "tolvo/base/ini.h"
 #include "tolvo/base/str_0.h"
 #include "xbase/core/date.h"
@@ -14,7 +15,6 @@
 #include "xbase/core/runtime.h"
 #include "xbase/expr/memvar.h"
 #include "xbase/term/console.h"
-#include "xbase/ui/read.h"
 #include "xbase/platform/callstack.h"
 
 namespace pel2tro2 {
@@ -40,23 +40,29 @@ void ajustesIniciales() {
   xb::console().setMode(25, 80);
 }
 
-// The date form. Returns false when the user leaves it with Esc.
-bool formularioFechas(Run& run) {
-  xb::PrivateScope scope;
+// The date form: each field one blank column after its label, in the console's standard
+// colours, over a cleared screen.
+constexpr tolvo::FormItem kFechas[] = {
+    {.row = 5, .col = tolvo::at(5), .label = "Fecha Inicial", .var = "FE1"},
+    {.row = 6, .col = tolvo::at(5), .label = "Fecha Final  ", .var = "FE2"},
+    {.row = 8, .col = tolvo::at(5), .label = "Procesar Solamente Compras?", .var = "SOLOCMP",
+     .picture = "@!", .valid = "SOLOCMP $ \"SN\""},
+};
+constexpr tolvo::Form kFechasForm{.items = kFechas, .clearScreen = true};
+
+void declararFechas(const Run& run) {
   auto& mv = xb::memvars();
   mv.makePrivate("FE1", xb::Value::date(run.FE1));
   mv.makePrivate("FE2", xb::Value::date(run.FE2));
   mv.makePrivate("SOLOCMP", xb::Value::text(run.SOLOCMP));
-  auto& con = xb::console();
-  con.cls();
-  con.say(5, 5, "Fecha Inicial");
-  xb::ui::get(5, 19, xb::ui::memvarRef("FE1"));
-  con.say(6, 5, "Fecha Final  ");
-  xb::ui::get(6, 19, xb::ui::memvarRef("FE2"));
-  con.say(8, 5, "Procesar Solamente Compras?");
-  xb::ui::get(8, 33, xb::ui::memvarRef("SOLOCMP"), "@!", "SOLOCMP $ \"SN\"");
-  xb::ui::read({"MAIN", 0});
-  if (con.lastKey() == 27) return false;
+}
+
+// Returns false when the user leaves the date form with Esc.
+bool formularioFechas(Run& run) {
+  xb::PrivateScope scope;
+  declararFechas(run);
+  if (!tolvo::readForm(kFechasForm, {"MAIN", 0})) return false;
+  auto& mv = xb::memvars();
   run.FE1 = mv.find("FE1")->jd;
   run.FE2 = mv.find("FE2")->jd;
   run.SOLOCMP = mv.find("SOLOCMP")->str;
@@ -85,6 +91,18 @@ void leerContadores(Run& run) {
 }
 
 }  // namespace
+
+std::span<const tolvo::FormEntry> forms() {
+  static const tolvo::FormEntry entries[] = {
+      {"MAIN fechas", &kFechasForm, [] {
+         Run run;
+         run.FE1 = run.FE2 = xb::today();
+         run.SOLOCMP = "N";
+         declararFechas(run);
+       }},
+  };
+  return entries;
+}
 
 int MAIN(std::optional<std::string> QUE_ES, std::optional<std::string> FE1,
          std::optional<std::string> FE2, std::optional<std::string> PARAM4) {

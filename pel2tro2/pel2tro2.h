@@ -1,7 +1,10 @@
 // Entry of the export program and the module's small routines.
 #pragma once
 #include <optional>
+#include <span>
 #include <string>
+
+#include "tolvo/base/form.h"
 
 namespace pel2tro2 {
 
@@ -10,6 +13,9 @@ namespace pel2tro2 {
 // purchase book's spreadsheet was due and not made (the other files are written all the same).
 int MAIN(std::optional<std::string> QUE_ES, std::optional<std::string> FE1,
          std::optional<std::string> FE2, std::optional<std::string> PARAM4);
+
+// The program's entry forms (the date form), for the tests that walk every form.
+std::span<const tolvo::FormEntry> forms();
 
 // Drops one pending key from the keyboard buffer without waiting.
 void INKEYX();

@@ -6,6 +6,7 @@
 #include "pel2tro2/pel2tro2.h"
 #include "pel2tro2/register.h"
 #include "tolvo/base/program.h"
+#include "tolvo/customers/customers.h"
 
 int main(int argc, char** argv) {
   auto arg = [&](int i) -> std::optional<std::string> {
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
   };
   return tolvo::runProgram([&] {
     pel2tro2::registerExportRoutines();
+    tolvo::registerCustomerRoutines();  // the customer register, for the host programs
     return pel2tro2::MAIN(arg(1), arg(2), arg(3), arg(4));
   });
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "xbase/core/error.h"
 #include "xbase/core/runtime.h"
@@ -22,11 +23,8 @@ namespace {
 class TempDir {
  public:
   TempDir() {
-    path = fs::temp_directory_path() /
-           ("xbplat-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(path);
-    fs::create_directories(path);
+    std::string tmpl = (fs::temp_directory_path() / "xbplat-XXXXXX").string();
+    path = ::mkdtemp(tmpl.data());
   }
   ~TempDir() { fs::remove_all(path); }
   fs::path path;
@@ -96,9 +94,15 @@ TEST(SystemServices, ShellOpenStartsAProgramWithItsCommandLine) {
   }
   fs::permissions(prog, fs::perms::owner_all);
   fs::path out = d.path / "out file";
-  EXPECT_TRUE(sys::systemShell()->open(prog.string(), "'" + out.string() + "' 123"));
-  for (int i = 0; i < 100 && slurp(out).empty(); ++i) usleep(20000);
-  EXPECT_EQ(slurp(out), out.string() + "|123|");
+  // The parameter text is split as a program's start-up code splits it, double quotes
+  // grouping; nothing in it is shell text.
+  EXPECT_TRUE(sys::systemShell()->open(prog.string(), "\"" + out.string() + "\"   123 a;b $HOME"));
+  for (int i = 0; i < 200 && slurp(out).empty(); ++i) usleep(20000);
+  EXPECT_EQ(slurp(out), out.string() + "|123|a;b|$HOME|");
+  // A program that is not there is reported.
+  EXPECT_FALSE(sys::systemShell()->open("no_such_program_xb", "1 2"));
+  EXPECT_EQ(sys::systemPrograms()->exec({"no_such_program_xb"}, true), -1);
+  EXPECT_EQ(sys::systemPrograms()->exec({"sh", "-c", "exit 4"}, true), 4);
 }
 
 TEST(Recorder, RecordsCallsAndAnswersAsScripted) {
@@ -164,6 +168,29 @@ TEST(DataRoot, BackslashPathsMapUnderTheRootCaseBlind) {
   EXPECT_EQ(sys::dataRoot(), fs::path("/var/lib/pelago/PLG"));
 }
 
+TEST(DataRoot, DriveLettersMapThroughTheirSettingOrNowhere) {
+  TempDir d;
+  fs::create_directories(d.path / "f" / "Suc2");
+  fs::create_directories(d.path / "plg");
+  EnvGuard root("PLG_ROOT", (d.path / "plg").c_str());
+  EnvGuard f("XB_DRIVE_F", (d.path / "f").c_str());
+  EnvGuard g("XB_DRIVE_G", nullptr);
+  EnvGuard c("XB_DRIVE_C", nullptr);
+  EXPECT_EQ(sys::mapName("F:\\SUC2\\PRODUCTO"), d.path / "f" / "Suc2" / "PRODUCTO");
+  EXPECT_EQ(sys::mapName("f:\\suc2"), d.path / "f" / "Suc2");
+  // A mapped drive is that directory, its own \PLG\ included; on any other the data root.
+  EXPECT_EQ(sys::mapName("F:\\PLG\\X"), d.path / "f" / "PLG" / "X");
+  EXPECT_EQ(sys::mapName("G:\\PLG\\X"), d.path / "plg" / "X");
+  EXPECT_EQ(sys::mapName("G:\\SUC3\\PRODUCTO"), std::nullopt);
+  EXPECT_EQ(sys::mapName("c:\\x.dbf"), std::nullopt);
+  EXPECT_EQ(sys::localPath("G:\\SUC3\\PRODUCTO"), fs::path());
+  // Names from the data: the same places, but nothing that climbs, globs or is rooted elsewhere.
+  EXPECT_EQ(sys::mapDataName("F:\\SUC2\\PRODUCTO"), d.path / "f" / "Suc2" / "PRODUCTO");
+  for (const char* bad : {"G:\\SUC3\\PRODUCTO", "F:\\..\\x", "F:\\SUC2\\*.DBF", "\\etc\\passwd",
+                          "/etc/passwd", "F:\\SUC2\\A\tB", ""})
+    EXPECT_EQ(sys::mapDataName(bad), std::nullopt) << bad;
+}
+
 TEST(DataRoot, NamesFromTableDataStayInsideTheirDirectory) {
   TempDir d;
   fs::create_directories(d.path / "MEDICOS");
@@ -171,7 +198,7 @@ TEST(DataRoot, NamesFromTableDataStayInsideTheirDirectory) {
   EXPECT_EQ(sys::safeJoin(d.path, "medicos\\MED.DBF"), d.path / "MEDICOS" / "med.dbf");
   EXPECT_EQ(sys::safeJoin(d.path, "clinicas"), d.path / "clinicas");
   for (const char* bad : {"..\\..\\etc\\passwd", "../x", "a/../../x", "/etc/passwd",
-                          "\\etc\\passwd", "C:\\x.dbf", "", "   "}) {
+                          "\\etc\\passwd", "C:\\x.dbf", "", "   ", "*.dbf", "med?.dbf", "a\x7f"}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(sys::isSafeName(bad));
     try {

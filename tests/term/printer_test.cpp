@@ -1,7 +1,10 @@
 // Printer and alternate files: console lines, device output to the printer, ADDITIVE, the
 // end-of-file byte, and the spool when no file is named.
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
+#include <optional>
+#include <vector>
 
 #include "fixture.h"
 #include "tsv.h"
@@ -16,18 +19,22 @@ class PrinterTest : public xbtest::ConsoleTest {
  protected:
   void SetUp() override {
     ConsoleTest::SetUp();
-    dir = fs::temp_directory_path() / ("xbprn-test-" + std::to_string(::getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    std::string tmpl = (fs::temp_directory_path() / "xbprn-test-XXXXXX").string();
+    dir = ::mkdtemp(tmpl.data());
     old = fs::current_path();
     fs::current_path(dir);
+    // Spool jobs are made in the temporary folder: this test's own.
+    if (const char* t = std::getenv("TMPDIR")) oldTmp = t;
+    setenv("TMPDIR", dir.c_str(), 1);
   }
   void TearDown() override {
     ConsoleTest::TearDown();
+    if (oldTmp) setenv("TMPDIR", oldTmp->c_str(), 1);
+    else unsetenv("TMPDIR");
     fs::current_path(old);
     fs::remove_all(dir);
   }
+  std::optional<std::string> oldTmp;
   static std::string slurp(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -132,18 +139,80 @@ TEST_F(PrinterTest, ConsoleAndPrinterTogether) {
   EXPECT_EQ(con().screen().rowText(1, 0, 2), "dos");
 }
 
-TEST_F(PrinterTest, WithoutAFileThePrintGoesToTheSpool) {
+// The spool jobs waiting in the temporary folder.
+std::vector<fs::path> jobFiles() {
+  std::vector<fs::path> out;
+  for (const auto& e : fs::directory_iterator(fs::temp_directory_path()))
+    if (e.path().filename().string().rfind("xbprn-", 0) == 0 && e.path().extension() == ".prn")
+      out.push_back(e.path());
+  return out;
+}
+
+TEST_F(PrinterTest, WithoutAFileEachPrintIsAJobHandedWhenTheDeviceIsBackOnTheScreen) {
   auto rec = platform().useRecorder();
+  const auto before = jobFiles();
   con().setPrinterFile("LPT1");
   con().setDevice(term::Device::Printer);
   con().say(0, 3, "ticket");
+  // The job file is ours alone, under a name no other program could have foreseen.
+  auto during = jobFiles();
+  ASSERT_EQ(during.size(), before.size() + 1);
+  for (const auto& f : during) EXPECT_NE(f.filename(), "xbprn-" + std::to_string(::getpid()) + ".prn");
   con().eject();
   con().setDevice(term::Device::Screen);
-  EXPECT_TRUE(rec->printed.empty());
-  con().setPrinterFile({});
+  // Handed at once, not when the program ends; the file is gone.
   ASSERT_EQ(rec->printed.size(), 1u);
   EXPECT_EQ(rec->printed[0], "   ticket\x0C\x0D");
+  EXPECT_EQ(jobFiles().size(), before.size());
   EXPECT_EQ(con().prow(), 0);
+
+  // The panel's print: device to the printer, lines, back to the screen: a second job.
+  con().setDevice(term::Device::Printer);
+  con().say(con().prow() + 1, 0, "fila 11");
+  con().setDevice(term::Device::Screen);
+  ASSERT_EQ(rec->printed.size(), 2u);
+  EXPECT_EQ(rec->printed[1], rt().set.eol + "fila 11");
+
+  // Console lines with SET PRINTER ON: the job goes with SET PRINTER OFF, and not while
+  // the device still prints.
+  con().setDevice(term::Device::Printer);
+  con().setPrinter(true);
+  con().qout("uno");
+  con().setPrinter(false);
+  EXPECT_EQ(rec->printed.size(), 2u);
+  con().setDevice(term::Device::Screen);
+  ASSERT_EQ(rec->printed.size(), 3u);
+  con().setPrinter(true);
+  con().qout("dos");
+  con().setPrinter(false);
+  ASSERT_EQ(rec->printed.size(), 4u);
+  EXPECT_EQ(rec->printed[3], rt().set.eol + "dos");
+  con().setPrinterFile({});
+  EXPECT_EQ(rec->printed.size(), 4u);
+}
+
+TEST_F(PrinterTest, ASpoolThatRefusesTheJobIsReportedAndTheJobKept) {
+  auto rec = platform().useRecorder();
+  rec->printResult = false;
+  con().setDevice(term::Device::Printer);
+  con().say(0, 0, "receta");
+  try {
+    con().setDevice(term::Device::Screen);
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.genCode, eg::Print);
+    ASSERT_FALSE(e.fileName.empty());
+    EXPECT_EQ(slurp(e.fileName), "receta");
+    fs::remove(e.fileName);
+  }
+  EXPECT_EQ(con().device(), term::Device::Screen);
+  // The next print is a job of its own.
+  rec->printResult = true;
+  con().setDevice(term::Device::Printer);
+  con().say(0, 0, "otra");
+  con().setDevice(term::Device::Screen);
+  ASSERT_EQ(rec->printed.size(), 2u);
+  EXPECT_EQ(rec->printed[1], "\rotra");  // the head stayed where the lost job left it
 }
 
 TEST_F(PrinterTest, RunHandsTheCommandToTheInterpreter) {
@@ -164,6 +233,32 @@ TEST_F(PrinterTest, AFileThatCannotBeCreatedIsAnError) {
     EXPECT_EQ(e.genCode, eg::Create);
   }
   EXPECT_THROW(con().setAlternateFile("no/such/dir/alt"), Error);
+  // A drive that no setting maps is no folder of this machine (nor its root).
+  unsetenv("XB_DRIVE_Q");
+  try {
+    con().setPrinterFile("Q:\\LISTADO");
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.fileName, "Q:\\LISTADO.prn");
+  }
+}
+
+TEST_F(PrinterTest, FilesUnderTheDataRoot) {
+  fs::create_directories(dir / "plg" / "Listados");
+  const char* old = std::getenv("PLG_ROOT");
+  std::optional<std::string> keep = old ? std::optional<std::string>(old) : std::nullopt;
+  setenv("PLG_ROOT", (dir / "plg").c_str(), 1);
+  con().setPrinterFile("\\PLG\\LISTADOS\\stock");
+  con().setPrinter(true);
+  con().qqout("x");
+  con().setPrinter(false);
+  con().setPrinterFile({});
+  con().setAlternateFile("\\plg\\listados\\eco");
+  con().setAlternateFile({});
+  if (keep) setenv("PLG_ROOT", keep->c_str(), 1);
+  else unsetenv("PLG_ROOT");
+  EXPECT_EQ(slurp(dir / "plg" / "Listados" / "stock.prn"), "x");
+  EXPECT_EQ(slurp(dir / "plg" / "Listados" / "eco.txt"), "\x1A");
 }
 
 }  // namespace

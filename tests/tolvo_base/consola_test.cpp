@@ -39,6 +39,17 @@ TEST_F(ConsolaTest, CommandLineKeepsTheScreen) {
   ASSERT_EQ(rec->commands.size(), 1u);
   EXPECT_EQ(rec->commands[0], "7z x alt.zip");
   EXPECT_EQ(xb::console().saveScreen(), before);
+  // A program that failed is reported; the suite's own lines run as argument lists.
+  rec->exitCodes = {1};
+  EXPECT_FALSE(RUN2("plancon x"));
+  rec->programExits = {-1};
+  EXPECT_FALSE(RUN2("7z e ALT.ZIP -y > nul"));
+  ASSERT_EQ(rec->programs.size(), 1u);
+  EXPECT_EQ(rec->programs[0][0], "7z");
+  EXPECT_TRUE(RUN2("start http://intranet:8080/x?cod=1&s="));
+  EXPECT_EQ(rec->opens, std::vector<std::string>{"http://intranet:8080/x?cod=1&s="});
+  EXPECT_EQ(rec->commands.size(), 2u);
+  EXPECT_EQ(xb::console().saveScreen(), before);
 }
 
 TEST_F(ConsolaTest, PauseWaitsLongEnoughAndLeavesKeys) {

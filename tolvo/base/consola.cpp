@@ -23,10 +23,12 @@ int PUTLOGTXT(std::string AR3, std::string LI3) {
 bool RUN2(std::string QR) {
   XB_ROUTINE("RUN2");
   const std::string screen = con::saveAll();
-  // The platform's interpreter is the one COMSPEC names ("%COMSPEC% /c QR").
-  plat::run(QR);
+  // The platform's interpreter is the one COMSPEC names ("%COMSPEC% /c QR"); the suite's
+  // own lines ("start", "7z e", "del") run as programs with argument lists.
+  const int rc = plat::run(QR);
   con::restoreAll(screen);
-  return true;
+  // A program that failed or was not found is reported, not passed off as done.
+  return rc == 0;
 }
 
 void PAUSA(double CUANTO) {

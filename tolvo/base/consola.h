@@ -7,7 +7,8 @@ namespace tolvo {
 
 // Appends CR LF and LI3 to file AR3 (created when missing). Returns 0, also on failure.
 int PUTLOGTXT(std::string AR3, std::string LI3);
-// Runs "%COMSPEC% /c QR" with the screen saved and restored. Returns true.
+// Runs "%COMSPEC% /c QR" with the screen saved and restored (the suite's "start", "7z e"
+// and "del" lines as programs with argument lists). True when it ran and ended well.
 bool RUN2(std::string QR);
 // Waits more than CUANTO seconds without reading the keyboard.
 void PAUSA(double CUANTO);

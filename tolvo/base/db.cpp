@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "xbase/core/numeric.h"
 #include "xbase/core/runtime.h"
 #include "xbase/core/text.h"
 #include "xbase/table/commands.h"
@@ -42,6 +43,13 @@ void setIndex(std::string_view bag) {
       return;
     }
   }
+}
+void setOrder(std::string_view order) {
+  const std::string_view digits = xb::alltrimView(order);
+  if (!digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos)
+    xb::area().setOrder(static_cast<int>(xb::valNumber(digits)));
+  else
+    xb::area().setOrder(digits);
 }
 void close() { xb::area().close(); }
 void closeAll() { xb::closeAll(); }

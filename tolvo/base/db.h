@@ -26,6 +26,7 @@ void backTo(const std::string& callerAlias);
 void use(std::string_view name, std::string_view alias = {}, std::string_view driver = {});
 bool netErr();
 void setIndex(std::string_view bag);  // attach a bag (its first order controls when none does)
+void setOrder(std::string_view order);  // SET ORDER TO: a number ("2") or a tag name
 void close();               // current area
 void closeAll();
 

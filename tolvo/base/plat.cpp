@@ -56,10 +56,11 @@ void sleepSeconds(double s) {
   if (s > 0) std::this_thread::sleep_for(std::chrono::duration<double>(s));
 }
 
-void run(std::string_view commandLine) {
-  // The console hands the terminal over while the command runs; its interpreter adds
-  // %COMSPEC% /c (or the shell on this machine).
-  xb::console().run(std::string(commandLine));
+int run(std::string_view commandLine) {
+  // The console hands the terminal over while the command runs; the platform carries out
+  // the suite's own Windows lines, its interpreter takes the rest (%COMSPEC% /c, or the
+  // shell on this machine).
+  return xb::console().run(std::string(commandLine));
 }
 
 std::string env(std::string_view name) {

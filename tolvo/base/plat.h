@@ -13,7 +13,9 @@ std::vector<CallFrame> callStack(int skip);
 std::string timeOfDay();          // "hh:mm:ss"
 double secondsOfDay();            // SECONDS(): since midnight, with fractions
 void sleepSeconds(double s);
-void run(std::string_view commandLine);  // waits until it ends; the exit status is not looked at
+// Waits until the command line ends; its exit status (non-zero: the program failed,
+// -1: it could not be started).
+int run(std::string_view commandLine);
 std::string env(std::string_view name);
 void closeAlternate();            // SET ALTERNATE OFF / TO
 void deviceToScreen();            // SET DEVICE TO SCREEN

@@ -114,6 +114,7 @@ struct PanelProduct {
 std::vector<PanelProduct> products(Context& ctx) {
   std::vector<PanelProduct> out;
   auto t = ctx.createTable("producto", productStructure());
+  ProductCodeDraw codprod(ctx);
   int n = 0;
   for (const Product& p : ctx.products) {
     ++n;
@@ -157,6 +158,7 @@ std::vector<PanelProduct> products(Context& ctx) {
     t->set("TRAZA", ctx.chance(0.2) ? "S" : "N");
     t->set("TRAZA_F", ctx.chance(0.1) ? "S" : "N");
     t->set("ST_REAL", stReal);
+    t->set("CODPROD", codprod.next(p));
     std::string tags;
     if (ctx.chance(0.15)) tags += "COSE:X" + xb::strNumber(ctx.randInt(10, 90), 2, 0) + xb::strNumber(ctx.randInt(10, 90), 2, 0) + "0000 ";
     if (ctx.chance(0.05)) tags += "VOUCH:X" + xb::strNumber(ctx.randInt(10, 90), 2, 0) + "500000 ";
@@ -308,7 +310,7 @@ const Structure& productStructure() {
                     {"UNIDADES", 'N', 4},   {"FORMA", 'N', 3},      {"PUNT_PED", 'N', 3},
                     {"ST_REPOS", 'N', 3},   {"ST_MAXI", 'N', 3},    {"PREC_VTA", 'N', 12, 2},
                     {"COSTO", 'N', 12, 2},  {"FEC_ACTU", 'D', 8},   {"TRAZA", 'C', 1},
-                    {"TRAZA_F", 'C', 1},    {"ST_REAL", 'N', 10, 2}};
+                    {"TRAZA_F", 'C', 1},    {"ST_REAL", 'N', 10, 2},  {"CODPROD", 'C', 13}};
     st.insert(st.end(), kFigures.begin(), kFigures.end());
     return st;
   }();

@@ -116,6 +116,16 @@ void genCustomers(Context& ctx);
 const Structure& salesStructure(const std::string& table);
 void salesBags(Context& ctx);
 
+// Traceability capture (traceability.cpp): the product's own code CODPROD, from a
+// generator of its own.
+class ProductCodeDraw {
+ public:
+  explicit ProductCodeDraw(const Context& ctx);
+  std::string next(const Product& p);
+ private:
+  std::mt19937_64 rng_;
+};
+
 // Structures of the interface tables, in one place (interface_tables.cpp).
 const Structure& interfaceStructure(const std::string& table);
 

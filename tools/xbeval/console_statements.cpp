@@ -4,8 +4,10 @@
 #include <iterator>
 
 #include "pel2tro2/register.h"
+#include "tolvo/traceability/traza.h"
 #include "tolvo/products/products.h"
 #include "tolvo/base/base.h"
+#include "tolvo/customers/customers.h"
 #include "tools/xbeval/parse.h"
 #include "tools/xbeval/prompt.h"
 #include "xbase/core/error.h"
@@ -101,7 +103,9 @@ SessionBackend& startSession() {
   xb::initTableLayer();
   tolvo::declareHostVars();
   tolvo::registerBaseRoutines();
+  tolvo::registerCustomerRoutines();
   pel2tro2::registerExportRoutines();
+  tolvo::registerTraceabilityRoutines();
   tolvo::registerProductRoutines();
   registerMissing("MEMOREAD", memoread);
   // The keyboard buffer as KEYBOARD left it: INKEY() takes a key without waiting.

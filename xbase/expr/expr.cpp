@@ -944,6 +944,18 @@ Expr compileBlockText(std::string_view text) {
   return Expr::compile(t.substr(bar + 1, t.size() - bar - 2));
 }
 
+std::vector<std::string> calledFunctions(std::string_view text) {
+  Expr::compile(text);  // the same errors as the compiler
+  const std::vector<Token> toks = Lexer(text).run();
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i + 1 < toks.size(); ++i) {
+    if (toks[i].kind != Tok::Ident || toks[i + 1].kind != Tok::LParen) continue;
+    if (toks[i].text == "IIF" || toks[i].text == "IF") continue;
+    names.push_back(toks[i].text);
+  }
+  return names;
+}
+
 Value evalText(std::string_view text) {
   // Macro texts repeat (VALID texts, columns): keep their compiled trees.
   static thread_local std::unordered_map<std::string, Expr> cache;

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "xbase/core/value.h"
 
@@ -53,6 +54,10 @@ class Expr {
   std::shared_ptr<const Node> node_;
   std::shared_ptr<const std::string> text_;
 };
+
+// The names of the functions an expression text calls, upper-cased, in the order written
+// (IIF, evaluated in place, is not a call). Syntax errors throw as compile() does.
+std::vector<std::string> calledFunctions(std::string_view text);
 
 // Evaluate a text once (the engine's &macro).
 Value evalText(std::string_view text);

@@ -89,6 +89,13 @@ void Memvars::release(std::string_view name) {
   if (Value* p = find(name)) *p = Value::nil();
 }
 
+std::vector<std::pair<std::string, Value*>> Memvars::visible() {
+  std::vector<std::pair<std::string, Value*>> out;
+  for (auto& [name, defs] : impl_->vars)
+    if (!defs.empty()) out.emplace_back(name, defs.back().value.get());
+  return out;
+}
+
 void Memvars::releaseAll() {
   impl_->vars.clear();
   for (auto& s : impl_->scopes) s.clear();

@@ -4,6 +4,8 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "xbase/core/value.h"
 
@@ -21,6 +23,10 @@ class Memvars {
   Value& makePublic(std::string_view name, Value v = Value::logical(false));
   Value& makePrivate(std::string_view name, Value v = Value::nil());
   void release(std::string_view name);
+  // Every variable visible now (for each name the innermost private, else the public),
+  // with its upper-case name. The pointers stay valid until a variable is created or
+  // released.
+  std::vector<std::pair<std::string, Value*>> visible();
   void releaseAll();
   // Generation counter: bumped whenever a variable is created or released, so compiled
   // expressions can cache the address of a variable.

@@ -13,16 +13,23 @@ namespace {
 
 constexpr const char* DefaultRoot = "/var/lib/pelago/PLG";
 
-std::string slashes(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c == '\\') c = '/';
-  return out;
+// "/PLG" or "/PLG/...", in any case (backslashes already made slashes).
+bool underPlg(std::string_view s) {
+  if (s.size() < 4 || s[0] != '/') return false;
+  return upper(s.substr(1, 3)) == "PLG" && (s.size() == 4 || s[4] == '/');
 }
 
-bool hasDrive(std::string_view s) {
-  return s.size() >= 2 && s[1] == ':' &&
-         ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z'));
+// Wildcards and control bytes never belong to the name of one file.
+bool oddBytes(std::string_view s) {
+  for (unsigned char c : s)
+    if (c < 0x20 || c == 0x7F || c == '*' || c == '?') return true;
+  return false;
+}
+
+bool climbs(const std::string& slashed) {
+  for (const auto& part : fs::path(slashed))
+    if (part == "..") return true;
+  return false;
 }
 
 // The entry of DIR whose name equals NAME ignoring case; an exact match wins.
@@ -37,11 +44,43 @@ std::string matchEntry(const fs::path& dir, const std::string& name) {
   return name;
 }
 
+// REST's components below BASE, each matched case-blind.
+fs::path below(const fs::path& base, std::string_view rest) {
+  fs::path out = base;
+  for (const auto& part : fs::path(std::string(rest))) {
+    std::string name = part.string();
+    if (name.empty() || name == "." || name == "/") continue;
+    out /= matchEntry(out, name);
+  }
+  return out;
+}
+
 }  // namespace
+
+std::string slashes(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c == '\\') c = '/';
+  return out;
+}
+
+bool hasDrive(std::string_view s) {
+  return s.size() >= 2 && s[1] == ':' &&
+         ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z'));
+}
 
 fs::path dataRoot() {
   const char* env = std::getenv("PLG_ROOT");
   return fs::path(env && *env ? env : DefaultRoot);
+}
+
+std::optional<fs::path> driveRoot(char letter) {
+  if (!((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z'))) return std::nullopt;
+  std::string var = "XB_DRIVE_";
+  var += static_cast<char>(letter & ~0x20);
+  const char* env = std::getenv(var.c_str());
+  if (!env || !*env) return std::nullopt;
+  return fs::path(env);
 }
 
 fs::path resolveCaseBlind(const fs::path& path) {
@@ -59,41 +98,42 @@ fs::path resolveCaseBlind(const fs::path& path) {
   return out;
 }
 
-fs::path localPath(std::string_view systemPath) {
+std::optional<fs::path> mapName(std::string_view systemPath) {
   std::string s = slashes(systemPath);
-  if (hasDrive(s)) s.erase(0, 2);
-  // "\PLG\..." names the suite's data root, whatever the drive.
-  std::string head = upper(s.substr(0, 5));
-  if (head == "/PLG/" || upper(s) == "/PLG") {
-    fs::path rest = s.size() > 5 ? fs::path(s.substr(5)) : fs::path();
-    fs::path root = dataRoot();
-    fs::path out = root;
-    for (const auto& part : rest) {
-      if (part.empty()) continue;
-      out /= matchEntry(out, part.string());
-    }
-    return out;
+  if (hasDrive(s)) {
+    std::string rest = s.substr(2);
+    // A drive that this machine maps is that directory, "\PLG\" on it included.
+    if (auto root = driveRoot(s[0])) return below(*root, rest);
+    // "\PLG\..." names the suite's data root, whatever the drive.
+    if (underPlg(rest)) return below(dataRoot(), std::string_view(rest).substr(4));
+    return std::nullopt;
   }
+  if (underPlg(s)) return below(dataRoot(), std::string_view(s).substr(4));
   return resolveCaseBlind(fs::path(s));
 }
 
+std::optional<fs::path> mapDataName(std::string_view name) {
+  if (alltrimView(name).empty() || oddBytes(name)) return std::nullopt;
+  std::string s = slashes(name);
+  if (climbs(s)) return std::nullopt;
+  // A rooted name from the data is on the current drive, which this machine does not
+  // have: only the data root stands for a place there.
+  if (s[0] == '/' && !underPlg(s)) return std::nullopt;
+  return mapName(s);
+}
+
+fs::path localPath(std::string_view systemPath) { return mapName(systemPath).value_or(fs::path()); }
+
 bool isSafeName(std::string_view name) {
   std::string s = slashes(name);
-  if (alltrimView(s).empty() || s[0] == '/' || hasDrive(s)) return false;
-  for (const auto& part : fs::path(s))
-    if (part == "..") return false;
-  return true;
+  if (alltrimView(s).empty() || s[0] == '/' || hasDrive(s) || oddBytes(s)) return false;
+  return !climbs(s);
 }
 
 fs::path safeJoin(const fs::path& dir, std::string_view name) {
   if (!isSafeName(name))
     throw Error("BASE", eg::Open, 2010, "Invalid file name", {}, std::string(name));
-  fs::path out = dir;
-  for (const auto& part : fs::path(slashes(name))) {
-    if (part.empty() || part == ".") continue;
-    out /= matchEntry(out, part.string());
-  }
-  return out;
+  return below(dir, slashes(name));
 }
 
 }  // namespace xb::sys

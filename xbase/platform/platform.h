@@ -1,6 +1,7 @@
 // Services of the operating system that the suite uses, each behind an interface so that
 // tests can put a recording double in their place:
 //   command interpreter  - run a command line and wait ($COMSPEC /c cmd, else /bin/sh -c)
+//   programs             - run a program with its arguments as a list, without a shell
 //   shell open           - the desktop's "open" of a document or address (xdg-open)
 //   printer spool        - where printed files go (a command fed the file, or a file)
 //   clipboard            - text for other programs (kept in process; xclip when present)
@@ -24,11 +25,22 @@ class CommandInterpreter {
   virtual int run(const std::string& cmd) = 0;
 };
 
+class ProgramRunner {
+ public:
+  virtual ~ProgramRunner() = default;
+  // Runs ARGV (ARGV[0] looked for on PATH) with its arguments exactly as given, no shell,
+  // and waits. QUIET sends its input and output to the null device. Returns its exit
+  // status; -1 when it could not be started (not found) or did not end normally.
+  virtual int exec(const std::vector<std::string>& argv, bool quiet) = 0;
+};
+
 class Shell {
  public:
   virtual ~Shell() = default;
-  // Opens TARGET (a file, a program or an address) with PARAMS; false when not started.
-  // Does not wait.
+  // Opens TARGET (a file, a program or an address) with PARAMS; false when not started
+  // (no such program, nothing to open it with). Does not wait. PARAMS is a parameter
+  // text, split into arguments at blanks (double quotes group) as a program's start-up
+  // code splits it; it never becomes shell text.
   virtual bool open(const std::string& target, const std::string& params = {}) = 0;
 };
 
@@ -64,6 +76,7 @@ class ConsoleFont {
 
 // The real services of this machine.
 std::unique_ptr<CommandInterpreter> systemInterpreter();
+std::unique_ptr<ProgramRunner> systemPrograms();
 std::unique_ptr<Shell> systemShell();
 // SPOOL: "|command" feeds the file to the command's standard input (default "|lp");
 // anything else is a file the print jobs are appended to. Environment: XB_PRINTER.
@@ -72,10 +85,11 @@ std::unique_ptr<Clipboard> systemClipboard();
 std::unique_ptr<ConsoleFont> systemFont();
 
 // The recording double: remembers every call and answers with the scripted results.
-class Recorder : public CommandInterpreter, public Shell, public PrinterSpool,
-                 public Clipboard, public ConsoleFont {
+class Recorder : public CommandInterpreter, public ProgramRunner, public Shell,
+                 public PrinterSpool, public Clipboard, public ConsoleFont {
  public:
   int run(const std::string& cmd) override;
+  int exec(const std::vector<std::string>& argv, bool quiet) override;
   bool open(const std::string& target, const std::string& params) override;
   bool print(const std::string& file) override;
   void set(const std::string& text) override { clip = text; clipSets.push_back(text); }
@@ -86,9 +100,13 @@ class Recorder : public CommandInterpreter, public Shell, public PrinterSpool,
 
   std::vector<std::string> commands;              // run()
   std::vector<int> exitCodes;                     // answers of run(), in order (then 0)
+  std::vector<std::vector<std::string>> programs; // exec(): each argument list
+  std::vector<bool> programsQuiet;                // exec(): its QUIET
+  std::vector<int> programExits;                  // answers of exec(), in order (then 0)
   std::vector<std::string> opens;                 // "target params"
   bool openResult = true;
   std::vector<std::string> printed;               // contents of each file print() got
+  bool printResult = true;                        // answer of print()
   std::string clip;
   std::vector<std::string> clipSets;
   bool gui = false;
@@ -98,6 +116,7 @@ class Recorder : public CommandInterpreter, public Shell, public PrinterSpool,
 
  private:
   size_t nextExit_ = 0;
+  size_t nextProgramExit_ = 0;
 };
 
 }  // namespace sys
@@ -107,21 +126,30 @@ class Platform {
  public:
   Platform();
   sys::CommandInterpreter& interpreter() { return *interp_; }
+  sys::ProgramRunner& programs() { return *programs_; }
   sys::Shell& shell() { return *shell_; }
   sys::PrinterSpool& spool() { return *spool_; }
   sys::Clipboard& clipboard() { return *clip_; }
   sys::ConsoleFont& font() { return *font_; }
 
   void setInterpreter(std::shared_ptr<sys::CommandInterpreter> p) { interp_ = std::move(p); }
+  void setPrograms(std::shared_ptr<sys::ProgramRunner> p) { programs_ = std::move(p); }
   void setShell(std::shared_ptr<sys::Shell> p) { shell_ = std::move(p); }
   void setSpool(std::shared_ptr<sys::PrinterSpool> p) { spool_ = std::move(p); }
   void setClipboard(std::shared_ptr<sys::Clipboard> p) { clip_ = std::move(p); }
   void setFont(std::shared_ptr<sys::ConsoleFont> p) { font_ = std::move(p); }
+  // Runs a command line of the suite and waits: the Windows lines the suite issues
+  // ("start", "7z e", "del", "> nul"; see commandline.h) are carried out here with
+  // argument lists, any other line goes to the interpreter. Returns the exit status: 0
+  // when all went well, the failing program's status otherwise (-1: not started).
+  int command(const std::string& line);
+
   // Puts one recorder in place of every service and returns it.
   std::shared_ptr<sys::Recorder> useRecorder();
 
  private:
   std::shared_ptr<sys::CommandInterpreter> interp_;
+  std::shared_ptr<sys::ProgramRunner> programs_;
   std::shared_ptr<sys::Shell> shell_;
   std::shared_ptr<sys::PrinterSpool> spool_;
   std::shared_ptr<sys::Clipboard> clip_;

@@ -10,6 +10,7 @@
 
 #include "xbase/core/runtime.h"
 #include "xbase/core/text.h"
+#include "xbase/platform/commandline.h"
 #include "xbase/platform/platform.h"
 
 extern char** environ;
@@ -19,8 +20,11 @@ namespace sys {
 namespace {
 
 // Starts ARGV and, when WAIT, waits for it. Returns the exit status, 0 when not waited,
-// -1 when it could not be started or did not exit normally.
-int spawn(const std::vector<std::string>& argv, bool wait, bool quiet = false) {
+// -1 when it could not be started or did not exit normally. QUIET: input and output on
+// the null device; INPUT: a file the program reads as its standard input.
+int spawn(const std::vector<std::string>& argv, bool wait, bool quiet = false,
+          const std::string& input = {}) {
+  if (argv.empty()) return -1;
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -32,6 +36,7 @@ int spawn(const std::vector<std::string>& argv, bool wait, bool quiet = false) {
     posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&fa, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   }
+  if (!input.empty()) posix_spawn_file_actions_addopen(&fa, STDIN_FILENO, input.c_str(), O_RDONLY, 0);
   pid_t pid;
   int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&fa);
@@ -42,6 +47,50 @@ int spawn(const std::vector<std::string>& argv, bool wait, bool quiet = false) {
     if (errno != EINTR) return -1;
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Starts ARGV detached: it runs on its own (no child left to reap, its input and output
+// on the null device) and is not waited for. False when it could not be started: the
+// program's exec failure comes back through a pipe that a successful exec closes.
+bool startDetached(const std::vector<std::string>& argv) {
+  if (argv.empty()) return false;
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return false;
+  pid_t pid = ::fork();
+  if (pid < 0) {
+    ::close(report[0]);
+    ::close(report[1]);
+    return false;
+  }
+  if (pid == 0) {
+    ::setsid();
+    pid_t grandchild = ::fork();
+    if (grandchild != 0) ::_exit(grandchild < 0 ? 127 : 0);
+    int null = ::open("/dev/null", O_RDWR);
+    if (null >= 0) {
+      ::dup2(null, STDIN_FILENO);
+      ::dup2(null, STDOUT_FILENO);
+      ::dup2(null, STDERR_FILENO);
+    }
+    ::execvp(args[0], args.data());
+    int err = errno;
+    ssize_t ignored = ::write(report[1], &err, sizeof err);
+    (void)ignored;
+    ::_exit(127);
+  }
+  ::close(report[1]);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  int err = 0;
+  ssize_t n;
+  while ((n = ::read(report[0], &err, sizeof err)) < 0 && errno == EINTR) {
+  }
+  ::close(report[0]);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 && n == 0;
 }
 
 bool onPath(const char* prog) {
@@ -70,29 +119,25 @@ class SystemInterpreter : public CommandInterpreter {
   }
 };
 
-std::string shellQuote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) {
-    if (c == '\'') out += "'\\''";
-    else out += c;
-  }
-  return out + "'";
-}
+class SystemPrograms : public ProgramRunner {
+ public:
+  int exec(const std::vector<std::string>& argv, bool quiet) override { return spawn(argv, true, quiet); }
+};
 
-// The desktop's "open": addresses and documents go to xdg-open; a program is started with
-// its parameters, which are a command line (split as the shell splits it). Neither waits.
+// The desktop's "open": addresses and documents go to xdg-open as one argument; a program
+// is started with its parameters split into arguments. Neither goes through a shell and
+// neither is waited for.
 class SystemShell : public Shell {
  public:
   bool open(const std::string& target, const std::string& params) override {
+    if (target.empty()) return false;
     std::error_code ec;
     bool document = target.find("://") != std::string::npos ||
                     (std::filesystem::is_regular_file(target, ec) && access(target.c_str(), X_OK) != 0);
-    // Started in the background of a shell that ends at once, so no child is left to reap.
-    if (document && params.empty()) {
-      if (!onPath("xdg-open")) return false;
-      return spawn({"/bin/sh", "-c", "xdg-open " + shellQuote(target) + " &"}, true, true) == 0;
-    }
-    return spawn({"/bin/sh", "-c", shellQuote(target) + " " + params + " &"}, true, true) == 0;
+    if (document && params.empty()) return onPath("xdg-open") && startDetached({"xdg-open", target});
+    std::vector<std::string> argv{target};
+    for (auto& a : commandWords(params)) argv.push_back(std::move(a));
+    return startDetached(argv);
   }
 };
 
@@ -101,13 +146,15 @@ class SystemSpool : public PrinterSpool {
   explicit SystemSpool(std::string target) : target_(std::move(target)) {}
   bool print(const std::string& file) override {
     if (!target_.empty() && target_[0] == '|') {
-      std::string cmd = target_.substr(1) + " < '" + file + "'";
-      return spawn({"/bin/sh", "-c", cmd}, true) == 0;
+      // The setting is the command (running it is the job); the job reaches it as its
+      // standard input, so the file's name never becomes part of the command text.
+      return spawn({"/bin/sh", "-c", target_.substr(1)}, true, false, file) == 0;
     }
     std::ifstream in(file, std::ios::binary);
     std::ofstream out(target_, std::ios::binary | std::ios::app);
     if (!in || !out) return false;
     out << in.rdbuf();
+    out.flush();
     return static_cast<bool>(out);
   }
 
@@ -154,6 +201,7 @@ class TerminalFont : public ConsoleFont {
 }  // namespace
 
 std::unique_ptr<CommandInterpreter> systemInterpreter() { return std::make_unique<SystemInterpreter>(); }
+std::unique_ptr<ProgramRunner> systemPrograms() { return std::make_unique<SystemPrograms>(); }
 std::unique_ptr<Shell> systemShell() { return std::make_unique<SystemShell>(); }
 std::unique_ptr<PrinterSpool> systemSpool(const std::string& spool) {
   std::string target = spool;
@@ -173,6 +221,12 @@ int Recorder::run(const std::string& cmd) {
   return nextExit_ < exitCodes.size() ? exitCodes[nextExit_++] : 0;
 }
 
+int Recorder::exec(const std::vector<std::string>& argv, bool quiet) {
+  programs.push_back(argv);
+  programsQuiet.push_back(quiet);
+  return nextProgramExit_ < programExits.size() ? programExits[nextProgramExit_++] : 0;
+}
+
 bool Recorder::open(const std::string& target, const std::string& params) {
   opens.push_back(params.empty() ? target : target + " " + params);
   return openResult;
@@ -181,7 +235,7 @@ bool Recorder::open(const std::string& target, const std::string& params) {
 bool Recorder::print(const std::string& file) {
   std::ifstream in(file, std::ios::binary);
   printed.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
+  return printResult;
 }
 
 std::optional<FontSize> Recorder::size() {
@@ -200,6 +254,7 @@ bool Recorder::resize(FontSize f) {
 
 Platform::Platform()
     : interp_(sys::systemInterpreter()),
+      programs_(sys::systemPrograms()),
       shell_(sys::systemShell()),
       spool_(sys::systemSpool()),
       clip_(sys::systemClipboard()),
@@ -208,6 +263,7 @@ Platform::Platform()
 std::shared_ptr<sys::Recorder> Platform::useRecorder() {
   auto r = std::make_shared<sys::Recorder>();
   interp_ = r;
+  programs_ = r;
   shell_ = r;
   spool_ = r;
   clip_ = r;

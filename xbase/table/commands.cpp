@@ -431,8 +431,13 @@ long copyDelimited(WorkArea& src, std::string_view target, std::string_view forC
 
 bool fileExists(std::string_view name) {
   std::string n(alltrimView(name));
-  if (n.find_first_of("*?") == std::string::npos) return !path::findCaseBlind(path::resolve(n)).empty();
-  std::string full = path::resolve(n);
+  std::string full;
+  try {
+    full = path::resolve(n);
+  } catch (const Error&) {
+    return false;  // on a drive that this machine does not map
+  }
+  if (n.find_first_of("*?") == std::string::npos) return !path::findCaseBlind(full).empty();
   std::string dir(path::dirName(full));
   std::string pat(path::fileName(full));
   std::string realDir = dir.empty() ? std::string(".") : path::findCaseBlind(dir);
@@ -454,7 +459,13 @@ bool fileExists(std::string_view name) {
 int fileError() { return workAreas().fileError; }
 
 int fileErase(std::string_view name) {
-  std::string p = path::resolve(name);
+  std::string p;
+  try {
+    p = path::resolve(name);
+  } catch (const Error& e) {
+    workAreas().fileError = e.osCode;  // a drive that this machine does not map
+    return -1;
+  }
   if (::unlink(p.c_str()) != 0) {
     workAreas().fileError = errno == ENOENT ? 2 : (errno == EACCES ? 5 : errno);
     return -1;

@@ -82,7 +82,7 @@ std::string WorkArea::findBag(std::string_view name) const {
   std::string n(alltrimView(name));
   if (!path::hasExtension(n)) n += ".cdx";
   // A bare bag name is looked for beside the table first, then in the default directory.
-  if (n.find('/') == std::string::npos) {
+  if (path::isBare(n)) {
     std::string beside = std::string(path::dirName(s_->t->path())) + n;
     std::string f = path::findCaseBlind(beside);
     if (!f.empty()) return f;
@@ -323,7 +323,8 @@ void WorkArea::indexOn(std::string_view keyText, std::string_view tagName, std::
   } else {
     std::string n(alltrimView(bagName));
     if (!path::hasExtension(n)) n += ".cdx";
-    if (n.find('/') == std::string::npos) n = std::string(path::dirName(t.path())) + n;
+    // A bare name goes beside the table; a path ("\PLG\...", a drive) as any file name.
+    n = path::isBare(n) ? std::string(path::dirName(t.path())) + n : path::resolve(n);
     std::string f = path::findCaseBlind(n);
     bagPath = f.empty() ? n : f;
     wholeBag = alltrimView(tagName).empty();

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "xbase/core/error.h"
@@ -59,28 +61,43 @@ std::string findCaseBlind(const std::string& p) {
   return statOk(out) ? out : std::string{};
 }
 
+using sys::hasDrive;
+using sys::slashes;
+
+bool isBare(std::string_view name) {
+  return name.find_first_of("/\\") == std::string_view::npos && !hasDrive(name);
+}
+
 std::string resolve(std::string_view name, std::string_view defaultExt) {
-  std::string p(rtrimView(name));
+  std::string p = slashes(rtrimView(name));
   if (!defaultExt.empty() && !hasExtension(p)) p += defaultExt;
-  if (!p.empty() && p[0] != '/') {
+  if (!p.empty() && p[0] != '/' && !hasDrive(p)) {
     const std::string& def = rt().set.defaultDir;
-    if (!def.empty()) p = def + (def.back() == '/' ? "" : "/") + p;
+    if (!def.empty()) p = def + (def.back() == '/' || def.back() == '\\' ? "" : "/") + p;
   }
-  std::string found = findCaseBlind(p);
-  return found.empty() ? p : found;
+  // "\PLG\..." and the mapped drives become this machine's directories.
+  std::optional<std::filesystem::path> local = sys::mapName(p);
+  if (!local) {
+    // A drive that no setting maps: the file is not here (the path is not found).
+    std::string asWritten(rtrimView(name));
+    if (!defaultExt.empty() && !hasExtension(slashes(asWritten))) asWritten += defaultExt;
+    throw Error("DBFCDX", eg::Open, 1001, "Open error", {}, asWritten, 3);
+  }
+  std::string q = local->string();
+  std::string found = findCaseBlind(q);
+  return found.empty() ? q : found;
+}
+
+std::optional<std::string> dataFile(std::string_view name, std::string_view defaultExt) {
+  std::string_view n = alltrimView(name);
+  if (!sys::mapDataName(n)) return std::nullopt;
+  return resolve(n, defaultExt);
 }
 
 std::string safeJoin(const std::string& dir, std::string_view name) {
   std::string n(alltrimView(name));
-  bool bad = n.empty() || n[0] == '/';
-  size_t i = 0;
-  while (!bad && i <= n.size()) {
-    size_t j = n.find('/', i);
-    if (j == std::string::npos) j = n.size();
-    if (n.compare(i, j - i, "..") == 0 && j - i == 2) bad = true;
-    i = j + 1;
-  }
-  if (bad) throw Error("BASE", eg::Open, 2010, "Invalid file name", {}, n);
+  if (!sys::isSafeName(n)) throw Error("BASE", eg::Open, 2010, "Invalid file name", {}, n);
+  n = slashes(n);
   if (dir.empty()) return n;
   return dir + (dir.back() == '/' ? "" : "/") + n;
 }

@@ -2,6 +2,7 @@
 // default extensions, and letter case that does not matter (the suite spells the same
 // table CONSOLID and consolid).
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,11 +12,25 @@ namespace xb::path {
 // component (an exact match wins). "" when there is none.
 std::string findCaseBlind(const std::string& path);
 
-// NAME as a path: relative names are taken from SET DEFAULT (the working directory when
-// empty); DEFAULT_EXT (".dbf") is added when NAME has no extension. When a file of that
-// name exists in any letter case, its real path is returned, else the composed path
-// (for creating it).
+// NAME as a path: backslashes are separators; "\PLG\..." is the data root and a drive
+// letter is the directory its setting names (see sys::mapName); other relative names are
+// taken from SET DEFAULT (the working directory when empty); DEFAULT_EXT (".dbf") is added
+// when NAME has no extension. When a file of that name exists in any letter case, its real
+// path is returned, else the composed path (for creating it). A name on a drive that no
+// setting maps names no file here: xb::Error DBFCDX/1001 "Open error" naming it (DOS
+// error 3, path not found).
 std::string resolve(std::string_view name, std::string_view defaultExt = {});
+
+// The one way to turn a file or directory name taken from table data (a branch's
+// DIRECTORIO "F:\SUC2\PRODUCTO", a registry "\PLG\AFILIADO\..." built with a name read from a
+// table) into a path of this machine, as resolve() does. Nothing when the name must not
+// be followed: a ".." component, wildcards, control bytes, a root other than "\PLG\" or a
+// mapped drive, or a drive that no setting maps. Callers treat nothing as a file that does
+// not exist (FILE() false, no table).
+std::optional<std::string> dataFile(std::string_view name, std::string_view defaultExt = {});
+
+// True when NAME has no directory part (no separator of either kind, no drive letter).
+bool isBare(std::string_view name);
 
 // DIR joined with NAME taken from table data or from a user: refuses (xb::Error, BASE/2010
 // "Invalid file name") a name that is absolute or climbs out of DIR with "..".

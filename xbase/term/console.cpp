@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include <unistd.h>
@@ -15,6 +17,7 @@
 #include "xbase/core/runtime.h"
 #include "xbase/core/switches.h"
 #include "xbase/core/text.h"
+#include "xbase/platform/paths.h"
 #include "xbase/platform/platform.h"
 
 namespace xb {
@@ -44,6 +47,14 @@ bool isPrinterDevice(std::string_view name) {
   throw Error("BASE", eg::Create, 2013, "Create error", {}, file, os);
 }
 
+// A printer or alternate file named as the suite names files ("\PLG\...", backslashes, a
+// mapped drive) as a path of this machine. A drive that no setting maps has no place here.
+std::string localFile(const std::string& file) {
+  std::optional<std::filesystem::path> p = sys::mapName(file);
+  if (!p) createError(file, 3);
+  return p->string();
+}
+
 }  // namespace
 
 Console::Console(std::unique_ptr<term::Backend> backend) : backend_(std::move(backend)) {
@@ -52,13 +63,21 @@ Console::Console(std::unique_ptr<term::Backend> backend) : backend_(std::move(ba
 }
 
 Console::~Console() {
+  std::string lost;
   try {
     setPrinterFile({});
-    setAlternateFile({});
+  } catch (const Error& e) {
+    // A print job the spool refused at the end is still told, once the terminal is back.
+    lost = e.reportLine();
   } catch (...) {
     // closing files at the end must not throw out of a destructor
   }
+  try {
+    setAlternateFile({});
+  } catch (...) {
+  }
   close();
+  if (!lost.empty()) std::fprintf(stderr, "%s\n", lost.c_str());
 }
 
 void Console::close() {
@@ -388,7 +407,33 @@ void Console::writeCon(std::string_view text) {
 
 // ---- printer and alternate
 
-void Console::setDevice(term::Device d) { device_ = d; }
+void Console::setDevice(term::Device d) {
+  device_ = d;
+  if (d == term::Device::Screen && !printerOn_) handJob();
+}
+
+void Console::setPrinter(bool on) {
+  printerOn_ = on;
+  if (!on && device_ == term::Device::Screen) handJob();
+}
+
+void Console::handJob() {
+  if (!prn_ || !prnSpool_) return;
+  const bool written = std::fflush(prn_) == 0;
+  std::fclose(prn_);
+  prn_ = nullptr;
+  prnSpool_ = false;
+  const std::string job = std::move(prnName_);
+  prnName_.clear();
+  auto to = std::move(spoolTo_);
+  spoolTo_.reset();
+  if (written && to && to->spool().print(job)) {
+    std::error_code ec;
+    std::filesystem::remove(job, ec);
+    return;
+  }
+  throw Error("BASE", eg::Print, 2015, "Print error", {}, job);
+}
 
 void Console::setConsole(bool on) { rt().set.console = on; }
 
@@ -396,10 +441,18 @@ void Console::toPrinter(std::string_view bytes) {
   if (!prn_) {
     // Printing with no SET PRINTER TO: the output goes to the system printer, through a
     // spool file handed over when the printer is closed.
-    auto tmp = std::filesystem::temp_directory_path() / ("xbprn-" + std::to_string(::getpid()) + ".prn");
-    prnName_ = tmp.string();
-    prn_ = std::fopen(prnName_.c_str(), "wb");
-    if (!prn_) createError(prnName_, errno);
+    // The job file gets a name nobody can guess or plant beforehand in the shared
+    // temporary folder, created by us alone.
+    std::string tmpl = (std::filesystem::temp_directory_path() / "xbprn-XXXXXX.prn").string();
+    const int fd = ::mkstemps(tmpl.data(), 4);
+    if (fd < 0) createError(tmpl, errno);
+    prn_ = ::fdopen(fd, "wb");
+    if (!prn_) {
+      const int err = errno;
+      ::close(fd);
+      createError(tmpl, err);
+    }
+    prnName_ = tmpl;
     prnSpool_ = true;
     // Held here: the job may be handed over while the runtime itself is being torn down.
     platform();
@@ -444,29 +497,24 @@ void Console::eject() {
 int Console::run(const std::string& cmd) {
   refresh();
   backend_->suspend();
-  int rc = platform().interpreter().run(cmd);
+  int rc = platform().command(cmd);
   backend_->resume();
   refresh();
   return rc;
 }
 
 void Console::setPrinterFile(std::string_view name, bool additive) {
+  if (prn_ && prnSpool_) handJob();
   if (prn_) {
     std::fclose(prn_);
     prn_ = nullptr;
-    if (prnSpool_ && spoolTo_) {
-      spoolTo_->spool().print(prnName_);
-      std::error_code ec;
-      std::filesystem::remove(prnName_, ec);
-    }
-    prnSpool_ = false;
     prnName_.clear();
   }
   if (alltrimView(name).empty()) return;
   if (isPrinterDevice(name)) return;  // opened on first output, as a spool file
   std::string file(alltrimView(name));
   if (!hasExtension(file)) file += ".prn";
-  prn_ = std::fopen(file.c_str(), additive ? "ab" : "wb");
+  prn_ = std::fopen(localFile(file).c_str(), additive ? "ab" : "wb");
   if (!prn_) createError(file, errno);
   prnName_ = file;
 }
@@ -481,7 +529,7 @@ void Console::setAlternateFile(std::string_view name, bool additive) {
   std::string file(alltrimView(name));
   if (!hasExtension(file)) file += ".txt";
   if (additive) {
-    alt_ = std::fopen(file.c_str(), "r+b");
+    alt_ = std::fopen(localFile(file).c_str(), "r+b");
     if (alt_) {
       std::fseek(alt_, 0, SEEK_END);
       long size = std::ftell(alt_);
@@ -494,7 +542,7 @@ void Console::setAlternateFile(std::string_view name, bool additive) {
       return;
     }
   }
-  alt_ = std::fopen(file.c_str(), "wb");
+  alt_ = std::fopen(localFile(file).c_str(), "wb");
   if (!alt_) createError(file, errno);
 }
 

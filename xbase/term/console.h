@@ -121,9 +121,14 @@ class Console {
   static std::string valueText(const Value& v);
 
   // ---- printer and alternate (names are used as given, relative to the working directory)
-  void setDevice(term::Device d);               // SET DEVICE TO SCREEN / PRINTER
+  // SET DEVICE TO SCREEN / PRINTER and SET PRINTER ON/OFF. Output to the system printer
+  // (no SET PRINTER TO, or PRN/LPT1) is one print job, handed to the spool as soon as
+  // nothing goes to the printer any more: the device back on the screen with SET PRINTER
+  // OFF. A spool that refuses the job: xb::Error BASE/2015 "Print error" naming the job
+  // file, which is kept so that nothing printed is lost.
+  void setDevice(term::Device d);
   term::Device device() const { return device_; }
-  void setPrinter(bool on) { printerOn_ = on; } // SET PRINTER ON/OFF
+  void setPrinter(bool on);
   bool printer() const { return printerOn_; }
   // SET PRINTER TO name [ADDITIVE]: ".prn" added when NAME has no extension; an empty name
   // closes the file (nothing more is written). "PRN"/"LPT1" go to the printer spool.
@@ -139,8 +144,10 @@ class Console {
   void setPrc(int row, int col) { prow_ = row; pcol_ = col; }
   void eject();                                 // EJECT: form feed + CR, printer head to 0,0
 
-  // RUN: the command through the command interpreter, the terminal handed over to it while
-  // it runs; the screen is shown again afterwards. Returns the exit status.
+  // RUN: the command line, the terminal handed over to it while it runs; the screen is
+  // shown again afterwards. The suite's own Windows lines are carried out by the platform
+  // (Platform::command), any other goes to the command interpreter. Returns the exit
+  // status (non-zero when a program failed, -1 when it could not be started).
   int run(const std::string& cmd);
 
   // ---- keyboard (see keyboard.h)
@@ -164,6 +171,7 @@ class Console {
   void outLine(std::string_view text, bool newline);
   void toPrinter(std::string_view bytes);
   void printerMove(int row, int col);
+  void handJob();  // the spool job so far goes to the printer
 
   std::unique_ptr<term::Backend> backend_;
   term::Screen screen_;

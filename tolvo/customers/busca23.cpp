@@ -1,0 +1,60 @@
+// The register's search: the typed text sought in the current order, the name-like orders
+// upper-cased without trailing blanks, the customer-number order as a number.
+#include <string>
+
+#include "tolvo/base/con.h"
+#include "tolvo/base/db.h"
+#include "tolvo/base/getread.h"
+#include "tolvo/base/host.h"
+#include "tolvo/customers/customers.h"
+#include "tolvo/customers/orders.h"
+#include "xbase/core/numeric.h"
+#include "xbase/core/text.h"
+#include "xbase/expr/memvar.h"
+#include "xbase/platform/callstack.h"
+
+namespace tolvo {
+
+namespace {
+constexpr int kTop = 10, kLeft = 20, kBottom = 12, kRight = 64;
+constexpr int kPromptRow = 11, kPromptCol = 22, kFieldCol = 33;
+constexpr int kAnswerWidth = 30;
+constexpr const char* kAnswer = "QUE_BUSCA";
+constexpr const char* kDocumentStart = "DNI";
+}  // namespace
+
+void BUSCA23() {
+  XB_ROUTINE("BUSCA23");
+  const Host& h = host();
+  xb::PrivateScope scope;
+  const xb::Value* o = xb::memvars().find("ORDEN");
+  const int orden = o && o->isNumber() ? static_cast<int>(o->num) : 0;
+
+  con::setCursor(1);
+  con::setColor(h.INTENSO.text());
+  const std::string screen = con::saveAll();
+  con::clear(kTop, kLeft, kBottom, kRight);
+  con::frame(kTop, kLeft, kBottom, kRight);
+  con::say(kPromptRow, kPromptCol, "Que busca?");
+
+  std::string start = orden == cli::kDocumentOrder ? kDocumentStart : "";
+  start.resize(kAnswerWidth, ' ');
+  xb::memvars().makePrivate(kAnswer, xb::Value::text(start));
+  gr::readOne(kPromptRow, kFieldCol, kAnswer, "", "");
+  const xb::Value* typed = xb::memvars().find(kAnswer);
+  const std::string answer = xb::upper(typed && typed->isText() ? typed->str : std::string());
+
+  if (con::lastKey() != static_cast<int>(h.ESCAPAR.num())) {
+    const xb::Value key = orden == cli::kNumberOrder ? xb::Value::number(xb::valNumber(answer), 6, 0)
+                                                     : xb::Value::text(xb::rtrim(answer));
+    const cli::Spot before = cli::here();
+    // Beyond the last key the customer shown stays; with soft seek a value without a match
+    // stops on the next key.
+    if (!db::seek(key) && db::eof()) cli::backTo(before);
+  }
+  con::setColor(h.NORMAL.text());
+  con::restoreAll(screen);
+  con::setCursor(0);
+}
+
+}  // namespace tolvo

@@ -1,0 +1,134 @@
+// The checks that run while a customer form is filled in: the document-type hint, the CUIT
+// check digit, the document and the file-number checks.
+#include <cmath>
+#include <string>
+
+#include "tolvo/base/cartel.h"
+#include "tolvo/base/con.h"
+#include "tolvo/base/db.h"
+#include "tolvo/base/host.h"
+#include "tolvo/customers/customers.h"
+#include "tolvo/customers/orders.h"
+#include "xbase/core/numeric.h"
+#include "xbase/core/runtime.h"
+#include "xbase/core/text.h"
+#include "xbase/expr/memvar.h"
+#include "xbase/platform/callstack.h"
+#include "xbase/table/workarea.h"
+
+namespace tolvo {
+
+namespace {
+
+// The hint box of the document type, and what it stands on (kept in P_TFP).
+constexpr int kHintTop = 7, kHintLeft = 19, kHintBottom = 14, kHintRight = 25, kHintCol = 21;
+constexpr const char* kDocumentTypes[] = {"DNI", "CI", "LC", "LE", "PAS", "DEX"};
+
+// CUIT: eleven digits, the last one checking the first ten with these weights.
+constexpr int kCuitDigits = 11;
+constexpr int kCuitWeights[10] = {5, 4, 3, 2, 7, 6, 5, 4, 3, 2};
+
+// A DNI of a customer who is not a registered VAT payer lies in this range.
+constexpr double kDniLow = 1000000, kDniHigh = 99999999;
+
+std::string varText(const char* name) {
+  const xb::Value* v = xb::memvars().find(name);
+  if (!v) throw xb::noVariable(name);
+  return v->isText() ? v->str : std::string();
+}
+
+// The current record and order, put back by the destructor.
+class KeepPlace {
+ public:
+  KeepPlace() : spot_(cli::here()), order_(xb::area().indexOrd()) {}
+  ~KeepPlace() {
+    xb::area().setOrder(order_);
+    cli::backTo(spot_);
+  }
+  bool isSelf() const { return !spot_.eof && db::recno() == spot_.rec; }
+
+ private:
+  cli::Spot spot_;
+  int order_;
+};
+
+}  // namespace
+
+bool PONE_TDOC() {
+  XB_ROUTINE("PONE_TDOC");
+  const Host& h = host();
+  xb::memvars().assign("P_TFP", xb::Value::text(con::save(kHintTop, kHintLeft, kHintBottom, kHintRight)));
+  con::setColor(h.INTENSO.text());
+  con::clear(kHintTop, kHintLeft, kHintBottom, kHintRight);
+  con::frame(kHintTop, kHintLeft, kHintBottom, kHintRight);
+  int row = kHintTop + 1;
+  for (const char* t : kDocumentTypes) con::say(row++, kHintCol, t);
+  con::setColor(h.NORMAL.text());
+  return true;
+}
+
+bool SACA_TDOC() {
+  XB_ROUTINE("SACA_TDOC");
+  const xb::Value* under = xb::memvars().find("P_TFP");
+  // P_TFP holds a blank until the first hint: there is nothing to put back then.
+  if (under && under->isText() && under->str.size() > 1)
+    con::restore(kHintTop, kHintLeft, kHintBottom, kHintRight, under->str);
+  return true;
+}
+
+bool VALCUIT(xb::Value CUIT) {
+  XB_ROUTINE("VALCUIT");
+  double n = 0;
+  if (CUIT.isNumber()) {
+    n = CUIT.num;
+  } else if (CUIT.isText()) {
+    std::string digits;
+    for (char c : CUIT.str)
+      if (c != '-') digits += c;
+    n = xb::valNumber(digits);
+  }
+  if (n == 0) return true;  // an empty CUIT is allowed
+  const std::string s = xb::strNumber(n, kCuitDigits, 0);
+  for (char c : s)
+    if (c < '0' || c > '9') return false;  // fewer digits (blanks) or more (asterisks)
+  int sum = 0;
+  for (int i = 0; i < 10; ++i) sum += (s[static_cast<std::size_t>(i)] - '0') * kCuitWeights[i];
+  const int r = sum % 11;
+  const int check = r <= 1 ? 0 : 11 - r;
+  return s[10] - '0' == check;
+}
+
+bool OK_DOCU() {
+  XB_ROUTINE("OK_DOCU");
+  const std::string tipo = varText("TIPO_DOC2");
+  const std::string documento = varText("DOCUMENTO2");
+  bool ok = true;
+  {
+    KeepPlace keep;
+    if (cli::selectOrder(cli::kDocumentOrder) && db::seek(xb::Value::text(tipo + documento)) && !keep.isSelf()) {
+      CARTEL_1("Existe Otro Cliente Con Este Documento!");
+      ok = false;
+    }
+  }
+  if (tipo.find("DNI") != std::string::npos && xb::rtrim(varText("POSICION2")) != "I") {
+    const double n = xb::valNumber(documento);
+    if (n < kDniLow || n > kDniHigh) ok = false;
+  }
+  return ok;
+}
+
+bool OK_LEGAJO() {
+  XB_ROUTINE("OK_LEGAJO");
+  const std::string legajo = varText("AF_OS32");
+  bool ok = true;
+  {
+    KeepPlace keep;
+    xb::rt().set.exact = true;
+    if (cli::selectOrder(cli::kFileNumberOrder) && db::seek(xb::Value::text(legajo)) && !keep.isSelf())
+      ok = CARTEL_1G("Existe Otro Cliente Con Este Legajo! Procede Igualmente?").log;
+    xb::rt().set.exact = false;  // the suite's check leaves it off, whatever it was
+  }
+  return ok;
+}
+
+}  // namespace tolvo

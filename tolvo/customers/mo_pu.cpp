@@ -1,0 +1,64 @@
+// F3 and F4 while the register edits: F3 ends the entry, F4 the accumulated points.
+#include <string>
+
+#include "tolvo/base/acceso.h"
+#include "tolvo/base/con.h"
+#include "tolvo/base/db.h"
+#include "tolvo/base/getread.h"
+#include "tolvo/base/red.h"
+#include "tolvo/customers/customers.h"
+#include "xbase/core/text.h"
+#include "xbase/expr/memvar.h"
+#include "xbase/platform/callstack.h"
+
+namespace tolvo {
+
+namespace {
+constexpr int kPointsTask = 93;
+constexpr int kTop = 11, kLeft = 28, kBottom = 13, kRight = 55;
+constexpr int kLabelRow = 12, kLabelCol = 30, kFieldCol = 45;
+constexpr int kPointsWidth = 9;
+constexpr const char* kBoxColour = "g+/b";
+constexpr const char* kQuestionField = "ES_OK";  // the answer field of the question box
+}  // namespace
+
+void TOCADO(xb::Value, xb::Value, xb::Value) {
+  XB_ROUTINE("TOCADO");
+  if (xb::upper(gr::activeVar()) != kQuestionField) gr::clearGets();
+}
+
+void MO_PU(xb::Value, xb::Value, xb::Value) {
+  XB_ROUTINE("MO_PU");
+  if (!PUEDE(kPointsTask)) return;
+  gr::clearGets();  // the form's entry ends when the box is done
+
+  const std::string under = con::save(kTop, kLeft, kBottom, kRight);
+  const std::string colour = con::setColor(kBoxColour);
+  con::clear(kTop, kLeft, kBottom, kRight);
+  con::frame(kTop, kLeft, kBottom, kRight);
+  con::setColor(colour);
+  con::say(kLabelRow, kLabelCol, "Puntaje Actual");
+
+  // The points as stored now: a sale at another workstation may have added some since the
+  // form was loaded.
+  const bool onRecord = !db::eof();
+  if (onRecord) REFRESCA();
+  const xb::Value stored = db::field("NUMTAR2");
+  std::string points = stored.isText() ? stored.str.substr(0, kPointsWidth) : std::string();
+  points.resize(kPointsWidth, ' ');
+  xb::memvars().assign("NUMTAR22", xb::Value::text(points));
+  gr::readOne(kLabelRow, kFieldCol, "NUMTAR22", "", "");
+  con::restore(kTop, kLeft, kBottom, kRight, under);
+
+  if (con::lastKey() == con::key::Esc) return;
+  // On the new-customer position there is no record yet: the points go with the customer
+  // when it is saved.
+  if (!onRecord) return;
+  RBLOQUEO2();
+  const xb::Value* typed = xb::memvars().find("NUMTAR22");
+  db::replace("NUMTAR2", typed ? *typed : xb::Value::text(points));
+  db::commitAll();
+  db::unlock();
+}
+
+}  // namespace tolvo

@@ -1,0 +1,53 @@
+#include <string>
+
+#include "tolvo/traceability/traza.h"
+#include "xbase/core/numeric.h"
+#include "xbase/core/text.h"
+#include "xbase/platform/callstack.h"
+#include "xbase/table/workarea.h"
+
+namespace tolvo {
+
+namespace {
+
+constexpr std::string_view kProducto = "PRODUCTO";
+// A product code of 8 digits or more is itself the pack's bar code.
+constexpr double kMayorCodigoInterno = 9999999;
+
+xb::Value campo(std::string_view nombre) { return xb::area(kProducto).get(nombre); }
+
+// A one-position flag as stored: "S", "N", blank, or anything else.
+char marca(std::string_view nombre) {
+  const xb::Value v = campo(nombre);
+  if (!v.isText() || v.str.empty()) return ' ';
+  return v.str[0];
+}
+
+}  // namespace
+
+bool SE_TRAZA() {
+  XB_ROUTINE("SE_TRAZA");
+  const char traza = marca("TRAZA");
+  const char forzada = marca("TRAZA_F");
+  // The override decides when it says yes or no; blank leaves it to the product's flag.
+  if (forzada == 'S' || forzada == 'N') return forzada == 'S' && (traza == 'S' || traza == 'N' || traza == ' ');
+  if (forzada != ' ') return false;
+  return traza == 'S';
+}
+
+xb::Value GET_BEST_BAR() {
+  XB_ROUTINE("GET_BEST_BAR");
+  const xb::Value codprod = campo("CODPROD");
+  const double propio = codprod.isText() ? xb::valNumber(codprod.str) : codprod.isNumber() ? codprod.num : 0;
+  if (propio > kMayorCodigoInterno) {
+    const int ancho = codprod.isText() ? static_cast<int>(codprod.str.size()) : codprod.width;
+    return xb::Value::number(propio, ancho, 0);
+  }
+  const xb::Value codvar = campo("CODVAR");
+  // The suite keeps the bar code as a number; tables that hold it as text of digits read
+  // the same.
+  if (codvar.isText()) return xb::Value::number(xb::valNumber(codvar.str), static_cast<int>(codvar.str.size()), 0);
+  return codvar;
+}
+
+}  // namespace tolvo
