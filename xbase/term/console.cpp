@@ -9,6 +9,7 @@
 #include <optional>
 #include <thread>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "xbase/core/date.h"
@@ -444,7 +445,7 @@ void Console::toPrinter(std::string_view bytes) {
     // The job file gets a name nobody can guess or plant beforehand in the shared
     // temporary folder, created by us alone.
     std::string tmpl = (std::filesystem::temp_directory_path() / "xbprn-XXXXXX.prn").string();
-    const int fd = ::mkstemps(tmpl.data(), 4);
+    const int fd = ::mkostemps(tmpl.data(), 4, O_CLOEXEC);
     if (fd < 0) createError(tmpl, errno);
     prn_ = ::fdopen(fd, "wb");
     if (!prn_) {
