@@ -134,9 +134,10 @@ int LEDIT8(int MODO, int CAMPO) {
     return 1;
   }
   if (k == con::key::Esc) {
-    const std::string padMed = xb::upper(xb::alltrim(xb::area("LIQUIDA").used()
-                                                         ? xb::area("LIQUIDA").get("PAD_MED").str
-                                                         : std::string()));
+    // The plan is the host's; a list shown outside a sale has none.
+    xb::WorkArea* liq = xb::workAreas().find("LIQUIDA");
+    const std::string padMed =
+        liq && liq->used() ? xb::upper(xb::alltrim(liq->get("PAD_MED").str)) : std::string();
     if (xb::upper(gr::activeVar()) == "MATRIC2" && padMed.size() >= 2 &&
         padMed.compare(padMed.size() - 2, 2, "/O") == 0) {
       setLetras("");
