@@ -8,6 +8,7 @@
 #include "tolvo/base/program.h"
 #include "tolvo/customers/customers.h"
 #include "tolvo/lookups/lookups.h"
+#include "tolvo/traceability/traza.h"
 
 int main(int argc, char** argv) {
   auto arg = [&](int i) -> std::optional<std::string> {
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
     pel2tro2::registerExportRoutines();
     tolvo::registerCustomerRoutines();  // the customer register, for the host programs
     tolvo::registerLookupRoutines();    // the F1 look-ups and prescription rules
+    tolvo::registerTraceabilityRoutines();  // traceability capture, for the sale program
     return pel2tro2::MAIN(arg(1), arg(2), arg(3), arg(4));
   });
 }
