@@ -269,7 +269,7 @@ void printPanel() {
   c.setDevice(xb::term::Device::Printer);
   for (int r = kFirstPrintRow; r <= kBottom; ++r) {
     c.devPos(c.prow() + 1, 0);
-    c.devOut(c.screenStr(r, 0, 80));
+    c.devOut(c.screen().rowText(r, 0, 79));
   }
   c.setDevice(xb::term::Device::Screen);
 }
