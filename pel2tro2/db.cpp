@@ -186,25 +186,34 @@ void Registro::put(const Field& f, std::string_view s) {
 
 void readOnlyWalk() { cur().table().setReadAhead(true); }
 
-ReadWalk::ReadWalk(std::vector<int> areas) : areas_(std::move(areas)) {
-  for (int a : areas_) at(a).table().setReadAhead(true);
+ReadWalk::ReadWalk(std::vector<int> areas, int stretch) : areas_(std::move(areas)), stretch_(stretch) {
+  for (int a : areas_) {
+    at(a).table().setReadAhead(true);
+    generations_.push_back(at(a).generation());
+  }
   take();
 }
 
 ReadWalk::~ReadWalk() {
   release();
-  for (int a : areas_)
-    if (at(a).used()) at(a).table().setReadAhead(false);
+  for (std::size_t i = 0; i < areas_.size(); ++i)
+    if (at(areas_[i]).used() && at(areas_[i]).generation() == generations_[i])
+      at(areas_[i]).table().setReadAhead(false);
 }
 
 void ReadWalk::take() {
   for (int a : areas_)
-    for (xb::cdx::Bag* b : at(a).bagList()) held_.push_back(std::make_unique<xb::cdx::Bag::ReadLock>(*b));
+    for (xb::cdx::Bag* b : at(a).bagList())
+      held_.push_back({std::make_unique<xb::cdx::Bag::ReadLock>(*b), a, at(a).generation()});
 }
 
 void ReadWalk::release() {
   // Latest first, as they were taken.
-  while (!held_.empty()) held_.pop_back();
+  while (!held_.empty()) {
+    Held& h = held_.back();
+    if (at(h.area).generation() != h.generation) h.lock->forget();
+    held_.pop_back();
+  }
 }
 
 void ReadWalk::renew() {

@@ -108,18 +108,33 @@ void readOnlyWalk();
 // sequential records come from the read-ahead window, and their bags' read locks are taken
 // once for a stretch of seeks and skips. renew() ends the stretch and starts the next one,
 // so that workstations writing those tables wait no longer than one stretch.
+// With STRETCH, step() counts the records walked and renews every STRETCH of them. A table
+// closed under the walk (a run that stops half-way closes everything) is left alone.
 class ReadWalk {
  public:
-  explicit ReadWalk(std::vector<int> areas);
+  explicit ReadWalk(std::vector<int> areas, int stretch = 0);
   ~ReadWalk();
   ReadWalk(const ReadWalk&) = delete;
   ReadWalk& operator=(const ReadWalk&) = delete;
   void renew();
+  void step() {
+    if (stretch_ && ++walked_ == stretch_) {
+      walked_ = 0;
+      renew();
+    }
+  }
  private:
   void take();
   void release();
+  struct Held {
+    std::unique_ptr<xb::cdx::Bag::ReadLock> lock;
+    int area;
+    uint64_t generation;  // of the area's opening when taken
+  };
   std::vector<int> areas_;
-  std::vector<std::unique_ptr<xb::cdx::Bag::ReadLock>> held_;  // taken in area order
+  std::vector<uint64_t> generations_;  // of each area's opening when the walk began
+  std::vector<Held> held_;             // taken in area order
+  int stretch_ = 0, walked_ = 0;
 };
 
 // Table commands on the current area.

@@ -9,6 +9,10 @@
 namespace pel2tro2::kestrum {
 
 inline constexpr std::string_view kCrLf = "\r\n";
+
+// Records the files walk between two renewals of their read locks: the tables they read are
+// the export's own work tables, which no workstation writes.
+inline constexpr int kStretch = 4096;
 inline constexpr std::string_view kSep = "|";
 
 // An amount in 16 characters with two decimals, right-aligned; 16 asterisks when it does not fit.

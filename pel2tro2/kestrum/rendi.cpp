@@ -1,7 +1,10 @@
 // The Kestrum sales files: the header file (the period's ticket and N1 totals) and the
 // detail file (a ticket summary per point of sale, then the invoice-A and fiscal N1 lines).
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "pel2tro2/db.h"
 #include "pel2tro2/kestrum/form.h"
 #include "pel2tro2/step_tables.h"
 #include "pel2tro2/steps.h"
@@ -85,6 +88,7 @@ void documentLine(kestrum::TextFile& f, xb::WorkArea& t1) {
 void GEN_RENDI_CA_TR(Run& run) {
   XB_ROUTINE("GEN_RENDI_CA_TR");
   xb::WorkArea& t1 = steps2::openHere("trova_1", true);
+  db::ReadWalk lectura({t1.number()});
   t1.goTop();
   const int32_t fecha = t1.eof() ? 0 : t1.get("FECHA").jd;
   Sums s;
@@ -105,10 +109,14 @@ void GEN_RENDI_CA_TR(Run& run) {
 void GEN_RENDI_DE_TR(Run& run) {
   XB_ROUTINE("GEN_RENDI_DE_TR");
   xb::WorkArea& t1 = steps2::openHere("trova_1", true);
+  // trova_1 is only read here: the orders are built and walked through the read-ahead
+  // window, each walk under one read lock of the bag, renewed every stretch.
+  t1.table().setReadAhead(true);
   kestrum::TextFile f(false);
 
   // Part A: one summary per point of sale of the fiscal tickets without invoice A.
   t1.indexOn(kTicketsKey, "", "trova_1w", kTicketsFor);
+  std::optional<db::ReadWalk> lectura(std::in_place, std::vector<int>{t1.number()}, kestrum::kStretch);
   t1.goTop();
   double pto = 0, first = 0, last = 0;
   if (!t1.eof()) {
@@ -117,6 +125,7 @@ void GEN_RENDI_DE_TR(Run& run) {
   }
   Sums s;
   for (; !t1.eof(); t1.skip()) {
+    lectura->step();
     const double p = t1.get("PTO_VTA").num;
     if (p != pto) {
       summaryLine(f, pto, first, last, s);
@@ -130,8 +139,15 @@ void GEN_RENDI_DE_TR(Run& run) {
   summaryLine(f, pto, first, last, s);
 
   // Part B: the documents with invoice A and the fiscal N1 notes, as stored.
+  lectura.reset();  // the bag is built again
+  t1.table().setReadAhead(true);
   t1.indexOn(kDocumentsKey, "", "trova_1w", kDocumentsFor);
-  for (t1.goTop(); !t1.eof(); t1.skip()) documentLine(f, t1);
+  lectura.emplace(std::vector<int>{t1.number()}, kestrum::kStretch);
+  for (t1.goTop(); !t1.eof(); t1.skip()) {
+    lectura->step();
+    documentLine(f, t1);
+  }
+  lectura.reset();
 
   f.finish(kestrum::fileName("rendi_de_tr", run.CODIGO_FAR, run.FE1));
 }

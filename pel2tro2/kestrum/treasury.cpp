@@ -2,6 +2,7 @@
 // current-account charges, with the suite's codes translated through trova__x.
 #include <string>
 
+#include "pel2tro2/db.h"
 #include "pel2tro2/kestrum/form.h"
 #include "pel2tro2/kestrum/get_eq.h"
 #include "pel2tro2/step_tables.h"
@@ -9,6 +10,7 @@
 #include "tolvo/base/cartel.h"
 #include "tolvo/base/plat.h"
 #include "tolvo/base/str_0.h"
+#include "xbase/core/numeric.h"
 #include "xbase/core/text.h"
 #include "xbase/table/workarea.h"
 #include "xbase/term/console.h"
@@ -43,28 +45,49 @@ xb::WorkArea& openIn(int areaNumber, std::string_view table) {
 
 // Rebuilds the bag of trova__x with the one order the step needs (no earlier order survives).
 xb::WorkArea& equivalences(xb::WorkArea& t, std::string_view key) {
+  t.table().setReadAhead(true);  // small and only read: its records come from memory
   t.indexOn(key, "", "trova__x");
   return t;
 }
 
-// TARJE_IN_TR and CTACT_IN_TR walk the signed payment detail with its total and sale.
+// The export's work tables opened for reading only: the orders are built from the read-ahead
+// window, and the walk afterwards reads through it too.
+xb::WorkArea& readOnly(xb::WorkArea& t) {
+  t.table().setReadAhead(true);
+  return t;
+}
+
+// TARJE_IN_TR and CTACT_IN_TR walk the signed payment detail with its total and sale. The
+// detail is related to its total (trova_6 by "desc_pago") and its sale (trova_1 by
+// "compte+str(numero,6)"); the two files read them only for the payments they take, so the
+// related records are sought for those alone, as the relations would have positioned them.
 struct PaymentWalk {
   xb::WorkArea& t1;
   xb::WorkArea& t6;
   xb::WorkArea& detail;
+
+  // The total of the current payment: an exact seek, as a relation seeks.
+  void total() { t6.seek(detail.get("DESC_PAGO"), false); }
+  void sale() {
+    t1.seek(xb::Value::text(detail.get("COMPTE").str + xb::strNumber(detail.get("NUMERO").num, 6, 0)), false);
+  }
 };
 
 PaymentWalk openPaymentWalk() {
   equivalences(openIn(kAreaEquiv, "trova__x"), "id_tipo+id_pelago");
-  xb::WorkArea& t1 = openIn(kAreaTrova1, "trova_1");
+  xb::WorkArea& t1 = readOnly(openIn(kAreaTrova1, "trova_1"));
   t1.indexOn("compte+str(numero,6)", "", "trova_1");
-  xb::WorkArea& t6 = openIn(kAreaTrova6, "trova_6");
+  xb::WorkArea& t6 = readOnly(openIn(kAreaTrova6, "trova_6"));
   t6.indexOn("desc_pago", "", "trova_6");
-  xb::WorkArea& detail = openIn(kAreaDetail, "trova_6o");
-  detail.setRelation(t6.number(), "desc_pago");
-  detail.setRelation(t1.number(), "compte+str(numero,6)");
-  detail.goTop();
+  xb::WorkArea& detail = readOnly(openIn(kAreaDetail, "trova_6o"));
   return {t1, t6, detail};
+}
+
+// The walk of the payment detail reads its four tables only: one read lock per bag for a
+// stretch of records, and the records through the read-ahead window. The seeks into trova_1
+// follow its file order, so its records are read a block at a time.
+db::ReadWalk readLocks() {
+  return db::ReadWalk({kAreaEquiv, kAreaTrova1, kAreaTrova6, kAreaDetail}, kestrum::kStretch);
 }
 
 // In a run of purchases only no sale was exported: the detail on disk belongs to an
@@ -111,8 +134,11 @@ void TARJE_IN_TR(Run& run) {
   kestrum::TextFile f(true);
   if (!purchasesOnly(run)) {
     PaymentWalk w = openPaymentWalk();
-    for (; !w.detail.eof(); w.detail.skip()) {
+    db::ReadWalk lectura = readLocks();
+    for (w.detail.goTop(); !w.detail.eof(); w.detail.skip()) {
+      lectura.step();
       if (!xb::textEquals(w.detail.get("TIPOPAGO").str, "T", false)) continue;
+      w.total();
       const std::string descPago = w.detail.get("DESC_PAGO").str;
       f.field("1").field(rightNumber(w.t6.recno(), kRecnoWidth)).field(GET_EQ("T" + descPago))
           .field(w.detail.get("TAR_LOT1").str).field(w.detail.get("TAR_CUP1").str)
@@ -129,8 +155,12 @@ void CTACT_IN_TR(Run& run) {
   kestrum::TextFile f(true);
   if (!purchasesOnly(run)) {
     PaymentWalk w = openPaymentWalk();
-    for (; !w.detail.eof(); w.detail.skip()) {
+    db::ReadWalk lectura = readLocks();
+    for (w.detail.goTop(); !w.detail.eof(); w.detail.skip()) {
+      lectura.step();
       if (!xb::textEquals(w.detail.get("TIPOPAGO").str, "C", false)) continue;
+      w.total();
+      w.sale();
       f.field("1").field(rightNumber(w.t6.recno(), kRecnoWidth));
       // In field order: a missing payment form stops the run before the account is sought.
       f.field(GET_EQ("E" + w.detail.get("DESC_PAGO").str));

@@ -43,7 +43,11 @@ bool isMemoType(char t, uint16_t len) { return t == 'M' || t == 'G' || t == 'P' 
 constexpr size_t kCacheBytes = 64 * 1024;
 constexpr size_t kSmallWindow = 4 * 1024;
 // A table this small, reached by jumps (an order's walk, a relation), is read whole once.
-constexpr size_t kWholeTable = 256 * 1024;
+constexpr size_t kWholeTable = 2 * 1024 * 1024;
+// Records read for a jump: the block around it when it lands within kNear bytes of the
+// jump before, so that a dense stretch costs one read per block.
+constexpr size_t kBlockBytes = 32 * 1024;
+constexpr size_t kNear = kBlockBytes / 4;
 
 }  // namespace
 
@@ -167,6 +171,27 @@ bool DbfTable::fillWindow(uint32_t rec) {
   return cacheCount_ != 0;
 }
 
+const char* DbfTable::fromBlock(uint32_t rec) const {
+  const uint32_t per = uint32_t(std::max<size_t>(1, kBlockBytes / recLen_));
+  const Block& b = blocks_[((rec - 1) / per) % kBlocks];
+  if (rec - b.first < b.count && (!shared_ || fileLocked_ || b.gen == sharedWrites_))
+    return b.bytes.data() + size_t(rec - b.first) * recLen_;
+  return nullptr;
+}
+
+const char* DbfTable::readBlock(uint32_t rec) {
+  const uint32_t per = uint32_t(std::max<size_t>(1, kBlockBytes / recLen_));
+  const uint32_t first = (rec - 1) / per * per + 1;
+  Block& b = blocks_[((rec - 1) / per) % kBlocks];
+  const uint32_t n = uint32_t(std::min<uint64_t>(per, uint64_t(count_) - first + 1));
+  b.bytes.resize(size_t(n) * recLen_);
+  size_t got = file_.readAt(hdrLen_ + int64_t(first - 1) * recLen_, b.bytes.data(), b.bytes.size());
+  b.first = first;
+  b.count = uint32_t(got / recLen_);
+  b.gen = sharedWrites_;
+  return fromBlock(rec);
+}
+
 bool DbfTable::readSlow(uint32_t rec, char* buf) {
   if (rec == 0) return false;
   if (!shared_ || fileLocked_ || readAhead_) {
@@ -178,6 +203,11 @@ bool DbfTable::readSlow(uint32_t rec, char* buf) {
       return true;
     }
     if (rec < cacheFirst_ || rec >= cacheFirst_ + cacheCount_) {
+      if (const char* p = fromBlock(rec)) {
+        std::memcpy(buf, p, recLen_);
+        lastRead_ = rec;
+        return true;
+      }
       // A window pays only for a walk in record order; a jump (an order's walk, a GOTO)
       // reads the one record, or the whole of a small table.
       // The window grows while the walk goes on in record order.
@@ -194,7 +224,13 @@ bool DbfTable::readSlow(uint32_t rec, char* buf) {
         }
         return file_.readAt(hdrLen_ + int64_t(rec - 1) * recLen_, buf, recLen_) == recLen_;
       } else {
+        const bool near = (rec > lastRead_ ? rec - lastRead_ : lastRead_ - rec) <= kNear / recLen_ + 1;
         lastRead_ = rec;
+        if (near)
+          if (const char* p = readBlock(rec)) {
+            std::memcpy(buf, p, recLen_);
+            return true;
+          }
         return file_.readAt(hdrLen_ + int64_t(rec - 1) * recLen_, buf, recLen_) == recLen_;
       }
       lastRead_ = rec;
@@ -216,6 +252,7 @@ void DbfTable::write(uint32_t rec, const char* buf) {
   if (shared_) ++sharedWrites_;
   if (rec >= cacheFirst_ && rec < cacheFirst_ + cacheCount_)
     std::memcpy(cache_.data() + size_t(rec - cacheFirst_) * recLen_, buf, recLen_);
+  if (const char* p = fromBlock(rec)) std::memcpy(const_cast<char*>(p), buf, recLen_);
 }
 
 void DbfTable::blankRecord(char* buf) {

@@ -133,7 +133,13 @@ class DbfTable {
   [[noreturn]] void corrupt() const;
   bool readSlow(uint32_t rec, char* buf);
   bool fillWindow(uint32_t rec);
-  void invalidateCache() { cacheFirst_ = cacheCount_ = 0; }
+  void invalidateCache() {
+    cacheFirst_ = cacheCount_ = 0;
+    for (Block& b : blocks_) b.count = 0;
+  }
+  // A record reached by a jump close to the one before it, from a block read around it.
+  const char* fromBlock(uint32_t rec) const;
+  const char* readBlock(uint32_t rec);
   bool windowUsable() const {
     return !shared_ || fileLocked_ || (readAhead_ && cacheGen_ == sharedWrites_);
   }
@@ -166,6 +172,18 @@ class DbfTable {
   bool readAhead_ = false;    // shared use: window allowed without the file lock
   std::vector<char> blank_;   // the blank record, once made
   uint64_t cacheGen_ = 0;     // sharedWrites_ when the window was filled
+  // Blocks of records read for jumps that stay close together: a walk through an order
+  // whose records lie near each other in the file (the rows of one key group, the sales of
+  // one point of sale), a relation that follows the file's order. Each jump near the last
+  // one reads the block around it once, and the next records it meets there come from
+  // memory; far jumps still read their one record. Direct-mapped by block number.
+  struct Block {
+    uint32_t first = 0, count = 0;  // records held (count 0: empty)
+    uint64_t gen = 0;               // sharedWrites_ when read
+    std::vector<char> bytes;
+  };
+  static constexpr size_t kBlocks = 8;
+  Block blocks_[kBlocks];
   // Exclusive use: appended records gathered and written in one go.
   std::vector<char> pend_;
   uint32_t pendFirst_ = 0;

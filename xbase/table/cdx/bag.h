@@ -135,12 +135,17 @@ class Bag {
   // hold it for short stretches only.
   class ReadLock {
    public:
-    explicit ReadLock(Bag& b) : b_(b) { b_.lockRead(); }
-    ~ReadLock() { b_.unlockRead(); }
+    explicit ReadLock(Bag& b) : b_(&b) { b_->lockRead(); }
+    ~ReadLock() {
+      if (b_) b_->unlockRead();
+    }
     ReadLock(const ReadLock&) = delete;
     ReadLock& operator=(const ReadLock&) = delete;
+    // The bag was closed while the lock was held (its file's locks ended with it): the lock
+    // is not released again.
+    void forget() { b_ = nullptr; }
    private:
-    Bag& b_;
+    Bag* b_;
   };
   virtual void flush() = 0;
  protected:
