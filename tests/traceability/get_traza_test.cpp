@@ -213,6 +213,19 @@ TEST_F(GetTrazaTest, ScannerFillsTheManualFormAndKey29IsFreedAfterwards) {
   EXPECT_EQ(texto("ULT_LOTE"), "L-ANT");
 }
 
+TEST_F(GetTrazaTest, ScanWithLotButNoExpiryTypesAnEmptyDate) {
+  host().TRAZA_VE.set(D(2030, 1, 1));
+  const std::string primero = "01" + kG + "21S5";
+  escanea({primero.c_str(), "10L5"});
+  keys->type({kEnter, kEnter});
+  GET_TRAZA("", false);
+  EXPECT_EQ(texto("TRAZA_SE"), pad("S5", 20));
+  EXPECT_EQ(texto("TRAZA_LO"), pad("L5", 10));
+  EXPECT_EQ(fecha("TRAZA_VE"), 0);
+  EXPECT_TRUE(host().TRAZA_OK.get().log);
+  EXPECT_EQ(keys->guardEscs, 0);  // every key typed was taken, none more awaited
+}
+
 TEST_F(GetTrazaTest, PrefixedScanIntoTheManualFormKeepsTheCodeWithoutPrefix) {
   const std::string sin = "01" + kG + "21ABC@10L9@17271130";
   const std::string primero = "+C101" + kG + "21ABC";
