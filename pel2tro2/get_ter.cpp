@@ -1,4 +1,5 @@
 #include "pel2tro2/ventas.h"
+#include "xbase/core/text.h"
 #include "xbase/platform/callstack.h"
 
 namespace pel2tro2 {
@@ -10,7 +11,7 @@ double GET_TER(Ventas& v, const std::string& CUAL) {
   if (!v.hayCieLote) return 0;
   double terminal = 0;
   for (const auto& [clave, term] : v.cierres) {
-    if (empieza(clave, CUAL)) {
+    if (xb::textEquals(clave, CUAL, false)) {
       terminal = term;
       break;
     }

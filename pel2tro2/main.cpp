@@ -13,18 +13,13 @@
 #include "xbase/core/error.h"
 #include "xbase/core/numeric.h"
 #include "xbase/core/runtime.h"
+#include "xbase/core/text.h"
 #include "xbase/expr/memvar.h"
 #include "xbase/term/console.h"
 #include "xbase/platform/callstack.h"
 
 namespace pel2tro2 {
 namespace {
-
-std::string upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
 
 // The table layer and console as the suite's programs run: shared opening, no production
 // bags, dd/mm/yyyy with epoch 1925, confirm on.
@@ -110,7 +105,7 @@ int MAIN(std::optional<std::string> QUE_ES, std::optional<std::string> FE1,
   ajustesIniciales();
   auto& con = xb::console();
   Run run;
-  run.QUE_ES = QUE_ES ? upper(*QUE_ES) : std::string();
+  run.QUE_ES = QUE_ES ? xb::upper(*QUE_ES) : std::string();
   run.PARAM4 = PARAM4;
   con.cls();
   run.SOLOCMP = "N";
@@ -138,7 +133,7 @@ int MAIN(std::optional<std::string> QUE_ES, std::optional<std::string> FE1,
   run.TROVA_TIRA = tolvo::GET_INI("trova_tira", "0", std::string("N"));
   run.TROVA_PVEX = tolvo::GET_INI("trova_pvex", "0", std::string());
   const char* qva = std::getenv("QVA");
-  run.ES_QVA = qva && upper(qva).rfind("SI", 0) == 0;
+  run.ES_QVA = qva && xb::upper(qva).rfind("SI", 0) == 0;
   run.HAY_KSTR = db::fileExists("kstrcmpo.xls");
 
   run.FEC_MI = xb::julianFromYmd(2000, 1, 1);
@@ -148,7 +143,7 @@ int MAIN(std::optional<std::string> QUE_ES, std::optional<std::string> FE1,
   {
     const db::Field tipo = db::field("TIPO"), valor = db::field("VALOR");
     for (db::goTop(); !db::eof(); db::skip()) {
-      if (upper(db::text(tipo)).rfind("IVA_1", 0) == 0) {
+      if (xb::upper(db::text(tipo)).rfind("IVA_1", 0) == 0) {
         run.IVA_GEN_A = db::num(valor);
         break;
       }

@@ -19,36 +19,14 @@
 #include "xbase/core/error.h"
 #include "xbase/core/numeric.h"
 #include "xbase/core/runtime.h"
+#include "xbase/core/text.h"
 #include "xbase/term/console.h"
 #include "xbase/platform/callstack.h"
 #include "xbase/table/workarea.h"
 
 namespace pel2tro2 {
 
-bool contiene(std::string_view haystack, std::string_view needle) {
-  return !needle.empty() && haystack.find(needle) != std::string_view::npos;
-}
-
-bool empieza(std::string_view text, std::string_view lit) {
-  return text.substr(0, lit.size()) == lit && text.size() >= lit.size();
-}
-
-bool vacio(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
-
 namespace {
-
-std::string upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
-
-// SUBSTR(S, FROM, LEN) with 1-based FROM; LEN < 0 reads to the end.
-std::string_view substr(std::string_view s, std::size_t from, long len = -1) {
-  if (from < 1 || from > s.size()) return {};
-  const std::size_t start = from - 1;
-  return len < 0 ? s.substr(start) : s.substr(start, static_cast<std::size_t>(len));
-}
 
 // One payment of a document: type, code, amount (the defaults before any entry is read).
 struct Pago {
@@ -179,7 +157,11 @@ void resolver(Campos& c, const Ventas& v, int aPagos, int aCtaMad, int aRegAfi) 
 void leerEntrada(std::string_view d, int n, Pago& p, double& elre, std::string& cta2, double& subcta2) {
   const std::size_t s = inicioEntrada(d, n);
   if (s == 0) return;
-  auto en = [&](std::size_t i, long len = -1) { return substr(d, s + i - 1, len); };
+  // SUBSTR of the entry from its character I, LEN characters or (without LEN) to the end.
+  auto en = [&](std::size_t i, long len = -1) {
+    const auto from = static_cast<long long>(s + i - 1);
+    return len < 0 ? xb::substrView(d, from) : xb::substrView(d, from, len);
+  };
   auto numEn = [&](std::size_t i, std::size_t j) { return xb::valNumber(en(i, static_cast<long>(j - i + 1))); };
   auto numDesde = [&](std::size_t i) { return xb::valNumber(en(i)); };
   const std::string_view letra = en(2, 1);
@@ -209,7 +191,7 @@ void leerEntrada(std::string_view d, int n, Pago& p, double& elre, std::string& 
   }
 }
 
-bool esN2oN3(std::string_view compte) { return contiene("N2_N3", compte); }
+bool esN2oN3(std::string_view compte) { return xb::occursIn(compte, "N2_N3"); }
 
 // The point-of-sale rule: ZORAFE sends N2 and N3 documents to the point of counter K2.
 double ptoVtaDe(const Run& run, std::string_view compte, double ptoVtaDoc) {
@@ -221,7 +203,7 @@ void exportarDocumento(Run& run, Ventas& v, const Campos& c) {
   double ID_CTA_MA2 = 0, SUBCTA2 = 0;
   std::string CTA2;
   const std::string compte = db::text(c.compte);
-  const bool ES_N2 = empieza(compte, "N2");
+  const bool ES_N2 = xb::textEquals(compte, "N2", false);
   Pago pago[3];
   pago[0] = {"E", "EFVO", db::num(c.efecti)};
   double elre[3] = {0, 0, 0};
@@ -236,7 +218,7 @@ void exportarDocumento(Run& run, Ventas& v, const Campos& c) {
   const auto& liq = c.liquida->find(xb::Value::text(xb::strNumber(db::num(c.liquidac), 4, 0)));
   const auto& ent = c.entidad->find(liq[4]);
 
-  if (empieza(db::text(c.haypagos), "S") && !ES_N2) {
+  if (xb::textEquals(db::text(c.haypagos), "S", false) && !ES_N2) {
     const std::string d = db::text(c.desglose);
     for (int k = 1; k <= 3; ++k) {
       if (k > 1 && inicioEntrada(d, k) == 0) break;
@@ -249,7 +231,7 @@ void exportarDocumento(Run& run, Ventas& v, const Campos& c) {
   const double ptoVtaDoc = db::num(c.ptoVta);
   const double cliente = db::num(c.cliente);
   const std::string comptex = db::text(c.comptex);
-  const std::string comptexU = upper(comptex);
+  const std::string comptexU = xb::upper(comptex);
   const double nuFiscal = db::num(c.nuFiscal);
   const double valorFactura = nuFiscal > 0 ? nuFiscal : db::num(c.nfac);
   const double descOs = db::num(c.descOs), coseg = db::num(c.coseg), coseg2 = db::num(c.coseg2);
@@ -262,7 +244,7 @@ void exportarDocumento(Run& run, Ventas& v, const Campos& c) {
   r1.put(t.compte, compte);
   r1.put(t.numero, numero);
   double numerox = numero;
-  if (empieza(compte, "TK")) numerox += fecha < run.FEC_MI ? run.MILLON1 : run.MILLON2;
+  if (xb::textEquals(compte, "TK", false)) numerox += fecha < run.FEC_MI ? run.MILLON1 : run.MILLON2;
   r1.put(t.numerox, numerox);
   r1.putDate(t.fecha, static_cast<int32_t>(fecha));
   r1.copy(t.hora, c.horax);
@@ -275,7 +257,7 @@ void exportarDocumento(Run& run, Ventas& v, const Campos& c) {
   r1.put(t.liquidac, db::num(c.liquidac));
   r1.put(t.nomLiq, liq[0].str);
   r1.put(t.idCos1, liq[1].num);
-  r1.put(t.idCos2, (coseg2 > 0 && empieza(liq[3].str, "N")) ? run.ENTI_PAP : liq[2].num);
+  r1.put(t.idCos2, (coseg2 > 0 && xb::textEquals(liq[3].str, "N", false)) ? run.ENTI_PAP : liq[2].num);
   r1.put(t.idEnti, liq[4].num);
   r1.put(t.idMandata, ent[0].num);
   r1.put(t.efectivo, efecti);
@@ -287,13 +269,13 @@ void exportarDocumento(Run& run, Ventas& v, const Campos& c) {
     r1.copy(t.tarLot[k], c.lote[k]);
     r1.copy(t.tarCup[k], c.cupon[k]);
     r1.copy(t.tarAut[k], c.auto_[k]);
-    const std::string pos(substr(autoriz, static_cast<std::size_t>(2 * k + 1), 1));
+    const std::string pos(xb::substrView(autoriz, static_cast<std::size_t>(2 * k + 1), 1));
     r1.put(t.tarPos[k], xb::valNumber(pos));
     r1.put(t.tarTer[k], GET_TER(v, pos));
-    r1.put(t.tarCie[k], xb::valNumber(substr(autoriz, static_cast<std::size_t>(2 * k + 2), 1)));
+    r1.put(t.tarCie[k], xb::valNumber(xb::substrView(autoriz, static_cast<std::size_t>(2 * k + 2), 1)));
   }
   r1.put(t.recTar, elre[0] + elre[1] + elre[2]);
-  if (!vacio(CTA2)) {
+  if (!xb::emptyText(CTA2)) {
     db::select(v.aCtaMad);
     if (db::seek(xb::Value::text(CTA2))) ID_CTA_MA2 = db::num(c.ctaId);
     db::select(v.aTrova1);
@@ -312,10 +294,10 @@ void exportarDocumento(Run& run, Ventas& v, const Campos& c) {
     r1.copy(t.documento, c.documento);
     r1.copy(t.cuit, c.cuit);
     r1.copy(t.ib, c.ibr);
-    r1.put(t.aliPerib, xb::valNumber(substr(db::text(c.tar1), 1, 6)));
-    if (!vacio(comptex)) {
-      if (empieza(comptexU, "FA")) r1.put(t.fa, valorFactura);
-      else if (empieza(comptexU, "FB")) r1.put(t.fb, valorFactura);
+    r1.put(t.aliPerib, xb::valNumber(xb::substrView(db::text(c.tar1), 1, 6)));
+    if (!xb::emptyText(comptex)) {
+      if (xb::textEquals(comptexU, "FA", false)) r1.put(t.fa, valorFactura);
+      else if (xb::textEquals(comptexU, "FB", false)) r1.put(t.fb, valorFactura);
     }
   }
   r1.put(t.nuFiscal, nuFiscal);
@@ -323,11 +305,11 @@ void exportarDocumento(Run& run, Ventas& v, const Campos& c) {
 
   // Items, and the rounding record when they do not add up to the document.
   const auto& u = c.t2;
-  const bool tiras = empieza(run.TROVA_TIRA, "S");
-  const bool esNA = run.esZorafe() && empieza(compte, "N1") && empieza(comptex, "FA");
+  const bool tiras = xb::textEquals(run.TROVA_TIRA, "S", false);
+  const bool esNA = run.esZorafe() && xb::textEquals(compte, "N1", false) && xb::textEquals(comptex, "FA", false);
   auto factura = [&](db::Registro& r2) {
-    if (empieza(comptexU, "FA")) r2.put(u.fa, valorFactura);
-    else if (empieza(comptexU, "FB")) r2.put(u.fb, valorFactura);
+    if (xb::textEquals(comptexU, "FA", false)) r2.put(u.fa, valorFactura);
+    else if (xb::textEquals(comptexU, "FB", false)) r2.put(u.fb, valorFactura);
   };
   db::select(v.aCompitem);
   const std::string clave = compte + xb::strNumber(numero, 6, 0);
@@ -356,9 +338,9 @@ void exportarDocumento(Run& run, Ventas& v, const Campos& c) {
     } else {
       db::putRecordImage(plantilla);
     }
-    if (contiene(bono, "@") && tiras) {
-      const double n = xb::valNumber(substr(bono, 10));
-      r2.put(u.codigo, substr(bono, 2, 7));
+    if (xb::occursIn("@", bono) && tiras) {
+      const double n = xb::valNumber(xb::substrView(bono, 10));
+      r2.put(u.codigo, xb::substrView(bono, 2, 7));
       r2.put(u.pu, n == 0 ? 0.0 : precU * cantid / n);
       r2.put(u.netoUnit, n == 0 ? 0.0 : neto * cantid / n);
       r2.put(u.cantid, n);
@@ -375,7 +357,7 @@ void exportarDocumento(Run& run, Ventas& v, const Campos& c) {
     r2.put(u.os, db::num(c.iMontof));
     r2.put(u.coseg, db::num(c.iCosegu));
     r2.put(u.nut, db::num(c.iNut));
-    if (ES_N2 && contiene(db::text(c.iDescrip), "(N3)")) {
+    if (ES_N2 && xb::occursIn("(N3)", db::text(c.iDescrip))) {
       const std::string compteItem = "N3";
       r2.put(u.compte, compteItem);
       r1.put(t.compte, compteItem);
@@ -485,8 +467,8 @@ void recorrerVentas(Run& run, Ventas& v, const Campos& c) {
     }
     const double ptoVta = db::num(c.ptoVta);
     // Without points of sale left out (the usual setting) nothing is looked for in it.
-    const bool excluido = !run.TROVA_PVEX.empty() && contiene(run.TROVA_PVEX, tolvo::STR_0(ptoVta, 2));
-    if (!excluido && contiene(v.QUE_COMPTES, db::textView(c.compte)) && ptoVta > 0)
+    const bool excluido = !run.TROVA_PVEX.empty() && xb::occursIn(tolvo::STR_0(ptoVta, 2), run.TROVA_PVEX);
+    if (!excluido && xb::occursIn(db::textView(c.compte), v.QUE_COMPTES) && ptoVta > 0)
       exportarDocumento(run, v, c);
     db::select(v.aCompenca);
     db::skip();
@@ -630,8 +612,8 @@ void resumirPagos(Run& run) {
   xb::Value valor;
   for (db::goTop(); !db::eof(); db::select(a1), db::skip()) {
     const std::string_view compte = db::textView(tCompte);
-    if (!contiene("TK_N1", compte)) continue;
-    const bool nota = contiene(compte, "N");
+    if (!xb::occursIn(compte, "TK_N1")) continue;
+    const bool nota = xb::occursIn("N", compte);
     db::select(a6);
     db::appendBlank();
     db::Registro r6(a6);
@@ -693,7 +675,7 @@ void resumirPagos(Run& run) {
     db::put(fTipo, l.tipo);
     db::put(fDesc, l.desc);
     db::put(fImp, l.imp);
-    if (contiene(l.compte.str, "N")) negar();
+    if (xb::occursIn("N", l.compte.str)) negar();
     if (l.obs.empty()) {
       db::put(fLot, l.lot);
       db::put(fCup, l.cup);
@@ -707,7 +689,7 @@ void resumirPagos(Run& run) {
                  db::num(p.imp), db::get(p.lot), db::get(p.cup), db::get(p.aut), {}};
   };
   auto esSeguro = [&]() {
-    return run.HAY_KSTR && contiene("TK_N1", db::textView(tCompte)) &&
+    return run.HAY_KSTR && xb::occursIn(db::textView(tCompte), "TK_N1") &&
            !(db::num(os) == 0 && db::num(cosegu) == 0 && db::num(cosegu2) == 0);
   };
   auto seguro = [&]() {
@@ -716,7 +698,7 @@ void resumirPagos(Run& run) {
   };
   db::select(a1);
   for (db::goTop(); !db::eof(); db::select(a1), db::skip()) {
-    if (!vacio(db::textView(pagos[1].tipo)) && !tercerosDesde) {
+    if (!xb::emptyText(db::textView(pagos[1].tipo)) && !tercerosDesde) {
       if (terceros.size() < kEnEspera) terceros.push_back(pago(pagos[1]));
       else tercerosDesde = db::recno();
     }
@@ -724,14 +706,14 @@ void resumirPagos(Run& run) {
       if (seguros.size() < kEnEspera) seguros.push_back(seguro());
       else segurosDesde = db::recno();
     }
-    if (!vacio(db::textView(pagos[0].tipo))) escribir(pago(pagos[0]));
+    if (!xb::emptyText(db::textView(pagos[0].tipo))) escribir(pago(pagos[0]));
   }
   for (const auto& l : terceros) escribir(l);
   terceros = {};
   if (tercerosDesde) {
     db::select(a1);
     for (db::goTo(tercerosDesde); !db::eof(); db::select(a1), db::skip())
-      if (!vacio(db::textView(pagos[1].tipo))) escribir(pago(pagos[1]));
+      if (!xb::emptyText(db::textView(pagos[1].tipo))) escribir(pago(pagos[1]));
   }
   for (const auto& l : seguros) escribir(l);
   seguros = {};

@@ -41,9 +41,4 @@ double GET_ZETA(Ventas& v);
 bool ES_EL_ULTI(Ventas& v);
 void COMPACTA_N1(Run& run);
 
-// The xBase text tests the rules are written with.
-bool contiene(std::string_view haystack, std::string_view needle);  // NEEDLE $ HAYSTACK
-bool empieza(std::string_view text, std::string_view lit);          // TEXT = LIT, exact off
-bool vacio(std::string_view text);                                  // EMPTY() of a text
-
 }  // namespace pel2tro2

@@ -26,6 +26,25 @@ TEST(Text, TrimRules) {
   EXPECT_EQ(xb::ltrim("\t x"), "x");
 }
 
+TEST(Text, SubstrCountsFromOneAndFromTheRight) {
+  struct Row {
+    long long start, count;  // count -1: to the end
+    const char* want;
+  };
+  const Row rows[] = {{1, 3, "abc"}, {0, 2, "ab"},  {4, -1, "defg"}, {-2, -1, "fg"},
+                      {-9, 2, "ab"}, {8, 1, ""},    {7, 5, "g"},      {3, 0, ""}};
+  for (const Row& r : rows) {
+    const std::string_view got =
+        r.count < 0 ? xb::substrView("abcdefg", r.start) : xb::substrView("abcdefg", r.start, r.count);
+    EXPECT_EQ(got, r.want) << r.start << "," << r.count;
+  }
+  EXPECT_TRUE(xb::occursIn("N2", "N2_N3"));
+  EXPECT_FALSE(xb::occursIn("", "N2_N3"));  // an empty text occurs nowhere
+  EXPECT_FALSE(xb::occursIn("N2_N3", "N2"));
+  EXPECT_TRUE(xb::emptyText(" \t\r\n"));
+  EXPECT_FALSE(xb::emptyText(" x"));
+}
+
 TEST(ErrorReport, LineAndCallStack) {
   xb::Error e("DBFCDX", xb::eg::DataWidth, 1021, "Data width error", "N");
   EXPECT_EQ(e.reportLine(), "Error DBFCDX/1021  Data width error: N");

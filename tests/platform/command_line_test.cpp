@@ -171,6 +171,35 @@ TEST_F(SuiteLines, DelRemovesTheMatchedFilesItself) {
   EXPECT_TRUE(rec->programs.empty());
 }
 
+// An unpacker that leaves in its output folder what a hostile archive could: a link to a
+// file elsewhere, a second name of such a file, a folder, and one plain file.
+class HostileUnpacker : public sys::ProgramRunner {
+ public:
+  explicit HostileUnpacker(fs::path outside) : outside_(std::move(outside)) {}
+  int exec(const std::vector<std::string>& argv, bool) override {
+    fs::path out = argv.at(3).substr(2);  // -o<dir>
+    touch(out / "plano.dbf", "bien");
+    fs::create_symlink(outside_, out / "enlace.dbf");
+    fs::create_hard_link(outside_, out / "duro.dbf");
+    fs::create_directories(out / "carpeta");
+    touch(out / "carpeta" / "dentro.dbf");
+    return 0;
+  }
+
+ private:
+  fs::path outside_;
+};
+
+TEST_F(SuiteLines, OnlyPlainFilesOfTheirOwnLeaveTheUnpackFolder) {
+  touch(dir / "secreto", "no tocar");
+  touch(vade() / "V.ZIP");
+  platform().setPrograms(std::make_shared<HostileUnpacker>(dir / "secreto"));
+  EXPECT_EQ(platform().command("7z e \\PLG\\VADEMECU\\V.ZIP -o\\PLG\\VADEMECU -y > nul"), 0);
+  EXPECT_EQ(entries(vade()), (std::vector<std::string>{"V.ZIP", "plano.dbf"}));
+  EXPECT_EQ(slurp(dir / "secreto"), "no tocar");
+  EXPECT_EQ(fs::hard_link_count(dir / "secreto"), 1u);
+}
+
 // ---- a stored zip written here, with the members a downloaded archive may carry
 
 uint32_t crc32(const std::string& s) {

@@ -14,7 +14,9 @@ namespace {
 using ProductRegistryTest = ProductsTest;
 
 TEST_F(ProductRegistryTest, EveryRoutineIsRegisteredUnderItsName) {
-  const char* names[] = {"CASCADA", "GEN_DESCX", "IN_LOG_PRE", "GET_PRO", "CALC_MES"};
+  const char* names[] = {"CASCADA",    "GEN_DESCX",  "IN_LOG_PRE", "PROCESA_ZIP", "SPEED2",
+                         "GET_VENXSUC", "GET_PRO",   "CALC_MES",   "SPEED_STAT",  "GET_STOCKS",
+                         "GET_MULTI",  "GET_ULTCPA", "GET_LISTA4"};
   for (const char* n : names) EXPECT_NE(xb::functions().find(n), nullptr) << n;
 }
 

@@ -1,6 +1,7 @@
 // Screen buffer: frames, regions, save/restore, cursor, console lines and scrolling.
 #include "fixture.h"
 #include "tsv.h"
+#include "xbase/term/backend.h"
 
 using namespace xb;
 using xbtest::ConsoleTest;
@@ -70,6 +71,46 @@ TEST_F(ScreenTest, BoxKeepsTheInsideUnlessAFillIsGivenAndUsesItsColour) {
   for (int r = 6; r < 9; ++r) con().say(r, 0, "XXXXX");
   con().dispBox(6, 0, 8, 3, "");
   EXPECT_EQ(con().screen().rowText(7, 0, 4), "    X");
+}
+
+// Box routines mark the cells they write; any other write makes a cell text again. The
+// marks survive SAVESCREEN/RESTSCREEN of the same bytes (a message box restoring the frame
+// beneath it), though the saved bytes themselves are the engine's two per cell.
+TEST_F(ScreenTest, BoxCellsAreMarkedAndComeBackWithTheirRegion) {
+  const term::Screen& s = con().screen();
+  con().dispBox(0, 0, 3, 9, std::string(term::B_DOUBLE_SINGLE) + " ");
+  con().dispOutAtBox(2, 0, "\xC6", con().attr());
+  con().say(1, 2, "\xB5ngel");  // an A-acute in a name: the byte of a frame joint in 437
+  struct Case {
+    int row, col;
+    bool box;
+  } cases[] = {{0, 0, true}, {0, 5, true}, {3, 9, true}, {2, 0, true}, {2, 4, true},
+               {1, 2, false}, {1, 3, false}, {5, 5, false}};
+  for (const Case& c : cases) EXPECT_EQ(s.at(c.row, c.col).box, c.box) << c.row << "," << c.col;
+  EXPECT_EQ(s.at(0, 0).ch, 0xD5);  // the bytes are as written
+
+  const std::string under = con().saveScreen(0, 0, 3, 9);
+  EXPECT_EQ(under.size(), 4u * 10u * 2u);
+  con().dispBox(0, 0, 3, 9, std::string(9, ' '));
+  con().say(0, 0, "\xD5\xCD");  // the same bytes as text
+  EXPECT_FALSE(s.at(0, 0).box);
+  con().restScreen(0, 0, 3, 9, under);
+  EXPECT_TRUE(s.at(0, 0).box);
+  EXPECT_TRUE(s.at(2, 0).box);
+  EXPECT_FALSE(s.at(1, 2).box);
+  // Bytes that no save of this screen gave are text.
+  con().restScreen(0, 0, 0, 1, "\xD5\x07\xCD\x07");
+  EXPECT_FALSE(s.at(0, 0).box);
+  con().scroll(0, 0, 3, 9, 1);  // scrolled cells keep their marks
+  EXPECT_TRUE(s.at(2, 9).box);
+
+  // Shown through code page 437 on a terminal, 850 otherwise.
+  EXPECT_EQ(term::cellGlyph({0xD5, 0x07, true}), U'\u2552');
+  EXPECT_EQ(term::cellGlyph({0xD5, 0x07, false}), U'\u0131');
+  EXPECT_EQ(term::cellGlyph({0xB5, 0x07, true}), U'\u2561');
+  EXPECT_EQ(term::cellGlyph({0xB5, 0x07, false}), U'\u00C1');
+  EXPECT_EQ(term::cellGlyph({0xA4, 0x07, false}), U'\u00F1');
+  EXPECT_EQ(term::cellGlyph({'A', 0x07, true}), U'A');
 }
 
 TEST_F(ScreenTest, SaveAndRestoreLayout) {

@@ -2,8 +2,14 @@
 # Drives tools/termdemo on a real terminal inside tmux: checks the frame, the CP850 glyphs
 # shown as Unicode, the colours, and the codes read for F1, arrows, Alt+C, Ctrl+Up,
 # Ctrl+F1, a typed n-tilde, mouse reports and Esc.
+# Given trova__x and mksuite as well, it then browses a generated pharmacy's equivalence
+# table with `trova__x x`: the frame and the heading separator are box cells, shown through
+# code page 437 (the engine's box code page), while text typed into a cell keeps its code
+# page 850 letters.
 # Exit 77 (skipped) when tmux is not installed.
 demo="$1"
+trova="${2:-}"
+mksuite="${3:-}"
 command -v tmux >/dev/null 2>&1 || { echo "tmux not installed: skipped"; exit 77; }
 [ -x "$demo" ] || { echo "no demo program $demo"; exit 1; }
 
@@ -79,4 +85,29 @@ check "stderr text below the cursor" "$dir/after.txt" '^termdemo ended'
 
 if [ "$got" = "28 5 24 19 4 302 397 -20 164 1004 1005 1014 1015 27 " ]; then echo "ok: codes file"; else echo "FAILED: codes file [$got]"; fail=1; fi
 [ $fail -eq 0 ] || { echo "--- pane"; cat "$dir/text.txt"; head -3 "$dir/pane.txt" | cat -v; }
+
+if [ -n "$trova" ] && [ -n "$mksuite" ]; then
+  data="$dir/farmacia"
+  mkdir -p "$data"
+  (cd "$data" && "$mksuite" . >/dev/null) || { echo "FAILED: mksuite"; exit 1; }
+  (cd "$data" && "$trova" </dev/null >/dev/null 2>&1) || { echo "FAILED: trova__x fill"; exit 1; }
+  T new-session -d -s browse -x 80 -y 25 "cd '$data' && env LANG=C.UTF-8 '$trova' x; sleep 30"
+  sess=browse
+  waitfor 'Record [0-9]+/[0-9]+' || { echo "FAILED: the browse did not start"; fail=1; }
+  # Into DESC_TIPO of the first row: letters that are box pieces in code page 437.
+  for k in Right Right Right; do T send-keys -t browse "$k"; sleep 0.1; done
+  T send-keys -t browse -l 'ñ á é'
+  T send-keys -t browse Enter
+  waitfor 'ñ á é' || true
+  T capture-pane -t browse -p > "$dir/browse.txt"
+  check "browse top corners"          "$dir/browse.txt" '^╒═+╕$'
+  check "heading separator joints"    "$dir/browse.txt" '^╞═.*═╡$'
+  check "browse bottom corners"       "$dir/browse.txt" '^╘═+╛$'
+  check "text keeps its letters"      "$dir/browse.txt" '│.* ñ á é'
+  # What the frame bytes are as code page 850 letters.
+  if grep -Eq 'ı|ã|©|È|Á|¥' "$dir/browse.txt"; then echo "FAILED: frame drawn as letters"; fail=1
+  else echo "ok: no frame drawn as letters"; fi
+  [ $fail -eq 0 ] || { echo "--- browse"; cat "$dir/browse.txt"; }
+  T send-keys -t browse Escape
+fi
 exit $fail

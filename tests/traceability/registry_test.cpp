@@ -2,6 +2,7 @@
 // leave is readable by name afterwards.
 #include <gtest/gtest.h>
 
+#include "tolvo/traceability/traza.h"
 #include "traza_fixture.h"
 #include "xbase/expr/expr.h"
 #include "xbase/expr/functions.h"
@@ -12,7 +13,7 @@ namespace {
 using TrazaRegistryTest = TrazaTest;
 
 TEST_F(TrazaRegistryTest, EveryRoutineIsRegisteredUnderItsName) {
-  for (const char* n : {"DESDO_TZ", "SE_TRAZA", "GET_BEST_BAR"})
+  for (const char* n : {"DESDO_TZ", "SE_TRAZA", "GET_BEST_BAR", "GET_TRAZA", "CARTEL4"})
     EXPECT_NE(xb::functions().find(n), nullptr) << n;
 }
 
@@ -29,6 +30,20 @@ TEST_F(TrazaRegistryTest, ParserThroughAnExpressionLeavesTheVariables) {
   EXPECT_TRUE(xb::evalText("DESDO_TZ('01" + kG + "21XYZ')").log);
   EXPECT_EQ(xb::evalText("TRIM(TRAZA_SE)").str, "XYZ");
   EXPECT_EQ(teclasPendientes().size(), 0u);
+}
+
+TEST_F(TrazaRegistryTest, EveryTextOfTheFormsCallsRegisteredRoutines) {
+  for (const FormEntry& entry : traceabilityForms()) {
+    SCOPED_TRACE(std::string(entry.name));
+    for (const FormItem& item : entry.form->items) {
+      for (std::string_view text : expressionsOf(item)) {
+        std::vector<std::string> names;
+        ASSERT_NO_THROW(names = xb::calledFunctions(text)) << text;
+        for (const std::string& n : names)
+          EXPECT_TRUE(xb::functions().find(n) || xb::functions().findNative(n)) << n << " in " << text;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // controlling tag, key by key; at each wait the record, its fields, the cursor, the status
 // line and the screen rows the vector lists; afterwards the table itself, so that edits,
 // appends and deletion marks are checked where they land.
+#include <optional>
 #include "ui_test_support.h"
 #include "xbase/table/workarea.h"
 #include "xbase/ui/browse.h"
@@ -133,6 +134,41 @@ TEST_F(BrowseReplay, EmptyTableOutsideTheAppendRow) {
   EXPECT_EQ(area().lastRec(), 1u);
   area().goTo(1);
   EXPECT_EQ(area().get("ID_TIPO").str, "X");
+}
+
+// The frame, its joints and the heading separator are written as box cells, which a real
+// terminal shows through the box code page; the values and headings stay ordinary text.
+// The bytes are the engine's either way.
+TEST_F(BrowseReplay, FramePiecesAreBoxCellsAndValuesAreText) {
+  openTrx(true);
+  std::optional<term::Screen> shown;  // the screen while the browse waits for a key
+  uitest::feedAtWaits(*term, {key::Esc}, [&] {
+    if (!shown) shown = console().screen();
+  });
+  EXPECT_TRUE(ui::browse());
+  ASSERT_TRUE(shown);
+  const term::Screen& s = *shown;
+  struct Case {
+    int row, col;
+    uint8_t ch;
+    bool box;
+  } cases[] = {
+      {1, 0, 0xD5, true},  {1, 1, 0xCD, true},  {1, 79, 0xB8, true}, {4, 0, 0xC6, true},
+      {4, 5, 0xCD, true},  {4, 79, 0xB5, true}, {24, 0, 0xD4, true}, {24, 79, 0xBE, true},
+      {10, 0, 0xB3, true}, {3, 1, ' ', false},  {2, 70, ' ', false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(s.at(c.row, c.col).ch, c.ch) << c.row << "," << c.col;
+    EXPECT_EQ(s.at(c.row, c.col).box, c.box) << c.row << "," << c.col;
+  }
+  // A value row: the letters are text, the blank between two columns is a separator.
+  const std::string row5 = s.rowText(5);
+  const size_t letter = row5.find_first_not_of(" \xB3");
+  ASSERT_NE(letter, std::string::npos);
+  EXPECT_FALSE(s.at(5, static_cast<int>(letter)).box) << row5;
+  int separators = 0;
+  for (int c = 1; c < 79; ++c) separators += s.at(5, c).box;
+  EXPECT_GE(separators, 3) << row5;
 }
 
 }  // namespace

@@ -3,12 +3,15 @@
 // copies of the tables.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "tests/xbeval/work_dir.h"
 #include "tolvo/base/host.h"
+#include "tools/xbeval/key_queue.h"
 #include "tools/xbeval/prompt.h"
 #include "xbase/core/runtime.h"
 #include "xbase/expr/functions.h"
@@ -28,6 +31,7 @@ class Prompt : public ::testing::Test {
     ev_ = std::make_unique<Evaluator>();
     addTableStatements(*ev_);
     addConsoleStatements(*ev_);
+    addFormStatements(*ev_);
   }
   void TearDown() override {
     ev_.reset();
@@ -65,10 +69,10 @@ class Prompt : public ::testing::Test {
 // A script and what each of its lines prints ("" for a quiet statement).
 struct Case {
   const char* what;
-  std::vector<std::pair<const char*, const char*>> lines;
+  std::vector<std::pair<std::string, std::string>> lines;
 };
 
-const Case kCases[] = {
+const std::vector<Case> kCases = {
     {"USE with bag, alias and NEW",
      {{"USE cli INDEX cli ALIAS c SHARED NEW", ""}, {"ALIAS()", "C\tC"}, {"INDEXORD()", "N\t         1"},
       {"ORDNAME()", "C\tCLIENTE"}}},
@@ -175,6 +179,33 @@ const Case kCases[] = {
       {"a[1][1] := 1", "E\tBASE/1069  Argument error: array assign"},
       {"nada[1] := 1", "E\tBASE/1003  Variable does not exist: NADA"},
       {"n := 'a' + 1", "E\tBASE/1081  Argument error: +"}, {"n", "E\tBASE/1003  Variable does not exist: N"}}},
+    {"@ SAY/GET and READ edit a variable and a field of the current table",
+     {{"x := SPACE(5)", ""}, {"USE cli", ""}, {"GO 2", ""}, {"@2,1 SAY 'N:' GET x PICTURE '@!'", ""},
+      {"@ 3, 1 GET nombre", ""}, {"PRESS 'ab', ENTER, 'Z', ENTER", ""}, {"READ", ""}, {"x", "C\tAB   "},
+      {"NOMBRE", "C\tZLVAREZ             "}, {"SCREEN", "\n\n N: AB\n ZLVAREZ" + std::string(21, '\n')}}},
+    {"VALID keeps the field, WHEN skips it, READ SAVE keeps the list, CLEAR GETS empties it",
+     {{"x := SPACE(3)", ""}, {"y := 'a'", ""}, {"@ 1,1 GET y WHEN .F.", ""},
+      {"@ 2,1 GET x VALID x <> 'NO'", ""}, {"PRESS 'NO', ENTER, 'SI', ENTER", ""}, {"READ SAVE", ""},
+      {"x", "C\tSI "}, {"y", "C\ta"}, {"CLEAR GETS", ""}, {"PRESS 'OK', ENTER", ""}, {"READ", ""},
+      {"x", "C\tSI "}}},
+    {"a key bound by name runs its routine during READ and reads back",
+     {{"SET KEY -1 TO put_arroba()", ""}, {"SETKEY(-1)", "C\tPUT_ARROBA"}, {"x := SPACE(4)", ""},
+      {"@ 1,1 GET x", ""}, {"PRESS 'a', F2, 'b', ENTER", ""}, {"READ", ""}, {"x", "C\ta@b "},
+      {"SETKEY(-1, NIL)", "C\tPUT_ARROBA"}, {"SET KEY -1 TO", ""}, {"SETKEY(-1)", "U\tNIL"},
+      {"SETKEY(-1, 'PUT_ENTER')", "U\tNIL"}, {"SETKEY(-1)", "C\tPUT_ENTER"}}},
+    {"form statement errors",
+     {{"@ 1 SAY 'x'", "E\tBASE/1449  Syntax error: @"}, {"@ 1,1", "E\tBASE/1449  Syntax error: @"},
+      {"@ 1,1 SAY", "E\tBASE/1449  Syntax error: @"}, {"@ 1,1 GET nada", "E\tBASE/1003  Variable does not exist: NADA"},
+      {"@ 'a',1 SAY 1", "E\tBASE/1099  Argument error: @"}, {"x := 1", ""},
+      {"@ 1,1 GET x PICTURE 5", "E\tBASE/1099  Argument error: PICTURE"},
+      {"@ 1,1 SAY 1 VALID .T.", "E\tBASE/1449  Syntax error: @"}, {"READ x", "E\tBASE/1449  Syntax error: READ"},
+      {"SET KEY 28 TO nada", "E\tBASE/1001  Undefined function: NADA"},
+      {"SET KEY 28 LAB8", "E\tBASE/1449  Syntax error: SET KEY"},
+      {"SETKEY(28, 'NADA')", "E\tBASE/1001  Undefined function: NADA"}, {"PRESS", "E\tBASE/1449  Syntax error: PRESS"},
+      {"PRESS .T.", "E\tBASE/1099  Argument error: PRESS"}, {"PRESS SNAP SIDEWAYS", "E\tBASE/1449  Syntax error: PRESS"}}},
+    {"PRESS types at a screen that waits, KEYBOARD goes first and leaves the queued keys",
+     {{"PRESS 'N'", ""}, {"KEYBOARD 'X'", ""}, {"KEYBOARD 'S'", ""},
+      {"CARTEL_1G('Seguro?')", "L\t.T."}, {"CARTEL_1G('Seguro?')", "L\t.F."}}},
     {"a line that is no statement is an expression",
      {{"bogus statement", "E\tBASE/1449  Syntax error: &"}, {"SCREEN x", "E\tBASE/1449  Syntax error: SCREEN"}}},
 };
@@ -246,6 +277,49 @@ TEST_F(Prompt, ARoutineWaitingForAKeyTakesWhatKeyboardStuffedThenEsc) {
   EXPECT_EQ(polls, 999);
 }
 
+TEST_F(Prompt, PressNamesKeysAsTheEngineNumbersThem) {
+  std::vector<std::string> got;
+  for (const KeyQueue::Item& i : pressItems("F3, chr(29), 'a\xD7', K_ESC, alt_c, SH_F1, F10, 300, "
+                                            "ctrl_home, SNAP, snap color, ENTER"))
+    got.push_back(i.snap ? (i.colours ? "SNAP COLOR" : "SNAP") : std::to_string(i.code));
+  EXPECT_EQ(got, (std::vector<std::string>{"-2", "29", "97", "215", "27", "302", "-10", "-9", "300",
+                                           "29", "SNAP", "SNAP COLOR", "13"}));
+}
+
+TEST_F(Prompt, SnapPrintsTheScreenWhileARoutineWaitsThenTheNextKeyGoesThrough) {
+  std::vector<std::string> snaps;
+  keyQueue().print = [&](const std::string& s) { snaps.push_back(s); };
+  EXPECT_EQ(run("PRESS SNAP, 'ab', SNAP COLOR, ENTER"), "");
+  EXPECT_EQ(run("CARTEL_1G('Codigo?', SPACE(4), '2', '@!')"), "C\tAB  ");
+  ASSERT_EQ(snaps.size(), 2u);
+  EXPECT_TRUE(keyQueue().empty());
+  // Row 12 of each: the box's line with the question and the answer field, as typed so far;
+  // with COLOR the box in GR+/R and the field in the enhanced N/W.
+  auto row12 = [](const std::string& dump) {
+    size_t at = 0;
+    for (int r = 0; r < 12; ++r) at = dump.find('\n', at) + 1;
+    return dump.substr(at, dump.find('\n', at) - at);
+  };
+  const std::string side = "\\xB3";
+  EXPECT_EQ(row12(snaps[0]), side + std::string(32, ' ') + "Codigo?" + std::string(39, ' ') + side);
+  EXPECT_EQ(row12(snaps[1]), side + std::string(32, ' ') + "Codigo? AB" + std::string(36, ' ') + side +
+                                 "\t0:GR+/R 41:N/W 45:GR+/R");
+  EXPECT_EQ(run("SCREEN COLOR").find(row12(snaps[1])), std::string::npos) << "the box is gone";
+}
+
+TEST_F(Prompt, RestoreFromReadsAMemoryFile) {
+  std::filesystem::copy_file(XB_TEST_DATA "/table/formats/memvars.mem", "diaria.mem");
+  EXPECT_EQ(run("RESTORE FROM diaria ADDITIVE"), "");
+  EXPECT_EQ(run("NVAL"), "N\t12.50");
+  EXPECT_EQ(run("ESCAPAR"), "N\t        27");  // ADDITIVE keeps the host's variables
+  EXPECT_EQ(run("RESTORE FROM ('DIARIA.MEM')"), "");
+  EXPECT_EQ(run("ESCAPAR"), "E\tBASE/1003  Variable does not exist: ESCAPAR");
+  EXPECT_EQ(run("NNEG"), "N\t        -7");
+  EXPECT_EQ(run("RESTORE FROM nada"), "E\tBASE/2005  Open error: nada.mem (DOS Error 2)");
+  EXPECT_EQ(run("RESTORE diaria"), "E\tBASE/1449  Syntax error: RESTORE");
+  EXPECT_EQ(run("RESTORE FROM diaria SIDEWAYS"), "E\tBASE/1449  Syntax error: RESTORE");
+}
+
 TEST_F(Prompt, MemoreadGivesTheFileWithoutItsEndOfFileByte) {
   EXPECT_EQ(run("PUTLOGTXT('a.txt', 'uno')"), "N\t         0");
   EXPECT_EQ(run("MEMOREAD('A.TXT')"), "C\t\\x0D\\x0Auno");
@@ -253,6 +327,23 @@ TEST_F(Prompt, MemoreadGivesTheFileWithoutItsEndOfFileByte) {
   EXPECT_EQ(run("MEMOREAD('dos.txt')"), "C\tdos");
   EXPECT_EQ(run("MEMOREAD('nada.txt')"), "C\t");
   EXPECT_EQ(run("MEMOREAD(1)"), "C\t");
+}
+
+// The program itself reading a script from a pipe: the box's screen is printed while it
+// waits, before the line's own result.
+TEST(ScriptedRun, SnapPrintsABoxWhileItWaits) {
+  test::WorkDir dir("xbeval_snap");
+  std::ofstream("script.txt") << "PRESS SNAP, 'S'\nCARTEL_1G('Seguro?')\n1+1\n";
+  ASSERT_EQ(std::system((std::string(XBEVAL_BIN) + " < script.txt > out.txt").c_str()), 0);
+  std::ifstream in("out.txt");
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  ASSERT_EQ(lines.size(), 27u);
+  EXPECT_EQ(lines[11].substr(0, 4), "\\xDA");
+  EXPECT_NE(lines[12].find("Seguro?"), std::string::npos);
+  EXPECT_EQ(lines[13].substr(0, 4), "\\xC0");
+  EXPECT_EQ(lines[25], "L\t.T.");
+  EXPECT_EQ(lines[26], "N\t         2");
 }
 
 }  // namespace

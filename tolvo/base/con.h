@@ -8,17 +8,14 @@
 #include <string_view>
 #include <vector>
 
+#include "xbase/term/keys.h"
+
 namespace tolvo::con {
 
-constexpr int kMaskKeyboard = 128;  // SET EVENTMASK: keyboard events only
-constexpr int kMaskAll = 255;       // keyboard and mouse
-
-// Key codes the module handles.
-namespace key {
-constexpr int Enter = 13, Esc = 27, Up = 5, Down = 24, BS = 8, F1 = 28, ShiftF1 = -10,
-              AltC = 302, CtrlKpMinus = 398, CtrlKpPlus = 400, MouseMove = 1001,
-              RightDown = 1004, WheelFwd = 1014, WheelBack = 1015;
-}
+// Key and event codes are the keyboard layer's own.
+namespace key = ::xb::key;
+constexpr int kMaskKeyboard = key::MaskKeyboard;  // SET EVENTMASK: keyboard events only
+constexpr int kMaskAll = key::MaskAll;            // keyboard and mouse
 
 std::string color();                         // current colour string
 std::string setColor(std::string_view c);    // returns the previous one

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "tolvo/base/box.h"
+#include "xbase/term/keys.h"
 #include "xbase/ui/dbedit.h"
 
 namespace tolvo {
@@ -39,8 +40,9 @@ struct TypedKey {
 
 namespace pick {
 // The editing keys of the Get system, as their key codes.
-constexpr TypedKey Home{1, 1, {}}, End{6, 1, {}}, Del{7, 1, {}}, BS{8, 1, {}}, Left{19, 1, {}},
-    CtrlLeft{26, 1, {}}, Enter{13, 1, {}};
+constexpr TypedKey Home{xb::key::Home, 1, {}}, End{xb::key::End, 1, {}}, Del{xb::key::Del, 1, {}},
+    BS{xb::key::BS, 1, {}}, Left{xb::key::Left, 1, {}}, CtrlLeft{xb::key::CtrlLeft, 1, {}},
+    Enter{xb::key::Enter, 1, {}};
 constexpr TypedKey typed(std::string_view expr) { return {0, 1, expr}; }
 }  // namespace pick
 

@@ -22,13 +22,13 @@ int TECLA_N() {
       case con::key::AltC:
         ALTC();
         return k;
-      case con::key::WheelFwd:
+      case con::key::WheelForward:
         con::stuff({con::key::Up, con::key::Up, con::key::Up});
         return k;
-      case con::key::WheelBack:
+      case con::key::WheelBackward:
         con::stuff({con::key::Down, con::key::Down, con::key::Down});
         return k;
-      case con::key::RightDown:
+      case con::key::RButtonDown:
         con::stuff({con::key::Esc});
         return k;
       default:

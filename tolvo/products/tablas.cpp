@@ -3,6 +3,7 @@
 #include "xbase/core/error.h"
 #include "xbase/core/numeric.h"
 #include "xbase/core/text.h"
+#include "xbase/table/path.h"
 #include "xbase/table/workarea.h"
 
 namespace tolvo {
@@ -10,7 +11,8 @@ namespace tolvo {
 void attachControlling(std::string_view bag) {
   xb::WorkArea& a = xb::area();
   a.ordListAdd(bag);
-  const std::string wanted = xb::lower(bag);
+  // The bag is known by its file name without folder and extension.
+  const std::string wanted = xb::lower(xb::path::baseName(bag));
   for (int n = 1; n <= a.ordCount(); ++n) {
     if (xb::lower(a.ordBagName(n)) == wanted) {
       a.setOrder(n);

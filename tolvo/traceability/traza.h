@@ -4,9 +4,11 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "tolvo/base/form.h"
 #include "xbase/core/value.h"
 
 namespace tolvo {
@@ -37,6 +39,11 @@ bool DESDO_TZ(std::string LAST_COD, bool TEC);
 bool SE_TRAZA();
 // The current PRODUCTO's bar code: CODPROD when it has 8 digits or more, else CODVAR.
 xb::Value GET_BEST_BAR();
+// The capture dialog: scanned code parsed silently (small form for a missing lot or
+// expiry), anything else the manual form.
+void GET_TRAZA(std::string LAST_COD, bool CARTEL_4);
+// WHEN of the manual form's fields: the hint box in the colour of field CUAL.
+bool CARTEL4(std::string CUAL);
 
 namespace traza {
 // The scanner's group separator made one "@": "<GS>" and doubled "@@" read as "@".
@@ -47,6 +54,9 @@ bool pareceGs1(std::string_view cod);
 // S cut or padded with blanks to N.
 std::string pad(std::string_view s, std::size_t n);
 }  // namespace traza
+
+// The dialog's forms, for the tests that walk every form of the programs.
+std::span<const FormEntry> traceabilityForms();
 
 // Registers the routines above under their names for expression strings.
 void registerTraceabilityRoutines();

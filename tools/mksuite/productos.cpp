@@ -6,11 +6,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <unordered_map>
 
 #include "tools/mksuite/own_stream.h"
 #include "xbase/core/date.h"
 #include "xbase/core/numeric.h"
 #include "xbase/core/text.h"
+#include "xbase/table/commands.h"
+#include "xbase/table/workarea.h"
 
 namespace mksuite {
 namespace {
@@ -23,7 +26,7 @@ struct Branch {
   const char* dir;  // its own product table, for when there is no CONSOLID.DBF
 };
 // Branch 5 is this pharmacy (the counter SU); the others keep their tables in folders.
-const Branch kBranches[] = {{1, "NOR", "suc1/producto"}, {5, "CEN", ""}, {8, "SUR", "suc8/producto"}};
+const Branch kBranches[] = {{1, "NOR", "SUC1\\PRODUCTO"}, {5, "CEN", ""}, {8, "SUR", "SUC8\\PRODUCTO"}};
 
 const char* const kPresentaciones[] = {"400 MG X 20", "500 MG X 16", "1 G X 10", "20 MG X 28", "50 MG X 30",
                                        "X 200 ML", "X 1 KG", "X 30", "X 100 G", "GOTAS X 20 ML"};
@@ -173,7 +176,7 @@ std::vector<PanelProduct> products(Context& ctx) {
 }
 
 void branches(Context& ctx) {
-  auto s = ctx.createTable("sucursal", {{"ID_SUC", 'N', 2}, {"NOM_CORTO", 'C', 6}, {"DIRECTORIO", 'C', 40}});
+  auto s = ctx.createTable("sucursal", {{"ID_SUC", 'N', 2}, {"NOM_CORTO", 'C', 3}, {"DIRECTORIO", 'C', 40}});
   for (const Branch& b : kBranches) {
     s->append();
     s->set("ID_SUC", b.id);
@@ -204,8 +207,11 @@ void branches(Context& ctx) {
   // Each other branch's own product table, in the folder sucursal names.
   for (const Branch& b : kBranches) {
     if (b.dir[0] == 0) continue;
-    std::filesystem::create_directories(ctx.dir / std::filesystem::path(b.dir).parent_path());
-    auto t = ctx.createTable(b.dir, productStructure());
+    // The suite writes the folder with backslashes; here it is a folder of the pharmacy's.
+    const std::string dir = xb::lower(std::string(b.dir).substr(0, 4));
+    std::filesystem::create_directories(ctx.dir / dir);
+    const std::string table = dir + "/producto";
+    auto t = ctx.createTable(table, productStructure());
     for (const Product& p : ctx.products) {
       t->append();
       t->set("CODIGO", p.codigo);
@@ -215,7 +221,7 @@ void branches(Context& ctx) {
       setFigures(ctx, *t);
     }
     t->close();
-    ctx.indexBag(b.dir, b.dir, {{"codigo", "codigo", ""}});
+    ctx.indexBag(table, table, {{"codigo", "codigo", ""}});
   }
 }
 
@@ -295,6 +301,34 @@ void priceLog(Context& ctx) {
   t->close();
 }
 
+// compras as the purchase program keeps it, with the supplier of each line in COD_PROV
+// (the last purchase on the panel names it). The records keep their order and values, so
+// the bags already built on compras stay as they are.
+void purchasesWithSupplier(Context& ctx) {
+  std::unordered_map<double, std::string> supplier;
+  xb::useArea("provemov", "PM_SUP", /*shared=*/false);
+  for (xb::WorkArea& a = xb::area(); !a.eof(); a.skip()) supplier[a.get("ID_COMPRA").num] = a.get("CODIGO").str;
+  xb::area().close();
+
+  const std::filesystem::path old = ctx.dir / "compras_sin_prov.dbf";
+  std::filesystem::rename(ctx.dir / "compras.dbf", old);
+  xb::useArea("compras_sin_prov", "CO_OLD", /*shared=*/false);
+  std::vector<xb::FieldSpec> fields;
+  for (int i = 1; i <= xb::area().fieldCount(); ++i) {
+    const xb::FieldInfo& f = xb::area().fieldInfo(i);
+    fields.push_back({f.name, f.type, f.len, f.dec});
+  }
+  xb::area().close();
+  fields.push_back({"COD_PROV", 'C', 6, 0});
+  xb::dbCreate("compras", fields);
+  xb::useArea("compras", "CO_NEW", /*shared=*/false);
+  xb::WorkArea& a = xb::area();
+  xb::appendFrom(a, "compras_sin_prov");
+  for (a.goTop(); !a.eof(); a.skip()) a.put("COD_PROV", xb::Value::text(supplier[a.get("ID_COMPRA").num]));
+  a.close();
+  std::filesystem::remove(old);
+}
+
 }  // namespace
 
 const Structure& productStructure() {
@@ -325,6 +359,7 @@ void genProductPanel(Context& ctx) {
   statistics(ctx);
   multiDrugs(ctx, panel);
   priceLog(ctx);
+  purchasesWithSupplier(ctx);
   // The code-ordered bags of the item tables: one product's lines in date order.
   ctx.indexBag("compitem", "compite3", {{"compite3", "codigo+dtos(fecha)", ""}});
   ctx.indexBag("compras", "compras3", {{"compras3", "codigo+dtos(fecha)+hora", ""}});

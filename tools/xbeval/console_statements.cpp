@@ -8,12 +8,14 @@
 #include "tolvo/products/products.h"
 #include "tolvo/base/base.h"
 #include "tolvo/customers/customers.h"
+#include "tools/xbeval/key_queue.h"
 #include "tools/xbeval/parse.h"
 #include "tools/xbeval/prompt.h"
 #include "xbase/core/error.h"
 #include "xbase/core/text.h"
 #include "xbase/expr/functions.h"
 #include "xbase/table/commands.h"
+#include "xbase/table/memfile.h"
 #include "xbase/table/path.h"
 #include "xbase/table/workarea.h"
 #include "xbase/term/backend.h"
@@ -50,16 +52,22 @@ std::string keyboard(std::string_view rest) {
   return {};
 }
 
-// SCREEN: the console's rows as text, trailing blanks left off.
+// RESTORE FROM <file> [ADDITIVE]: without ADDITIVE every public and private variable goes
+// first (the host programs' variables too), as in the engine.
+std::string restoreFrom(std::string_view rest) {
+  std::vector<std::string> w = clauseWords(rest);
+  if (w.size() < 2 || w.size() > 3 || !keywordIs(w[0], "FROM") || (w.size() == 3 && !keywordIs(w[2], "ADDITIVE")))
+    throw xb::syntaxError("RESTORE");
+  xb::restoreMemvars(nameArg(w[1], "RESTORE"), w.size() == 3);
+  return {};
+}
+
+// SCREEN [COLOR]: the console's rows as text, trailing blanks left off; with COLOR each
+// row's colour runs too (see screenDump).
 std::string screen(std::string_view rest) {
-  if (!xb::alltrimView(rest).empty()) throw xb::syntaxError("SCREEN");
-  const xb::term::Screen& s = xb::console().screen();
-  std::string out;
-  for (int r = 0; r < s.rows(); ++r) {
-    if (r > 0) out += '\n';
-    out += escapeBytes(xb::rtrimView(s.rowText(r)));
-  }
-  return out;
+  std::string_view r = xb::alltrimView(rest);
+  if (!r.empty() && !keywordIs(r, "COLOR") && !keywordIs(r, "COLOUR")) throw xb::syntaxError("SCREEN");
+  return screenDump(xb::console().screen(), !r.empty());
 }
 
 // MEMOREAD(<file>): the whole file as text, "" when it cannot be read.
@@ -84,10 +92,19 @@ void addConsoleStatements(Evaluator& ev) {
   ev.add({{"ERASE"}, erase});
   ev.add({{"KEYBOARD"}, keyboard});
   ev.add({{"SCREEN"}, screen});
+  ev.add({{"RESTORE"}, restoreFrom});
 }
 
 std::optional<int> SessionBackend::readEvent(int timeoutMs) {
   constexpr int kPollsBeforeEsc = 1000, kMaxEscs = 10000;
+  // The keys PRESS queued are typed at a screen that waits; one that only polls gets them
+  // when a person would have pressed Esc.
+  if (timeoutMs != 0 || polls_ + 1 >= kPollsBeforeEsc) {
+    if (std::optional<int> k = keyQueue().next(xb::console().screen())) {
+      polls_ = 0;
+      return k;
+    }
+  }
   if (timeoutMs >= 0 && ++polls_ < kPollsBeforeEsc) return std::nullopt;
   polls_ = 0;
   if (++escs_ > kMaxEscs)
@@ -102,12 +119,15 @@ SessionBackend& startSession() {
   xb::rt().console = std::make_shared<xb::Console>(std::move(backend));
   xb::initTableLayer();
   tolvo::declareHostVars();
+  keyQueue().clear();
+  keyQueue().print = nullptr;
   tolvo::registerBaseRoutines();
   tolvo::registerCustomerRoutines();
   pel2tro2::registerExportRoutines();
   tolvo::registerTraceabilityRoutines();
   tolvo::registerProductRoutines();
   registerMissing("MEMOREAD", memoread);
+  xb::term::registerKeyFunctions();
   // The keyboard buffer as KEYBOARD left it: INKEY() takes a key without waiting.
   registerMissing("INKEY", [](std::span<xb::Value>) {
     return xb::Value::integer(xb::console().keys().inkey());

@@ -206,6 +206,12 @@ void Evaluator::add(Statement s) { statements_.push_back(std::move(s)); }
 std::string Evaluator::line(std::string_view text) {
   if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
   if (xb::alltrimView(text).empty()) return {};
+  // "@5,10 SAY ..." is the @ statement as much as "@ 5,10 SAY ...".
+  std::string spaced;
+  if (std::string_view t = xb::alltrimView(text); t.front() == '@' && t.size() > 1 && t[1] != ' ') {
+    spaced = "@ " + std::string(t.substr(1));
+    text = spaced;
+  }
   try {
     if (std::optional<Assignment> a = assignment(text)) return assign(text, *a);
     std::vector<std::string> w = words(text);

@@ -15,6 +15,7 @@ int main() {
   xbeval::Evaluator ev;
   xbeval::addTableStatements(ev);
   xbeval::addConsoleStatements(ev);
+  xbeval::addFormStatements(ev);
   std::string line;
   try {
     while (std::getline(std::cin, line)) {

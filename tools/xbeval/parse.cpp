@@ -57,6 +57,30 @@ std::vector<std::string> clauseWords(std::string_view s) {
   return words;
 }
 
+std::vector<Clause> splitClauses(std::string_view s, std::initializer_list<std::string_view> keywords) {
+  std::vector<Clause> clauses(1);
+  size_t textFrom = 0, wordFrom = 0;
+  auto close = [&](size_t end) {
+    clauses.back().text = xb::alltrim(s.substr(textFrom, end - textFrom));
+  };
+  auto word = [&](size_t end) {
+    std::string_view w = s.substr(wordFrom, end - wordFrom);
+    wordFrom = end + 1;
+    if (w.empty()) return;
+    for (std::string_view kw : keywords)
+      if (keywordIs(w, kw)) {
+        close(end - w.size());
+        clauses.push_back({std::string(kw), {}});
+        textFrom = end;
+        return;
+      }
+  };
+  walkTopLevel(s, blank, word);
+  word(s.size());
+  close(s.size());
+  return clauses;
+}
+
 bool keywordIs(std::string_view word, std::string_view keyword) {
   if (word.size() > keyword.size() || (word.size() < 4 && word.size() != keyword.size()))
     return false;

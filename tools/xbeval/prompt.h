@@ -9,13 +9,16 @@ namespace xbeval {
 
 // Adds the work-area statements to EV.
 void addTableStatements(Evaluator& ev);
-// Adds COPY FILE, ERASE, KEYBOARD and SCREEN to EV.
+// Adds COPY FILE, ERASE, KEYBOARD, SCREEN and RESTORE FROM to EV.
 void addConsoleStatements(Evaluator& ev);
+// Adds @ SAY/GET, READ, CLEAR GETS, SET KEY and PRESS to EV.
+void addFormStatements(Evaluator& ev);
 
 // The console of a session: a headless 25x80 screen that nobody types at. A routine that
-// waits for a key gets what KEYBOARD stuffed, then Esc at once; one that keeps polling
-// for a key (a beeping alarm) gets Esc after a thousand empty polls, as a person would
-// press it. A routine that ignores Esc is stopped with a TERM error instead of spinning.
+// waits for a key gets what KEYBOARD stuffed, then the keys PRESS queued, then Esc at once;
+// one that keeps polling for a key (a beeping alarm) gets them, or Esc, after a thousand
+// empty polls, as a person would press a key. A routine that ignores Esc is stopped with a
+// TERM error instead of spinning.
 // Tones and console lines are not kept apart (the lines are on the screen already), so a
 // long session does not grow. The counts start again with every line.
 class SessionBackend : public xb::term::HeadlessBackend {
@@ -31,7 +34,8 @@ class SessionBackend : public xb::term::HeadlessBackend {
 
 // Prepares the runtime of a dot-prompt session: the console above, the table layer, the
 // host programs' public variables as a host program starts them, the tools module's
-// routines and the functions a session needs that the runtime lacks (MEMOREAD, INKEY).
+// routines and the functions a session needs that the runtime lacks (MEMOREAD, INKEY,
+// SETKEY). The key queue starts empty.
 SessionBackend& startSession();
 
 }  // namespace xbeval

@@ -216,8 +216,7 @@ bool opCompare(CmpOp op, const Value& a, const Value& b) {
 
 bool opContains(const Value& a, const Value& b) {
   if (a.type != VType::Text || b.type != VType::Text) throw argError(1109, "$");
-  if (a.str.empty()) return false;
-  return b.str.find(a.str) != std::string::npos;
+  return occursIn(a.str, b.str);
 }
 
 bool isEmptyValue(const Value& v) {
@@ -228,10 +227,7 @@ bool isEmptyValue(const Value& v) {
     case VType::Date: return v.jd == 0;
     case VType::Timestamp: return v.jd == 0 && v.ms == 0;
     case VType::Array: return !v.arr || v.arr->empty();
-    case VType::Text:
-      for (char c : v.str)
-        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
-      return true;
+    case VType::Text: return emptyText(v.str);
   }
   return true;
 }

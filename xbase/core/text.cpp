@@ -56,6 +56,29 @@ bool textEquals(std::string_view a, std::string_view b, bool exact) {
   return std::memcmp(a.data(), b.data(), b.size()) == 0;
 }
 
+std::string_view substrView(std::string_view s, long long start) {
+  return substrView(s, start, static_cast<long long>(s.size()));
+}
+
+std::string_view substrView(std::string_view s, long long start, long long count) {
+  const long long len = static_cast<long long>(s.size());
+  if (start < 0) start = std::max(len + start, 0LL);
+  else if (start > 0) --start;
+  const long long n = std::min(len - start, count);
+  if (start >= len || n <= 0) return {};
+  return s.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(n));
+}
+
+bool occursIn(std::string_view a, std::string_view b) {
+  return !a.empty() && b.find(a) != std::string_view::npos;
+}
+
+bool emptyText(std::string_view s) {
+  for (char c : s)
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
+  return true;
+}
+
 int textCompare(std::string_view a, std::string_view b, bool exact) {
   if (exact) {
     a = rtrimView(a);

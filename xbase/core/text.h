@@ -28,6 +28,15 @@ bool textEquals(std::string_view a, std::string_view b, bool exact);
 // is longer; EXACT on ignores trailing blanks. Returns <0, 0, >0.
 int textCompare(std::string_view a, std::string_view b, bool exact);
 
+// SUBSTR(S, START[, COUNT]): START counted from 1 (0 counts as 1, a negative START from the
+// right end); without COUNT to the end, a COUNT below 1 gives nothing. A view into S.
+std::string_view substrView(std::string_view s, long long start);
+std::string_view substrView(std::string_view s, long long start, long long count);
+// A $ B: A occurs within B (an empty A occurs nowhere).
+bool occursIn(std::string_view a, std::string_view b);
+// EMPTY() of a text: nothing but blanks, tabs, CR and LF.
+bool emptyText(std::string_view s);
+
 // UTF-8 (C++ source literal) to CP850 bytes, through iconv. Characters CP850 lacks become '?'.
 std::string cp850(std::string_view utf8);
 // CP850 bytes to UTF-8 (terminal output, messages shown to a person).

@@ -112,25 +112,12 @@ void fnVal(Args a, Value& out) {
 
 void fnSubstr(Args a, Value& out) {
   if (!isText(a, 0) || !isNum(a, 1)) throw fnArg(1110, "SUBSTR");
-  const std::string& s = a[0].str;
-  long long len = static_cast<long long>(s.size());
-  long long start = toInt(a[1].num);
-  if (start < 0) {
-    start = len + start;
-    if (start < 0) start = 0;
-  } else if (start > 0) {
-    --start;
-  }
-  long long n = len - start;
-  if (a.size() > 2 && !a[2].isNil()) {
-    if (!isNum(a, 2)) throw fnArg(1110, "SUBSTR");
-    n = std::min(n, toInt(a[2].num));
-  }
+  const bool counted = a.size() > 2 && !a[2].isNil();
+  if (counted && !isNum(a, 2)) throw fnArg(1110, "SUBSTR");
+  const std::string_view part = counted ? substrView(a[0].str, toInt(a[1].num), toInt(a[2].num))
+                                        : substrView(a[0].str, toInt(a[1].num));
   out.type = VType::Text;
-  if (start >= len || n <= 0)
-    out.str.clear();
-  else
-    out.str.assign(s, static_cast<size_t>(start), static_cast<size_t>(n));
+  out.str.assign(part);
 }
 
 void fnLeft(Args a, Value& out) {

@@ -65,7 +65,10 @@ void settle(const fs::path& stage, const fs::path& out) {
   std::error_code ec;
   for (fs::directory_iterator it(stage, ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code fec;
-    if (!it->is_regular_file(fec) || it->is_symlink(fec)) continue;
+    // A second name of a file elsewhere (a hard link some archive kinds can make) would
+    // let a later write reach that file: only files of their own are taken.
+    if (!it->is_regular_file(fec) || it->is_symlink(fec) || fs::hard_link_count(it->path(), fec) != 1)
+      continue;
     std::string name = it->path().filename().string();
     if (!isSafeName(name)) continue;
     fs::path target = safeJoin(out, name);

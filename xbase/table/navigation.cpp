@@ -8,6 +8,7 @@
 #include "xbase/table/field.h"
 #include "xbase/table/workarea.h"
 #include "xbase/table/workarea_state.h"
+#include "xbase/table/dbf_format.h"
 
 namespace xb {
 
@@ -30,7 +31,7 @@ void WorkArea::setPhantom(bool eof, bool bof) {
 
 // Whether the record in the buffer may be shown: SET DELETED and the filter.
 bool WorkArea::visible() {
-  if (rt().set.deleted && s_->cur[0] == '*') return false;
+  if (rt().set.deleted && s_->cur[0] == dbf::kDeleted) return false;
   if (s_->filter.valid()) {
     bool saveEof = s_->eof;
     s_->eof = false;

@@ -14,6 +14,7 @@
 #include "xbase/table/path.h"
 #include "xbase/table/workarea.h"
 #include "xbase/table/workarea_state.h"
+#include "xbase/table/cdx/format.h"
 
 namespace xb {
 
@@ -331,7 +332,7 @@ void WorkArea::indexOn(std::string_view keyText, std::string_view tagName, std::
   }
   std::string tag = upper(alltrimView(tagName));
   if (tag.empty()) tag = upper(path::baseName(bagPath));
-  if (tag.size() > 10) tag.resize(10);
+  if (tag.size() > cdx::fmt::kDirKeyLen) tag.resize(cdx::fmt::kDirKeyLen);
 
   // Key type and length from the blank record.
   Expr key = Expr::compileFor(keyText, number_);
@@ -359,7 +360,7 @@ void WorkArea::indexOn(std::string_view keyText, std::string_view tagName, std::
   info.descending = descending;
   switch (info.keyType) {
     case 'C':
-      info.keyLen = uint16_t(std::min<size_t>(blankKey.str.size(), 240));
+      info.keyLen = uint16_t(std::min<size_t>(blankKey.str.size(), cdx::fmt::kMaxKeyLen));
       break;
     case 'L':
       info.keyLen = 1;

@@ -11,6 +11,7 @@
 #include "xbase/table/field_decode.h"
 #include "xbase/table/path.h"
 #include "xbase/table/workarea_state.h"
+#include "xbase/table/dbf_format.h"
 
 namespace xb {
 
@@ -320,7 +321,7 @@ bool WorkArea::bof() const { return s_->bof; }
 bool WorkArea::found() const { return s_->found; }
 uint32_t WorkArea::recno() const { return s_->t ? s_->recno : 0; }
 uint32_t WorkArea::lastRec() { return s_->t ? s_->t->recCount() : 0; }
-bool WorkArea::deleted() const { return s_->t && !s_->eof && s_->cur[0] == '*'; }
+bool WorkArea::deleted() const { return s_->t && !s_->eof && s_->cur[0] == dbf::kDeleted; }
 
 // ---------------------------------------------------------------- record changes
 
@@ -369,7 +370,7 @@ void WorkArea::deleteRecord() {
   if (!s_->t) notInUse("DELETE");
   if (s_->eof) return;
   beginChange();
-  s_->own()[0] = '*';
+  s_->own()[0] = dbf::kDeleted;
   s_->dirty = true;
 }
 
@@ -377,7 +378,7 @@ void WorkArea::recall() {
   if (!s_->t) notInUse("RECALL");
   if (s_->eof) return;
   beginChange();
-  s_->own()[0] = ' ';
+  s_->own()[0] = dbf::kActive;
   s_->dirty = true;
 }
 
@@ -404,7 +405,7 @@ void WorkArea::pack() {
   uint32_t n = t.recCount();
   std::vector<char> buf(t.recordLength());
   for (uint32_t r = 1; r <= n; ++r)
-    if (t.read(r, buf.data()) && buf[0] != '*') keep.push_back(r);
+    if (t.read(r, buf.data()) && buf[0] != dbf::kDeleted) keep.push_back(r);
   t.pack(keep);
   rebuildOrders();
   goTop();

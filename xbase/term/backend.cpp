@@ -22,13 +22,13 @@ constexpr char32_t ControlGlyphs[32] = {
     0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
     0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC};
 
-// The upper half comes from iconv's CP850 table, read once.
-std::array<char32_t, 256> buildTable() {
+// The upper half comes from iconv's table of CODEPAGE, read once.
+std::array<char32_t, 256> buildTable(const char* codepage) {
   std::array<char32_t, 256> t{};
   for (int i = 0; i < 32; ++i) t[i] = ControlGlyphs[i];
   for (int i = 32; i < 127; ++i) t[i] = static_cast<char32_t>(i);
   t[127] = 0x2302;  // house
-  iconv_t cd = iconv_open("UTF-32LE", "CP850");
+  iconv_t cd = iconv_open("UTF-32LE", codepage);
   for (int i = 128; i < 256; ++i) {
     t[i] = '?';
     if (cd == reinterpret_cast<iconv_t>(-1)) continue;
@@ -47,7 +47,12 @@ std::array<char32_t, 256> buildTable() {
 }  // namespace
 
 char32_t cp850ToUnicode(uint8_t b) {
-  static const std::array<char32_t, 256> table = buildTable();
+  static const std::array<char32_t, 256> table = buildTable("CP850");
+  return table[b];
+}
+
+char32_t cp437ToUnicode(uint8_t b) {
+  static const std::array<char32_t, 256> table = buildTable("CP437");
   return table[b];
 }
 

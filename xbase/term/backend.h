@@ -2,9 +2,10 @@
 // events (already decoded to the engine's key codes), tones and screen modes.
 //
 // Three backends exist:
-//   tty       - a real terminal through ncursesw (CP850 shown as Unicode, keys and xterm
-//               mouse decoded);
-//   headless  - for tests: scripted keys, the buffer readable per cell, tones recorded;
+//   tty       - a real terminal through ncursesw (CP850 shown as Unicode, box cells
+//               through CP437; keys and xterm mouse decoded);
+//   headless  - for tests: scripted keys, the buffer readable per cell (bytes and box
+//               marks as written), tones recorded;
 //   stream    - when stdout is not a terminal (a scheduled export): console lines (? / ??)
 //               go to stdout as text (UTF-8, "\n" line ends), @ SAY stays in the screen
 //               buffer, a timed wait for a key returns 0 at once and a wait without limit
@@ -121,5 +122,10 @@ std::unique_ptr<Backend> selectBackend();
 
 // Code page 850 byte -> Unicode code point (box characters, accented letters, ...).
 char32_t cp850ToUnicode(uint8_t b);
+// Code page 437 byte -> Unicode code point: how the engine shows the cells of its box
+// routines (0xD5 0xCD 0xB8 are a frame's top, not the letters they are in 850).
+char32_t cp437ToUnicode(uint8_t b);
+// The glyph of a screen cell: box cells through 437, everything else through 850.
+inline char32_t cellGlyph(const Cell& c) { return c.box ? cp437ToUnicode(c.ch) : cp850ToUnicode(c.ch); }
 
 }  // namespace xb::term

@@ -9,6 +9,7 @@
 #include <optional>
 #include <thread>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "xbase/core/date.h"
@@ -158,6 +159,11 @@ void Console::dispOutAt(int row, int col, std::string_view text, Attr a) {
   changed();
 }
 
+void Console::dispOutAtBox(int row, int col, std::string_view text, Attr a) {
+  screen_.write(row, col, text, a, true);
+  changed();
+}
+
 // ---- boxes and regions
 
 void Console::dispBox(int t, int l, int b, int r, std::string_view frame, std::string_view color) {
@@ -184,21 +190,21 @@ void Console::dispBoxAttr(int t, int l, int b, int r, std::string_view frame, At
     fill = n == 9;
   }
   if (t == b) {
-    for (int x = l; x <= r; ++x) screen_.put(t, x, box[1], a);
+    for (int x = l; x <= r; ++x) screen_.put(t, x, box[1], a, true);
   } else if (l == r) {
-    for (int y = t; y <= b; ++y) screen_.put(y, l, box[3], a);
+    for (int y = t; y <= b; ++y) screen_.put(y, l, box[3], a, true);
   } else {
-    screen_.put(t, l, box[0], a);
-    for (int x = l + 1; x < r; ++x) screen_.put(t, x, box[1], a);
-    screen_.put(t, r, box[2], a);
+    screen_.put(t, l, box[0], a, true);
+    for (int x = l + 1; x < r; ++x) screen_.put(t, x, box[1], a, true);
+    screen_.put(t, r, box[2], a, true);
     for (int y = t + 1; y < b; ++y) {
-      screen_.put(y, l, box[7], a);
-      if (fill) screen_.fill(y, l + 1, y, r - 1, box[8], a);
-      screen_.put(y, r, box[3], a);
+      screen_.put(y, l, box[7], a, true);
+      if (fill) screen_.fill(y, l + 1, y, r - 1, box[8], a, true);
+      screen_.put(y, r, box[3], a, true);
     }
-    screen_.put(b, l, box[6], a);
-    for (int x = l + 1; x < r; ++x) screen_.put(b, x, box[5], a);
-    screen_.put(b, r, box[4], a);
+    screen_.put(b, l, box[6], a, true);
+    for (int x = l + 1; x < r; ++x) screen_.put(b, x, box[5], a, true);
+    screen_.put(b, r, box[4], a, true);
   }
   screen_.curRow = t + 1;
   screen_.curCol = l + 1;
@@ -444,7 +450,7 @@ void Console::toPrinter(std::string_view bytes) {
     // The job file gets a name nobody can guess or plant beforehand in the shared
     // temporary folder, created by us alone.
     std::string tmpl = (std::filesystem::temp_directory_path() / "xbprn-XXXXXX.prn").string();
-    const int fd = ::mkstemps(tmpl.data(), 4);
+    const int fd = ::mkostemps(tmpl.data(), 4, O_CLOEXEC);
     if (fd < 0) createError(tmpl, errno);
     prn_ = ::fdopen(fd, "wb");
     if (!prn_) {

@@ -64,10 +64,14 @@ class Console {
   void devOut(std::string_view text, term::Attr a);
   // HB_DISPOUTAT: always the screen, the cursor does not move.
   void dispOutAt(int row, int col, std::string_view text, term::Attr a);
+  // HB_DISPOUTATBOX: the same for frame pieces (browse separators, a frame's joints): the
+  // cells are box cells, shown through the box code page.
+  void dispOutAtBox(int row, int col, std::string_view text, term::Attr a);
   // DISPOUT: always the screen, at the cursor, which stays after the text.
   void dispOut(std::string_view text, term::Attr a);
 
-  // DISPBOX: FRAME is a box string (TL, top, TR, right, BR, bottom, BL, left, and a 9th
+  // DISPBOX (and @ ... BOX, @ ... TO): the frame's cells and its fill are box cells.
+  // FRAME is a box string (TL, top, TR, right, BR, bottom, BL, left, and a 9th
   // character that fills the inside; a shorter string repeats its last character, an empty
   // one draws and fills with blanks), or the numeric form (2 double, else single). A box of
   // one row or column is a line. COLOR empty = standard colour. The cursor goes to t+1,l+1.

@@ -16,18 +16,18 @@ void Screen::resize(int rows, int cols) {
   ++version;
 }
 
-void Screen::put(int r, int c, uint8_t ch, Attr a) {
+void Screen::put(int r, int c, uint8_t ch, Attr a, bool box) {
   if (!inside(r, c)) return;
-  cells_[static_cast<size_t>(r) * cols_ + c] = Cell{ch, a};
+  cells_[static_cast<size_t>(r) * cols_ + c] = Cell{ch, a, box};
   ++version;
 }
 
-int Screen::write(int r, int c, std::string_view text, Attr a) {
+int Screen::write(int r, int c, std::string_view text, Attr a, bool box) {
   if (r < 0 || r >= rows_) return 0;
   int n = 0;
   for (unsigned char ch : text) {
     if (c >= cols_) break;
-    if (c >= 0) cells_[static_cast<size_t>(r) * cols_ + c] = Cell{ch, a};
+    if (c >= 0) cells_[static_cast<size_t>(r) * cols_ + c] = Cell{ch, a, box};
     ++c;
     ++n;
   }
@@ -46,10 +46,10 @@ bool clip(int& t, int& l, int& b, int& r, int rows, int cols) {
 }
 }  // namespace
 
-void Screen::fill(int t, int l, int b, int r, uint8_t ch, Attr a) {
+void Screen::fill(int t, int l, int b, int r, uint8_t ch, Attr a, bool box) {
   if (!clip(t, l, b, r, rows_, cols_)) return;
   for (int y = t; y <= b; ++y)
-    std::fill_n(cells_.begin() + static_cast<std::ptrdiff_t>(y) * cols_ + l, r - l + 1, Cell{ch, a});
+    std::fill_n(cells_.begin() + static_cast<std::ptrdiff_t>(y) * cols_ + l, r - l + 1, Cell{ch, a, box});
   ++version;
 }
 
@@ -87,16 +87,31 @@ std::string Screen::save(int t, int l, int b, int r) const {
   std::string out;
   if (!clip(t, l, b, r, rows_, cols_)) return out;
   out.reserve(static_cast<size_t>(b - t + 1) * (r - l + 1) * 2);
+  std::vector<bool> box;
+  bool anyBox = false;
   for (int y = t; y <= b; ++y)
     for (int x = l; x <= r; ++x) {
       const Cell& c = at(y, x);
       out += static_cast<char>(c.ch);
       out += static_cast<char>(c.attr);
+      box.push_back(c.box);
+      anyBox = anyBox || c.box;
     }
+  if (anyBox) {
+    std::erase_if(saved_, [&](const SavedMarks& m) { return m.bytes == out; });
+    saved_.push_front({out, std::move(box)});
+    if (saved_.size() > kSavedMarks) saved_.pop_back();
+  }
   return out;
 }
 
 void Screen::restore(int t, int l, int b, int r, std::string_view bytes) {
+  const std::vector<bool>* box = nullptr;
+  for (const SavedMarks& m : saved_)
+    if (m.bytes == bytes) {
+      box = &m.box;
+      break;
+    }
   // The region is walked as given (the bytes were laid out for it); cells outside the
   // screen consume their bytes without being written.
   size_t i = 0;
@@ -108,7 +123,8 @@ void Screen::restore(int t, int l, int b, int r, std::string_view bytes) {
       }
       if (inside(y, x))
         cells_[static_cast<size_t>(y) * cols_ + x] =
-            Cell{static_cast<uint8_t>(bytes[i]), static_cast<Attr>(bytes[i + 1])};
+            Cell{static_cast<uint8_t>(bytes[i]), static_cast<Attr>(bytes[i + 1]),
+                 box != nullptr && (*box)[i / 2]};
       i += 2;
     }
   ++version;

@@ -1,5 +1,6 @@
 // The real terminal through ncursesw. The screen buffer's CP850 cells are drawn as Unicode
-// with the 16 PC colours; keys, function keys, Alt+letter and the xterm mouse come back as
+// (the cells of frames and box strings through CP437, as the engine shows them) with the
+// 16 PC colours; keys, function keys, Alt+letter and the xterm mouse come back as
 // the engine's key codes.
 #include <algorithm>
 #include <chrono>
@@ -119,7 +120,7 @@ class TtyBackend : public Backend {
     if (ended_) return;
     last_ = &s;
     if (static_cast<int>(shadow_.size()) != s.rows() * s.cols()) {
-      shadow_.assign(static_cast<size_t>(s.rows()) * s.cols(), Cell{0, 0xFF});
+      shadow_.assign(static_cast<size_t>(s.rows()) * s.cols(), Cell{0, 0xFF, false});
       shown_ = ~0ULL;
       clear();
     }
@@ -214,7 +215,7 @@ class TtyBackend : public Backend {
           out += "\033[0;" + std::to_string((fg & 8 ? 90 : 30) + PcToAnsi[fg & 7]) + ";" +
                  std::to_string((bg & 8 ? 100 : 40) + PcToAnsi[bg & 7]) + "m";
         }
-        appendUtf8(out, cp850ToUnicode(cell.ch));
+        appendUtf8(out, cellGlyph(cell));
       }
     }
     out += "\033[0m";
@@ -227,7 +228,7 @@ class TtyBackend : public Backend {
   int pairOf(int fg, int bg) const { return wide_ ? bg * 16 + fg + 1 : (bg & 7) * 8 + (fg & 7) + 1; }
 
   void draw(int r, int c, const Cell& cell) {
-    wchar_t wc[2] = {static_cast<wchar_t>(cp850ToUnicode(cell.ch)), 0};
+    wchar_t wc[2] = {static_cast<wchar_t>(cellGlyph(cell)), 0};
     int fg = cell.attr & 0x0F, bg = cell.attr >> 4;
     attr_t a = A_NORMAL;
     if (!wide_) {

@@ -60,8 +60,8 @@ class Browser {
 
 void Browser::drawFrame() {
   con_.dispBoxAttr(t_, l_, b_, r_, term::B_DOUBLE_SINGLE, std_);
-  con_.dispOutAt(t_ + 3, l_, std::string(1, kSepLeft), std_);
-  con_.dispOutAt(t_ + 3, r_, std::string(1, kSepRight), std_);
+  con_.dispOutAtBox(t_ + 3, l_, std::string(1, kSepLeft), std_);
+  con_.dispOutAtBox(t_ + 3, r_, std::string(1, kSepRight), std_);
 }
 
 void Browser::status() {

@@ -125,6 +125,7 @@ void BrowseView::paintRow(int r) {
   const int width = right_ - left_ + 1;
   std::string line(width, ' ');
   const RowCache& rc = rows_[r];
+  std::vector<int> seps;  // where the column separators stand in the line
   for (int i = leftCol_; i <= lastShown_ && i < columns(); ++i) {
     int x = colX_[i] - left_;
     if (rc.filled) {
@@ -134,11 +135,19 @@ void BrowseView::paintRow(int r) {
     }
     if (i < lastShown_) {
       int sx = x + colW_[i];
+      if (sx < width) seps.push_back(sx);
       for (size_t j = 0; j < style_.colSep.size() && sx + static_cast<int>(j) < width; ++j)
         line[sx + j] = style_.colSep[j];
     }
   }
-  console().dispOutAt(screenRow(r), left_, line, std_);
+  // The values are text; the separators are frame pieces, drawn as the box routines draw.
+  Console& con = console();
+  con.dispBegin();
+  con.dispOutAt(screenRow(r), left_, line, std_);
+  for (int sx : seps)
+    con.dispOutAtBox(screenRow(r), left_ + sx,
+                     std::string_view(line).substr(static_cast<size_t>(sx), style_.colSep.size()), std_);
+  con.dispEnd();
 }
 
 void BrowseView::drawAll() {
@@ -170,7 +179,7 @@ void BrowseView::drawAll() {
       if (sx + static_cast<int>(joint) < width) sep[sx + joint] = style_.headSepJoint;
     }
   }
-  con.dispOutAt(dataTop_ - 1, left_, sep, std_);
+  con.dispOutAtBox(dataTop_ - 1, left_, sep, std_);
   for (int r = 0; r < rowCount_; ++r) paintRow(r);
 }
 
