@@ -8,7 +8,6 @@
 #include "pel2tro2/db.h"
 #include "pel2tro2/kestrum/form.h"
 #include "pel2tro2/kestrum/kstr_cmp.h"
-#include "pel2tro2/step_tables.h"
 #include "pel2tro2/steps.h"
 #include "xbase/core/numeric.h"
 #include "xbase/core/runtime.h"
@@ -16,6 +15,7 @@
 #include "xbase/table/commands.h"
 #include "xbase/term/console.h"
 #include "xbase/platform/callstack.h"
+#include "xbase/table/workarea.h"
 
 namespace pel2tro2 {
 namespace {
@@ -130,13 +130,13 @@ void appendItems(const Run& run, xb::WorkArea& t7, xb::WorkArea& items, const Li
 
 // One record per document and product, the quantities summed, in key order.
 void totalItems() {
-  xb::WorkArea& t7 = steps2::open("trova_7", false);
+  xb::WorkArea& t7 = xb::openArea("trova_7", {}, false);
   t7.indexOn("str(id_compra,6)+codigo", "", "trova_7");
   xb::total(t7, "str(id_compra,6)+codigo", {"cantidad"}, "trova_7x");
   t7.zap();
   t7.close();
   xb::fileErase("trova_7.cdx");
-  xb::WorkArea& again = steps2::open("trova_7", false);
+  xb::WorkArea& again = xb::openArea("trova_7", {}, false);
   xb::appendFrom(again, "trova_7x", {}, /*readAhead=*/true);  // our own table, only read
   xb::closeAll();
   xb::fileErase("trova_7x.dbf");
@@ -178,18 +178,18 @@ void COMPRAS(Run& run) {
   XB_ROUTINE("COMPRAS");
   PurchaseBook book;
 
-  steps2::open("trova_7", false).zap();
-  steps2::open("trova_3", false).zap();
+  xb::openArea("trova_7", {}, false).zap();
+  xb::openArea("trova_3", {}, false).zap();
 
-  xb::WorkArea& prod = steps2::open("producto", true);
+  xb::WorkArea& prod = xb::openArea("producto", {}, true);
   prod.setIndex({"producto"});
   prod.setOrder("codigo");
-  xb::WorkArea& items = steps2::open("compras", true);
+  xb::WorkArea& items = xb::openArea("compras", {}, true);
   items.setIndex({"compras5"});
   items.setRelation(prod.number(), "codigo");
-  xb::WorkArea& prov = steps2::open("proveenc", true);
+  xb::WorkArea& prov = xb::openArea("proveenc", {}, true);
   prov.setIndex({"proveenc"});
-  xb::WorkArea& mov = steps2::open("provemov", true);
+  xb::WorkArea& mov = xb::openArea("provemov", {}, true);
   mov.setIndex({"provemo6"});
   mov.setRelation(prov.number(), "upper(codigo)");
   xb::WorkArea& t3 = xb::area("TROVA_3");

@@ -15,13 +15,9 @@ namespace {
 xb::WorkArea& cur() { return xb::area(); }
 xb::WorkArea& at(int n) { return xb::area(n); }
 
+// A table held elsewhere in a conflicting mode stops the export: it cannot go on without it.
 int abrir(std::string_view table, Open mode, bool nueva) {
-  const int n = xb::useArea(table, {}, mode == Open::Shared, nueva);
-  if (n == 0) {
-    // Held elsewhere in a conflicting mode: the export cannot go on without it.
-    throw xb::Error("DBFCDX", xb::eg::Open, 1001, "Open error", {}, std::string(table) + ".dbf", 32);
-  }
-  return n;
+  return xb::openArea(table, {}, mode == Open::Shared, nueva).number();
 }
 
 }  // namespace

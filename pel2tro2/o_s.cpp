@@ -1,11 +1,11 @@
 // O_S: the presentations of prescriptions to insurers of the range, in state "OK", into
 // trova_4, and their lines with the plan's insurer, mandatary and co-insurers into trova_5.
-#include "pel2tro2/step_tables.h"
 #include "pel2tro2/steps.h"
 #include "xbase/core/runtime.h"
 #include "xbase/core/text.h"
 #include "xbase/table/commands.h"
 #include "xbase/platform/callstack.h"
+#include "xbase/table/workarea.h"
 
 namespace pel2tro2 {
 namespace {
@@ -34,8 +34,12 @@ class RelationsGuard {
   xb::WorkArea& b_;
 };
 
+// Field TO of the current record of DST takes field FROM of SRC.
+void copy(xb::WorkArea& dst, std::string_view to, xb::WorkArea& src, std::string_view from) {
+  dst.put(to, src.get(from));
+}
+
 void appendPresentation(const Run& run, xb::WorkArea& t4, xb::WorkArea& pres) {
-  using steps2::copy;
   t4.appendBlank();
   t4.put("ID_SUC", xb::Value::number(run.SUSU, 10, 0));
   for (const char* f : {"ID_PRES", "FECHA_PRES", "NOMBRE", "BRUTO", "OS", "BONIF", "NETO",
@@ -45,7 +49,6 @@ void appendPresentation(const Run& run, xb::WorkArea& t4, xb::WorkArea& pres) {
 
 void appendLine(const Run& run, bool coinsurance, xb::WorkArea& t5, xb::WorkArea& item,
                 xb::WorkArea& plan, xb::WorkArea& insurer) {
-  using steps2::copy;
   t5.appendBlank();
   t5.put("ID_SUC", xb::Value::number(run.SUSU, 10, 0));
   copy(t5, "ID_PRES", item, "ID_PRES");
@@ -74,18 +77,18 @@ void O_S(Run& run) {
   // The claims tables are optional in the suite.
   if (!xb::fileExists("presenca.dbf")) return;
 
-  steps2::open("trova_4", false).zap();
-  steps2::open("trova_5", false).zap();
+  xb::openArea("trova_4", {}, false).zap();
+  xb::openArea("trova_5", {}, false).zap();
 
-  xb::WorkArea& insurer = steps2::open("entidad", true);
+  xb::WorkArea& insurer = xb::openArea("entidad", {}, true);
   insurer.setIndex({"entidad"});
   insurer.setOrder("id");
-  xb::WorkArea& plan = steps2::open("liquida", true);
+  xb::WorkArea& plan = xb::openArea("liquida", {}, true);
   plan.setIndex({"liquida1"});
-  xb::WorkArea& item = steps2::open("presitem", true);
+  xb::WorkArea& item = xb::openArea("presitem", {}, true);
   item.setIndex({"presitem"});
   item.setRelation(plan.number(), "str(num_liq,4)");
-  xb::WorkArea& pres = steps2::open("presenca", true);
+  xb::WorkArea& pres = xb::openArea("presenca", {}, true);
   pres.setIndex({"presenca"});
   pres.setOrder("fecha");
   // Set once presenca is open, since the relation's expression reads it.

@@ -34,10 +34,7 @@ constexpr std::string_view kAfterInsurer = "      ";
 std::string codeSought(const std::string& stored) { return xb::rtrim(stored); }
 
 xb::WorkArea& openSuite(std::string_view table) {
-  int n = xb::useArea(table, {}, true, true);
-  if (n == 0)
-    throw xb::Error("DBFCDX", xb::eg::Open, 1001, "Open error", {}, std::string(table) + ".dbf", 32);
-  return xb::area(n);
+  return xb::openArea(table, {}, true, true);
 }
 
 // Seeks KEY as a prefix of the order's keys (soft seek off); appends a row when none begins

@@ -14,8 +14,7 @@ namespace {
 // left there ("id_pelago") must not survive.
 void openEquivalences() {
   xb::select(0);
-  if (xb::useArea("trova__x", {}, false, false) == 0)
-    throw xb::Error("DBFCDX", xb::eg::Open, 1001, "Open error", {}, "trova__x.dbf", 32);
+  xb::openArea("trova__x", {}, false, false);
   xb::area().indexOn("id_tipo+id_pelago", "", "trova__x");
 }
 

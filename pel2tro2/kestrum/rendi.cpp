@@ -7,7 +7,6 @@
 
 #include "pel2tro2/db.h"
 #include "pel2tro2/kestrum/form.h"
-#include "pel2tro2/step_tables.h"
 #include "pel2tro2/steps.h"
 #include "tolvo/base/str_0.h"
 #include "xbase/core/numeric.h"
@@ -153,7 +152,7 @@ void documentLine(kestrum::TextFile& f, xb::WorkArea& t1) {
 
 void GEN_RENDI_CA_TR(Run& run) {
   XB_ROUTINE("GEN_RENDI_CA_TR");
-  xb::WorkArea& t1 = steps2::openHere("trova_1", true);
+  xb::WorkArea& t1 = xb::openArea("trova_1", {}, true, false);
   db::ReadWalk lectura({t1.number()});
   t1.goTop();
   const int32_t fecha = t1.eof() ? 0 : t1.get("FECHA").jd;
@@ -176,7 +175,7 @@ void GEN_RENDI_CA_TR(Run& run) {
 
 void GEN_RENDI_DE_TR(Run& run) {
   XB_ROUTINE("GEN_RENDI_DE_TR");
-  xb::WorkArea& t1 = steps2::openHere("trova_1", true);
+  xb::WorkArea& t1 = xb::openArea("trova_1", {}, true, false);
   kestrum::TextFile f(false);
 
   // Part A: one summary per point of sale of the fiscal tickets without invoice A.

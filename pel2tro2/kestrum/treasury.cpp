@@ -5,7 +5,6 @@
 #include "pel2tro2/db.h"
 #include "pel2tro2/kestrum/form.h"
 #include "pel2tro2/kestrum/get_eq.h"
-#include "pel2tro2/step_tables.h"
 #include "pel2tro2/steps.h"
 #include "tolvo/base/cartel.h"
 #include "tolvo/base/plat.h"
@@ -40,7 +39,7 @@ constexpr int kAreaTrova1 = 1, kAreaTrova6 = 2, kAreaDetail = 3, kAreaEquiv = 4;
 
 xb::WorkArea& openIn(int areaNumber, std::string_view table) {
   xb::select(areaNumber);
-  return steps2::openHere(table, true);
+  return xb::openArea(table, {}, true, false);
 }
 
 // Rebuilds the bag of trova__x with the one order the step needs (no earlier order survives).
@@ -114,8 +113,8 @@ std::string GET_EQ(const std::string& CUAL, const std::string& OBS2) {
 
 void VALRE_IN_TR(Run& run) {
   XB_ROUTINE("VALRE_IN_TR");
-  equivalences(steps2::open("trova__x", true), "id_pelago");
-  xb::WorkArea& t6 = steps2::open("trova_6", true);
+  equivalences(xb::openArea("trova__x", {}, true), "id_pelago");
+  xb::WorkArea& t6 = xb::openArea("trova_6", {}, true);
   kestrum::TextFile f(true);
   for (t6.goTop(); !t6.eof(); t6.skip()) {
     const std::string recno = rightNumber(t6.recno(), kRecnoWidth);

@@ -37,16 +37,17 @@ class FormsTest : public CustomerTest {
 };
 
 // The layout tables against the screen: each entry field on its row, one blank column after
-// its label, in the order of the table.
+// its label, in the order of the table; each text where its table puts it.
 TEST_F(FormsTest, EveryLayoutItemStandsWhereItsTableSays) {
   for (char modo : {'0', '1', '2'}) {
     SCOPED_TRACE(std::string(1, modo));
     const xb::ui::GetList gets = draw(modo);
     std::size_t next = 0;
-    for (const cli::FormItem& it : cli::layout(modo)) {
-      const std::string label = xb::cp850(it.label);
-      if (it.kind != cli::Kind::Field) {
+    for (const FormItem& it : cli::layout(modo)) {
+      const std::string label(it.label);
+      if (it.var.empty()) {
         EXPECT_NE(rowText(it.row).find(label), std::string::npos) << label;
+        if (!it.col.after) EXPECT_EQ(rowText(it.row, it.col.n, it.col.n + static_cast<int>(label.size()) - 1), label);
         continue;
       }
       ASSERT_LT(next, gets.size());
@@ -57,7 +58,7 @@ TEST_F(FormsTest, EveryLayoutItemStandsWhereItsTableSays) {
         EXPECT_EQ(rowText(it.row, g.col() - 1 - static_cast<int>(label.size()), g.col() - 2), label) << it.var;
         EXPECT_EQ(charAt(it.row, g.col() - 1), unsigned(' '));
       }
-      if (it.col >= 0) EXPECT_EQ(g.col() - (label.empty() ? 0 : static_cast<int>(label.size()) + 1), it.col);
+      if (!it.col.after) EXPECT_EQ(g.col() - (label.empty() ? 0 : static_cast<int>(label.size()) + 1), it.col.n);
     }
     EXPECT_EQ(next, gets.size());
     xb::closeAll();

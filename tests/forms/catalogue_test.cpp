@@ -14,6 +14,8 @@
 #include "tolvo/base/base.h"
 #include "tolvo/base/form.h"
 #include "tolvo/base/pick_list.h"
+#include "tolvo/customers/customers.h"
+#include "tolvo/customers/panza.h"
 #include "xbase/core/runtime.h"
 #include "xbase/expr/expr.h"
 #include "xbase/expr/functions.h"
@@ -25,7 +27,7 @@
 namespace {
 
 std::vector<std::span<const tolvo::FormEntry>> formCatalogues() {
-  return {pel2tro2::forms()};
+  return {pel2tro2::forms(), tolvo::cli::customerForms()};
 }
 
 std::vector<tolvo::PickTableEntry> pickCatalogues() { return {}; }
@@ -33,6 +35,7 @@ std::vector<tolvo::PickTableEntry> pickCatalogues() { return {}; }
 void registerAll() {
   tolvo::registerBaseRoutines();
   pel2tro2::registerExportRoutines();
+  tolvo::registerCustomerRoutines();
 }
 
 class CatalogueTest : public ::testing::Test {

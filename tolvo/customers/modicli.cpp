@@ -75,15 +75,12 @@ int orden() {
 }
 void setOrden(int n) { mv().assign("ORDEN", xb::Value::number(n, 1, 0)); }
 
-// A hot key bound to a routine of the function table by its name: the routine is looked up
-// when the key is pressed, so it may be registered later than the binding (the pick-lists).
-void bindByName(int code, const char* routine) {
-  xb::console().keys().setKey(code, [routine](const std::string& proc, int line, const std::string& var) {
-    const xb::Builtin* fn = xb::functions().find(routine);
-    if (!fn) return;
-    std::vector<xb::Value> args{xb::Value::text(proc), xb::Value::number(line, 5, 0), xb::Value::text(var)};
-    (*fn)(args);
-  });
+// F1 goes to the pick-lists by name, so that they read it back as theirs. Where no pick-list
+// routine is registered (a program built without them) F1 does nothing rather than stop the
+// program on an unknown routine.
+void bindPickLists() {
+  if (xb::functions().find(kPickLists)) xb::console().keys().setKey(kF1Code, xb::term::HotKey::routine(kPickLists));
+  else xb::console().keys().setKey(kF1Code, [](const std::string&, int, const std::string&) {});
 }
 void unbind(int code) { xb::console().keys().setKey(code, {}); }
 
@@ -244,7 +241,7 @@ void edit(const std::string& modo) {
   con::say(kHeaderRow, kEditCol, "MODIFICA", h.REVERSO.text());
   con::setColor(h.NORMAL.text());
   con::setCursor(1);
-  bindByName(kF1Code, kPickLists);
+  bindPickLists();
   xb::console().keys().setKey(key(h.F4), [](const std::string&, int, const std::string&) { MO_PU(); });
   showForm(modo);
   const bool changed = xb::ui::read();

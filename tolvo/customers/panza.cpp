@@ -1,144 +1,151 @@
-// The three customer forms: "0" the full form, "1" the fiscal form, "2" the short form.
-// Only the full form requires a surname and shows the private phone upper-cased in 15
-// places; the document type, number, CUIT, VAT position and e-mail carry the same checks
-// wherever they appear.
+// The three customer forms. Only the full form requires a surname and shows the private
+// phone upper-cased in 15 places; the document type, number, CUIT, VAT position and e-mail
+// carry the same checks wherever they appear. Labels are in the suite's code page.
 #include "tolvo/customers/panza.h"
 
 #include <string>
 
-#include "tolvo/base/con.h"
-#include "tolvo/base/db.h"
 #include "tolvo/customers/customers.h"
-#include "tolvo/customers/orders.h"
-#include "xbase/core/date.h"
-#include "xbase/core/numeric.h"
-#include "xbase/core/runtime.h"
-#include "xbase/core/text.h"
 #include "xbase/expr/memvar.h"
 #include "xbase/platform/callstack.h"
-#include "xbase/table/workarea.h"
-#include "xbase/ui/read.h"
-#include "xbase/core/error.h"
 
 namespace tolvo::cli {
 
 namespace {
 
-constexpr int kRel = -1;
-constexpr const char* kLabel = "g+/b";
-constexpr const char* kData = "gr+/b";
-constexpr const char* kPositionHint = "I N F E M (B)";
+constexpr std::string_view kLabel = "g+/b";
+constexpr std::string_view kData = "gr+/b";
+constexpr std::string_view kPositionHint = "I N F E M (B)";
+// The affinity card is optional: a table without the field shows neither label nor field.
+constexpr std::string_view kHasCard = "HAY_CAMPO('TAR_AFINI')";
 
 // The checks shared by the three forms.
-constexpr const char* kNotEmptyPosition = "!EMPTY(POSICION2)";
-constexpr const char* kCuitValid = "VALCUIT(CUIT2)";
-constexpr const char* kMailValid = "'@' $ MAIL2 .OR. EMPTY(MAIL2)";
-constexpr const char* kDocTypeValid = "SACA_TDOC() .AND. TIPO_DOC2 $ 'DNI_CI _LC _LE _PAS_DEX'";
-constexpr const char* kDocTypeWhen = "PONE_TDOC()";
-constexpr const char* kDocValid = "OK_DOCU()";
-constexpr const char* kCuitPicture = "XX-XXXXXXXX-X";
-
-using K = Kind;
+constexpr std::string_view kNotEmptyPosition = "!EMPTY(POSICION2)";
+constexpr std::string_view kCuitValid = "VALCUIT(CUIT2)";
+constexpr std::string_view kMailValid = "'@' $ MAIL2 .OR. EMPTY(MAIL2)";
+constexpr std::string_view kDocTypeValid = "SACA_TDOC() .AND. TIPO_DOC2 $ 'DNI_CI _LC _LE _PAS_DEX'";
+constexpr std::string_view kDocTypeWhen = "PONE_TDOC()";
+constexpr std::string_view kDocValid = "OK_DOCU()";
+constexpr std::string_view kCuitPicture = "XX-XXXXXXXX-X";
 
 constexpr FormItem kFull[] = {
-    {2, 2, 0, K::Field, "Apellido", kLabel, "NOM_AFI2", nullptr, "!EMPTY(NOM_AFI2)"},
-    {2, kRel, 2, K::Field, "Nombre", kLabel, "NOM_AFI3"},
-    {3, 2, 0, K::Text, "              Calle                  Número           Depto      Zona", kLabel, nullptr},
-    {4, 2, 0, K::Field, "", nullptr, "CALLE2"},
-    {4, kRel, 2, K::Field, "", nullptr, "PUERTA2"},
-    {4, kRel, 2, K::Field, "", nullptr, "TIMBRE2"},
-    {4, kRel, 2, K::Field, "", nullptr, "ZONA2", "@Z 99", nullptr, "GET_ZONA()"},
-    {6, 2, 0, K::Field, "Dirección ", kLabel, "DIR2"},
-    {7, 2, 0, K::Field, "Localidad ", nullptr, "LOCALIDAD2"},
-    {7, kRel, 2, K::Field, "C. Postal ", nullptr, "POSTAL2"},
-    {8, 2, 0, K::Field, "Tel Part", nullptr, "TEL2", "@S15!"},
-    {8, kRel, 1, K::Field, "Tel Labo", nullptr, "TEL3"},
-    {8, kRel, 1, K::Field, "Tel Celu", nullptr, "TEL4"},
-    {9, 2, 0, K::Field, "Posicion IVA", kLabel, "POSICION2", "@!", kNotEmptyPosition},
-    {9, kRel, 1, K::Text, kPositionHint, kLabel, nullptr},
-    {10, 2, 0, K::Field, "CUIT      ", kLabel, "CUIT2", kCuitPicture, kCuitValid},
-    {10, kRel, 3, K::Field, "Mail", nullptr, "MAIL2", nullptr, kMailValid},
-    {11, 2, 0, K::Field, "Tipo Doc  ", kLabel, "TIPO_DOC2", "@K!", kDocTypeValid, kDocTypeWhen},
-    {11, kRel, 2, K::Field, "Nº Doc", kLabel, "DOCUMENTO2", "@9", kDocValid},
-    {11, kRel, 1, K::Field, "Edad", nullptr, "EDAD2"},
-    {11, kRel, 1, K::Field, "Fec Nac", nullptr, "FEC_NAC2"},
-    {11, kRel, 1, K::Field, "Sexo", nullptr, "SEXO2", "@!", "SEXO2 $ 'FM'"},
-    {12, 2, 0, K::Field, "Nº I.B.", nullptr, "IBR2"},
-    {12, kRel, 1, K::Field, "Alic Per. I.B.(%)", nullptr, "TAR12", "@K"},
-    {12, kRel, 1, K::Field, "Base Per. I.B.($)", nullptr, "NUMTAR12", "@K"},
-    {14, 2, 0, K::Field, "O.S. 1", nullptr, "OS12"},
-    {14, 33, 0, K::Field, "Nº de Afiliado", nullptr, "AF_OS12"},
-    {15, 2, 0, K::Field, "O.S. 2", nullptr, "OS22"},
-    {15, 33, 0, K::Field, "Nº de Afiliado", nullptr, "AF_OS22"},
-    {16, 2, 0, K::Field, "O.S. 3", nullptr, "OS32"},
-    {16, 33, 0, K::Field, "Nº de Afiliado", nullptr, "AF_OS32", nullptr, "OK_LEGAJO()"},
-    {16, kRel, 1, K::Text, "<-Legajo", "r+/gr*", nullptr},
-    {17, 2, 0, K::Field, "Puntos x Peso Part.", nullptr, "TAR22P"},
-    {17, kRel, 1, K::Field, "O.S.", nullptr, "TAR22O"},
-    {17, kRel, 2, K::Shown, "Puntos Acumulados (F4): ", kData, "NUMTAR22"},
-    {18, 2, 0, K::Field, "Observaciones", nullptr, "OBS2"},
-    {18, kRel, 2, K::Field, "Tarjeta Afini.", nullptr, "TAR_AFINI2", nullptr, nullptr, nullptr, Need::Card},
-    {19, 2, 0, K::Field, "Obs Interna", "r+/b", "PREPARADO2"},
-    {19, kRel, 5, K::Field, "Descuento (%)", nullptr, "DESCU2", "@K"},
-    {20, 2, 0, K::Field, "Ocupación", nullptr, "OCUPACION2"},
-    {21, 2, 0, K::Shown, "Codigo ", kData, "CODCLI", nullptr, nullptr, nullptr, Need::Always, "6"},
-    {21, kRel, 3, K::Shown, "Alta ", kData, "FEC_ALTA"},
-    {21, kRel, 3, K::Shown, "Ultima Vta ", kData, "FEC_MODI"},
-    {21, kRel, 3, K::Shown, "Vendedor Alta: ", kData, "VDDR2"},
-    {23, 2, 0, K::Shown, "Calificación ", "bg+/b", "CALIF", nullptr, nullptr, nullptr, Need::Always, "trim"},
+    {.row = 2, .col = at(2), .label = "Apellido", .colour = kLabel, .var = "NOM_AFI2", .valid = "!EMPTY(NOM_AFI2)"},
+    {.row = 2, .col = after(2), .label = "Nombre", .colour = kLabel, .var = "NOM_AFI3"},
+    {.row = 3, .col = at(2), .label = "              Calle                  N\xA3mero           Depto      Zona",
+     .colour = kLabel},
+    {.row = 4, .col = at(2), .var = "CALLE2"},
+    {.row = 4, .col = after(2), .var = "PUERTA2"},
+    {.row = 4, .col = after(2), .var = "TIMBRE2"},
+    {.row = 4, .col = after(2), .var = "ZONA2", .picture = "@Z 99", .when = "GET_ZONA()"},
+    {.row = 6, .col = at(2), .label = "Direcci\xA2n ", .colour = kLabel, .var = "DIR2"},
+    {.row = 7, .col = at(2), .label = "Localidad ", .var = "LOCALIDAD2"},
+    {.row = 7, .col = after(2), .label = "C. Postal ", .var = "POSTAL2"},
+    {.row = 8, .col = at(2), .label = "Tel Part", .var = "TEL2", .picture = "@S15!"},
+    {.row = 8, .col = after(1), .label = "Tel Labo", .var = "TEL3"},
+    {.row = 8, .col = after(1), .label = "Tel Celu", .var = "TEL4"},
+    {.row = 9, .col = at(2), .label = "Posicion IVA", .colour = kLabel, .var = "POSICION2", .picture = "@!",
+     .valid = kNotEmptyPosition},
+    {.row = 9, .col = after(1), .label = kPositionHint, .colour = kLabel},
+    {.row = 10, .col = at(2), .label = "CUIT      ", .colour = kLabel, .var = "CUIT2", .picture = kCuitPicture,
+     .valid = kCuitValid},
+    {.row = 10, .col = after(3), .label = "Mail", .var = "MAIL2", .valid = kMailValid},
+    {.row = 11, .col = at(2), .label = "Tipo Doc  ", .colour = kLabel, .var = "TIPO_DOC2", .picture = "@K!",
+     .valid = kDocTypeValid, .when = kDocTypeWhen},
+    {.row = 11, .col = after(2), .label = "N\xA7 Doc", .colour = kLabel, .var = "DOCUMENTO2", .picture = "@9",
+     .valid = kDocValid},
+    {.row = 11, .col = after(1), .label = "Edad", .var = "EDAD2"},
+    {.row = 11, .col = after(1), .label = "Fec Nac", .var = "FEC_NAC2"},
+    {.row = 11, .col = after(1), .label = "Sexo", .var = "SEXO2", .picture = "@!", .valid = "SEXO2 $ 'FM'"},
+    {.row = 12, .col = at(2), .label = "N\xA7 I.B.", .var = "IBR2"},
+    {.row = 12, .col = after(1), .label = "Alic Per. I.B.(%)", .var = "TAR12", .picture = "@K"},
+    {.row = 12, .col = after(1), .label = "Base Per. I.B.($)", .var = "NUMTAR12", .picture = "@K"},
+    {.row = 14, .col = at(2), .label = "O.S. 1", .var = "OS12"},
+    {.row = 14, .col = at(33), .label = "N\xA7 de Afiliado", .var = "AF_OS12"},
+    {.row = 15, .col = at(2), .label = "O.S. 2", .var = "OS22"},
+    {.row = 15, .col = at(33), .label = "N\xA7 de Afiliado", .var = "AF_OS22"},
+    {.row = 16, .col = at(2), .label = "O.S. 3", .var = "OS32"},
+    {.row = 16, .col = at(33), .label = "N\xA7 de Afiliado", .var = "AF_OS32", .valid = "OK_LEGAJO()"},
+    {.row = 16, .col = after(1), .label = "<-Legajo", .colour = "r+/gr*"},
+    {.row = 17, .col = at(2), .label = "Puntos x Peso Part.", .var = "TAR22P"},
+    {.row = 17, .col = after(1), .label = "O.S.", .var = "TAR22O"},
+    {.row = 17, .col = after(2), .label = "Puntos Acumulados (F4): ", .colour = kData, .shows = "NUMTAR22"},
+    {.row = 18, .col = at(2), .label = "Observaciones", .var = "OBS2"},
+    {.row = 18, .col = after(2), .label = "Tarjeta Afini.", .var = "TAR_AFINI2", .onlyIf = kHasCard},
+    {.row = 19, .col = at(2), .label = "Obs Interna", .colour = "r+/b", .var = "PREPARADO2"},
+    {.row = 19, .col = after(5), .label = "Descuento (%)", .var = "DESCU2", .picture = "@K"},
+    {.row = 20, .col = at(2), .label = "Ocupaci\xA2n", .var = "OCUPACION2"},
+    {.row = 21, .col = at(2), .label = "Codigo ", .colour = kData, .shows = "STR(CODCLI,6)"},
+    {.row = 21, .col = after(3), .label = "Alta ", .colour = kData, .shows = "FEC_ALTA"},
+    {.row = 21, .col = after(3), .label = "Ultima Vta ", .colour = kData, .shows = "FEC_MODI"},
+    {.row = 21, .col = after(3), .label = "Vendedor Alta: ", .colour = kData, .shows = "VDDR2"},
+    {.row = 23, .col = at(2), .label = "Calificaci\xA2n ", .colour = "bg+/b", .shows = "TRIM(CALIF)"},
 };
 
 constexpr FormItem kFiscal[] = {
-    {3, 2, 0, K::Field, "Apellido  ", nullptr, "NOM_AFI2"},
-    {3, kRel, 2, K::Field, "Nombre ", nullptr, "NOM_AFI3"},
-    {5, 2, 0, K::Field, "Dirección ", nullptr, "DIR2"},
-    {7, 2, 0, K::Field, "Posicion IVA", nullptr, "POSICION2", "@!", kNotEmptyPosition},
-    {7, kRel, 1, K::Text, kPositionHint, kLabel, nullptr},
-    {8, 2, 0, K::Field, "Tipo Doc  ", nullptr, "TIPO_DOC2", "@K!", kDocTypeValid, kDocTypeWhen},
-    {8, kRel, 2, K::Field, "Nº Doc", nullptr, "DOCUMENTO2", "@9", kDocValid},
-    {9, 2, 0, K::Field, "CUIT      ", nullptr, "CUIT2", kCuitPicture, kCuitValid},
-    {12, 2, 0, K::Shown, "Codigo ", kData, "CODCLI", nullptr, nullptr, nullptr, Need::Always, "6"},
-    {12, kRel, 12, K::Shown, "Alta ", kData, "FEC_ALTA"},
-    {12, kRel, 12, K::Shown, "Ultima Vta ", kData, "FEC_MODI"},
+    {.row = 3, .col = at(2), .label = "Apellido  ", .var = "NOM_AFI2"},
+    {.row = 3, .col = after(2), .label = "Nombre ", .var = "NOM_AFI3"},
+    {.row = 5, .col = at(2), .label = "Direcci\xA2n ", .var = "DIR2"},
+    {.row = 7, .col = at(2), .label = "Posicion IVA", .var = "POSICION2", .picture = "@!", .valid = kNotEmptyPosition},
+    {.row = 7, .col = after(1), .label = kPositionHint, .colour = kLabel},
+    {.row = 8, .col = at(2), .label = "Tipo Doc  ", .var = "TIPO_DOC2", .picture = "@K!", .valid = kDocTypeValid,
+     .when = kDocTypeWhen},
+    {.row = 8, .col = after(2), .label = "N\xA7 Doc", .var = "DOCUMENTO2", .picture = "@9", .valid = kDocValid},
+    {.row = 9, .col = at(2), .label = "CUIT      ", .var = "CUIT2", .picture = kCuitPicture, .valid = kCuitValid},
+    {.row = 12, .col = at(2), .label = "Codigo ", .colour = kData, .shows = "STR(CODCLI,6)"},
+    {.row = 12, .col = after(12), .label = "Alta ", .colour = kData, .shows = "FEC_ALTA"},
+    {.row = 12, .col = after(12), .label = "Ultima Vta ", .colour = kData, .shows = "FEC_MODI"},
 };
 
 constexpr FormItem kShort[] = {
-    {3, 2, 0, K::Field, "Apellido  ", nullptr, "NOM_AFI2"},
-    {3, kRel, 2, K::Field, "Nombre ", nullptr, "NOM_AFI3"},
-    {5, 2, 0, K::Field, "Dirección ", nullptr, "DIR2"},
-    {6, 2, 0, K::Field, "Teléfono  ", nullptr, "TEL2"},
-    {7, 2, 0, K::Field, "Mail      ", nullptr, "MAIL2", nullptr, kMailValid},
-    {9, 2, 0, K::Field, "Posicion IVA", nullptr, "POSICION2", "@!", kNotEmptyPosition},
-    {9, kRel, 1, K::Text, kPositionHint, kLabel, nullptr},
-    {10, 2, 0, K::Field, "Tipo Doc  ", nullptr, "TIPO_DOC2", "@K!", kDocTypeValid, kDocTypeWhen},
-    {10, kRel, 2, K::Field, "Nº Doc", nullptr, "DOCUMENTO2", "@9", kDocValid},
-    {11, 2, 0, K::Field, "CUIT      ", nullptr, "CUIT2", kCuitPicture, kCuitValid},
-    {13, 2, 0, K::Field, "Fec Nac   ", nullptr, "FEC_NAC2"},
-    {15, 2, 0, K::Field, "Tarjeta Afinidad", kLabel, "TAR_AFINI2", nullptr, nullptr, nullptr, Need::Card},
-    {18, 2, 0, K::Shown, "Codigo ", kData, "CODCLI", nullptr, nullptr, nullptr, Need::Always, "6"},
-    {18, kRel, 12, K::Shown, "Alta ", kData, "FEC_ALTA"},
-    {18, kRel, 12, K::Shown, "Ultima Vta ", kData, "FEC_MODI"},
-    {20, 2, 0, K::Shown, "Puntos x Peso Part. ", kLabel, "TAR22P"},
-    {20, kRel, 1, K::Shown, "O.S. ", kLabel, "TAR22O"},
-    {20, kRel, 2, K::Shown, "Puntos Acumulados (F4): ", kLabel, "NUMTAR22"},
+    {.row = 3, .col = at(2), .label = "Apellido  ", .var = "NOM_AFI2"},
+    {.row = 3, .col = after(2), .label = "Nombre ", .var = "NOM_AFI3"},
+    {.row = 5, .col = at(2), .label = "Direcci\xA2n ", .var = "DIR2"},
+    {.row = 6, .col = at(2), .label = "Tel\x82" "fono  ", .var = "TEL2"},
+    {.row = 7, .col = at(2), .label = "Mail      ", .var = "MAIL2", .valid = kMailValid},
+    {.row = 9, .col = at(2), .label = "Posicion IVA", .var = "POSICION2", .picture = "@!", .valid = kNotEmptyPosition},
+    {.row = 9, .col = after(1), .label = kPositionHint, .colour = kLabel},
+    {.row = 10, .col = at(2), .label = "Tipo Doc  ", .var = "TIPO_DOC2", .picture = "@K!", .valid = kDocTypeValid,
+     .when = kDocTypeWhen},
+    {.row = 10, .col = after(2), .label = "N\xA7 Doc", .var = "DOCUMENTO2", .picture = "@9", .valid = kDocValid},
+    {.row = 11, .col = at(2), .label = "CUIT      ", .var = "CUIT2", .picture = kCuitPicture, .valid = kCuitValid},
+    {.row = 13, .col = at(2), .label = "Fec Nac   ", .var = "FEC_NAC2"},
+    {.row = 15, .col = at(2), .label = "Tarjeta Afinidad", .colour = kLabel, .var = "TAR_AFINI2", .onlyIf = kHasCard},
+    {.row = 18, .col = at(2), .label = "Codigo ", .colour = kData, .shows = "STR(CODCLI,6)"},
+    {.row = 18, .col = after(12), .label = "Alta ", .colour = kData, .shows = "FEC_ALTA"},
+    {.row = 18, .col = after(12), .label = "Ultima Vta ", .colour = kData, .shows = "FEC_MODI"},
+    {.row = 20, .col = at(2), .label = "Puntos x Peso Part. ", .colour = kLabel, .shows = "TAR22P"},
+    {.row = 20, .col = after(1), .label = "O.S. ", .colour = kLabel, .shows = "TAR22O"},
+    {.row = 20, .col = after(2), .label = "Puntos Acumulados (F4): ", .colour = kLabel, .shows = "NUMTAR22"},
 };
 
-// The value of NAME read as a bare name: the field of the current record when the table has
-// one (the customer number, the dates, the rating), else the variable of the edit buffer.
-xb::Value valueOf(const char* name) {
-  xb::WorkArea& a = xb::area();
-  if (a.used() && a.fieldPos(name) > 0) return a.get(name);
-  if (const xb::Value* v = xb::memvars().find(name)) return *v;
-  throw xb::noVariable(name);
-}
+constexpr Form kFullForm{.items = kFull};
+constexpr Form kFiscalForm{.items = kFiscal};
+constexpr Form kShortForm{.items = kShort};
 
-std::string shown(const FormItem& it) {
-  const xb::Value v = valueOf(it.var);
-  const std::string format = it.format ? it.format : "";
-  if (v.isNumber()) return format.empty() ? xb::strDefault(v) : xb::strNumber(v.num, std::stoi(format), 0);
-  if (v.isDate()) return xb::dtoc(v.jd, xb::rt().set);
-  if (v.isText()) return format == "trim" ? xb::alltrim(v.str) : v.str;
-  return {};
+// A blank customer, as a new record loads, for a form shown without a customer table: the
+// buffer, and the record's number, dates and rating the forms show.
+void declareBlankCustomer() {
+  struct Blank {
+    const char* name;
+    xb::Value value;
+  };
+  auto text = [](std::size_t n) { return xb::Value::text(std::string(n, ' ')); };
+  const Blank blanks[] = {
+      {"NOM_AFI2", text(30)},   {"NOM_AFI3", text(20)},   {"CALLE2", text(35)},     {"PUERTA2", xb::Value::number(0, 5, 0)},
+      {"TIMBRE2", text(19)},    {"ZONA2", xb::Value::number(0, 2, 0)},               {"DIR2", text(40)},
+      {"LOCALIDAD2", text(20)}, {"POSTAL2", text(8)},     {"TEL2", text(20)},       {"TEL3", text(15)},
+      {"TEL4", text(15)},       {"MAIL2", text(40)},      {"POSICION2", xb::Value::text("F")},
+      {"CUIT2", text(13)},      {"TIPO_DOC2", xb::Value::text("DNI")},              {"DOCUMENTO2", text(11)},
+      {"EDAD2", xb::Value::number(0, 3, 0)},              {"FEC_NAC2", xb::Value::date(0)},
+      {"SEXO2", text(1)},       {"IBR2", text(15)},       {"TAR12", text(6)},       {"NUMTAR12", text(7)},
+      {"DESCU2", text(6)},      {"OS12", text(20)},       {"OS22", text(20)},       {"OS32", text(20)},
+      {"AF_OS12", text(15)},    {"AF_OS22", text(15)},    {"AF_OS32", text(15)},    {"TAR22P", text(5)},
+      {"TAR22O", text(5)},      {"NUMTAR22", text(10)},   {"OCUPACION2", text(17)}, {"VDDR2", text(3)},
+      {"OBS2", text(30)},       {"PREPARADO2", text(40)}, {"TAR_AFINI2", text(16)},
+      {"CODCLI", xb::Value::number(0, 6, 0)},             {"FEC_ALTA", xb::Value::date(0)},
+      {"FEC_MODI", xb::Value::date(0)},                   {"CALIF", text(10)},
+  };
+  for (const Blank& b : blanks) xb::memvars().makePrivate(b.name, b.value);
 }
 
 }  // namespace
@@ -152,40 +159,13 @@ std::span<const FormItem> layout(char modo) {
   }
 }
 
-void drawForm(std::span<const FormItem> items) {
-  const bool card = hasCard();
-  int lastRow = -1, end = 0;
-  for (const FormItem& it : items) {
-    if (it.need == Need::Card && !card) continue;
-    int col = it.col;
-    if (col == kRel) col = (it.row == lastRow ? end : 0) + it.gap;
-    const std::string label = xb::cp850(it.label);
-    if (!label.empty()) {
-      if (it.colour) con::say(it.row, col, label, it.colour);
-      else con::say(it.row, col, label);
-    }
-    end = col + static_cast<int>(label.size());
-    switch (it.kind) {
-      case Kind::Text:
-        break;
-      case Kind::Shown: {
-        const std::string value = shown(it);
-        if (it.colour) con::say(it.row, end, value, it.colour);
-        else con::say(it.row, end, value);
-        end += static_cast<int>(value.size());
-        break;
-      }
-      case Kind::Field: {
-        const int at = label.empty() ? col : end + 1;
-        xb::ui::GetPtr g = xb::ui::get(it.row, at, xb::ui::memvarRef(it.var), it.picture ? it.picture : "",
-                                       xb::ui::Condition(std::string_view(it.valid ? it.valid : "")),
-                                       xb::ui::Condition(std::string_view(it.when ? it.when : "")));
-        end = at + g->width();
-        break;
-      }
-    }
-    lastRow = it.row;
-  }
+std::span<const FormEntry> customerForms() {
+  static const FormEntry entries[] = {
+      {"PANZA5", &kFullForm, declareBlankCustomer},
+      {"PANZA55", &kFiscalForm, declareBlankCustomer},
+      {"PANZA56", &kShortForm, declareBlankCustomer},
+  };
+  return entries;
 }
 
 }  // namespace tolvo::cli
@@ -194,15 +174,15 @@ namespace tolvo {
 
 void PANZA5() {
   XB_ROUTINE("PANZA5");
-  cli::drawForm(cli::layout('0'));
+  placeForm(cli::kFullForm);
 }
 void PANZA55() {
   XB_ROUTINE("PANZA55");
-  cli::drawForm(cli::layout('1'));
+  placeForm(cli::kFiscalForm);
 }
 void PANZA56() {
   XB_ROUTINE("PANZA56");
-  cli::drawForm(cli::layout('2'));
+  placeForm(cli::kShortForm);
 }
 
 }  // namespace tolvo

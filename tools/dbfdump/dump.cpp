@@ -147,9 +147,7 @@ std::string dump(const Options& o) {
   Settings saved = rt().set;
   rt().set.defaultDir = o.dir;
   rt().set.autopen = o.bags.empty();
-  int n = useArea(o.table, {}, true, true, true);
-  if (n == 0) throw Error("DBFCDX", eg::Open, 1001, "Open error", {}, o.table, 32);
-  WorkArea& wa = area(n);
+  WorkArea& wa = openArea(o.table, {}, true, true, true);
   if (!o.bags.empty()) wa.setIndex(o.bags);
   DbfTable& t = wa.table();
   std::ostringstream os;

@@ -67,7 +67,7 @@ std::string restoreFrom(std::string_view rest) {
 std::string screen(std::string_view rest) {
   std::string_view r = xb::alltrimView(rest);
   if (!r.empty() && !keywordIs(r, "COLOR") && !keywordIs(r, "COLOUR")) throw xb::syntaxError("SCREEN");
-  return screenDump(xb::console().screen(), !r.empty());
+  return screenDump(xb::console().screen(), !r.empty(), keyQueue().keepBytes);
 }
 
 // MEMOREAD(<file>): the whole file as text, "" when it cannot be read.
@@ -115,12 +115,18 @@ std::optional<int> SessionBackend::readEvent(int timeoutMs) {
 SessionBackend& startSession() {
   auto backend = std::make_unique<SessionBackend>();
   SessionBackend& session = *backend;
+  startSession(std::move(backend));
+  return session;
+}
+
+void startSession(std::unique_ptr<xb::term::Backend> backend) {
   xb::rt().console.reset();
   xb::rt().console = std::make_shared<xb::Console>(std::move(backend));
   xb::initTableLayer();
   tolvo::declareHostVars();
   keyQueue().clear();
   keyQueue().print = nullptr;
+  keyQueue().keepBytes = false;
   tolvo::registerBaseRoutines();
   tolvo::registerCustomerRoutines();
   pel2tro2::registerExportRoutines();
@@ -138,7 +144,6 @@ SessionBackend& startSession() {
   registerMissing("LASTKEY", [](std::span<xb::Value>) {
     return xb::Value::integer(xb::console().keys().lastKey());
   });
-  return session;
 }
 
 }  // namespace xbeval

@@ -222,15 +222,15 @@ std::string Evaluator::line(std::string_view text) {
       if (match) return st.run(after(text, st.words.size()));
     }
     xb::Value v = xb::Expr::compile(text).eval();
-    return std::string(1, v.typeLetter()) + "\t" + escapeBytes(xb::consoleText(v, xb::rt().set));
+    return std::string(1, v.typeLetter()) + "\t" + shown(xb::consoleText(v, xb::rt().set));
   } catch (const xb::Error& e) {
     // The report line without its "Error " prefix: subsystem/code, description, operand.
     std::string s = e.reportLine();
     if (s.rfind("Error ", 0) == 0) s.erase(0, 6);
-    return "E\t" + escapeBytes(s);
+    return "E\t" + shown(s);
   } catch (const std::exception& e) {
     // Not an engine error (a fault of ours): say so on the line and go on with the next.
-    return "E\t" + escapeBytes(e.what());
+    return "E\t" + shown(e.what());
   }
 }
 

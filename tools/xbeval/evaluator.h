@@ -21,6 +21,10 @@ struct Statement {
   Handler run;
 };
 
+// Bytes below 32, above 126 and the backslash as \xHH: how values and screen rows are
+// printed, so that CP850 text survives any terminal.
+std::string escapeBytes(std::string_view s);
+
 class Evaluator {
  public:
   // Knows the SET switches and the assignment "name := expr".
@@ -29,13 +33,15 @@ class Evaluator {
   // Runs one input line and returns the output (without final newline), or "" when the
   // line printed nothing (statements, blank lines). Errors come back as "E\t...".
   std::string line(std::string_view text);
+  // Values and errors as their CP850 bytes, not escaped (at a terminal the screen shows
+  // them as they are).
+  void keepBytes(bool on) { keepBytes_ = on; }
 
  private:
+  std::string shown(std::string_view s) const { return keepBytes_ ? std::string(s) : escapeBytes(s); }
   std::vector<Statement> statements_;
+  bool keepBytes_ = false;
 };
 
-// Bytes below 32, above 126 and the backslash as \xHH: how values and screen rows are
-// printed, so that CP850 text survives any terminal.
-std::string escapeBytes(std::string_view s);
 
 }  // namespace xbeval

@@ -129,6 +129,12 @@ std::string press(std::string_view rest) {
 
 }  // namespace
 
+void addStatements(Evaluator& ev) {
+  addTableStatements(ev);
+  addConsoleStatements(ev);
+  addFormStatements(ev);
+}
+
 void addFormStatements(Evaluator& ev) {
   ev.add({{"@"}, at});
   ev.add({{"READ"}, read});

@@ -60,7 +60,7 @@ std::optional<int> keyNamed(std::string_view word) {
 
 std::optional<int> KeyQueue::next(const xb::term::Screen& screen) {
   while (!items_.empty() && items_.front().snap) {
-    const std::string dump = screenDump(screen, items_.front().colours);
+    const std::string dump = screenDump(screen, items_.front().colours, keepBytes);
     items_.pop_front();
     if (print) print(dump);
     else std::cout << dump << '\n' << std::flush;
@@ -102,11 +102,13 @@ std::vector<KeyQueue::Item> pressItems(std::string_view rest) {
   return items;
 }
 
-std::string screenDump(const xb::term::Screen& s, bool colours) {
+std::string screenDump(const xb::term::Screen& s, bool colours, bool keepBytes) {
   std::string out;
   for (int r = 0; r < s.rows(); ++r) {
     if (r > 0) out += '\n';
-    out += escapeBytes(xb::rtrimView(s.rowText(r)));
+    const std::string row = s.rowText(r);
+    const std::string_view text = xb::rtrimView(row);
+    out += keepBytes ? std::string(text) : escapeBytes(text);
     if (!colours) continue;
     out += '\t';
     for (int c = 0; c < s.cols(); ++c) {

@@ -31,6 +31,8 @@ class KeyQueue {
 
   // Where SNAP prints (standard output unless a test or the terminal takes the lines).
   std::function<void(const std::string&)> print;
+  // Screens printed with their CP850 bytes as they are (at a terminal, which shows them).
+  bool keepBytes = false;
 
  private:
   std::deque<Item> items_;
@@ -47,6 +49,6 @@ std::vector<KeyQueue::Item> pressItems(std::string_view rest);
 // The screen's rows, one line each with bytes escaped and trailing blanks left off. With
 // COLOURS each line goes on with a tab and the colour runs of the whole row: the column
 // where each run starts and its colour, "0:W/N 4:GR+/R 76:W/N".
-std::string screenDump(const xb::term::Screen& s, bool colours);
+std::string screenDump(const xb::term::Screen& s, bool colours, bool keepBytes = false);
 
 }  // namespace xbeval

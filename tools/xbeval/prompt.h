@@ -2,6 +2,8 @@
 // SEEK, REPLACE ...), the file and keyboard statements, SCREEN, and the runtime a session
 // starts with (headless console, the host programs' variables, the tools module's routines).
 #pragma once
+#include <memory>
+
 #include "tools/xbeval/evaluator.h"
 #include "xbase/term/backend.h"
 
@@ -37,5 +39,15 @@ class SessionBackend : public xb::term::HeadlessBackend {
 // routines and the functions a session needs that the runtime lacks (MEMOREAD, INKEY,
 // SETKEY). The key queue starts empty.
 SessionBackend& startSession();
+// The same runtime over another console backend (the terminal's).
+void startSession(std::unique_ptr<xb::term::Backend> backend);
+
+// Every statement of the dot prompt.
+void addStatements(Evaluator& ev);
+
+// The dot prompt at a terminal (standard input and output are terminals): the prompt on the
+// last row, line editing and history, routines' screens on the terminal. Returns the exit
+// status.
+int runAtTerminal();
 
 }  // namespace xbeval

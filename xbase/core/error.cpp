@@ -63,4 +63,33 @@ Error syntaxError(const std::string& text) {
   return Error("BASE", eg::Syntax, 1449, "Syntax error", text);
 }
 
+Error noAlias(const std::string& alias) {
+  return Error("BASE", eg::NoAlias, 1002, "Alias does not exist", alias);
+}
+
+Error noTable(const std::string& op) {
+  return Error("DBCMD", eg::NoTable, 2001, "Workarea not in use", op);
+}
+
+Error openError(int sub, const std::string& file, int dos) {
+  return Error("DBFCDX", eg::Open, sub, "Open error", {}, file, dos);
+}
+
+Error heldElsewhere(const std::string& file) {
+  constexpr int kSharingViolation = 32;  // the DOS error the engine reports for a held file
+  return openError(1001, file, kSharingViolation);
+}
+
+Error lockRequired(const std::string& file) {
+  return Error("DBFCDX", eg::Unlocked, 1022, "Lock required", {}, file);
+}
+
+Error exclusiveRequired(const std::string& file) {
+  return Error("DBFCDX", eg::Shared, 1023, "Exclusive required", {}, file);
+}
+
+Error readOnly(const std::string& file) {
+  return Error("DBFCDX", eg::Readonly, 1025, "Read-only", {}, file);
+}
+
 }  // namespace xb

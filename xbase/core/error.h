@@ -61,5 +61,15 @@ Error noVariable(const std::string& name);  // BASE/1003 Variable does not exist
 Error argError(int sub, const std::string& op);  // BASE/<sub> Argument error: op
 Error undefinedFunction(const std::string& name);  // BASE/1001 Undefined function: NAME
 Error syntaxError(const std::string& text);        // BASE/1449 Syntax error: TEXT
+Error noAlias(const std::string& alias);           // BASE/1002 Alias does not exist: ALIAS
+Error noTable(const std::string& op);              // DBCMD/2001 Workarea not in use: OP
+// DBFCDX/<sub> Open error: FILE (DOS Error DOS); 1001 tables, 1002 memo files, 1003 bags.
+Error openError(int sub, const std::string& file, int dos);
+// DBFCDX/1001 Open error: FILE (DOS Error 32), a table another program holds in a
+// conflicting mode.
+Error heldElsewhere(const std::string& file);
+Error lockRequired(const std::string& file);       // DBFCDX/1022 Lock required
+Error exclusiveRequired(const std::string& file);  // DBFCDX/1023 Exclusive required
+Error readOnly(const std::string& file);           // DBFCDX/1025 Read-only
 
 }  // namespace xb

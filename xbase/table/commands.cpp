@@ -63,7 +63,7 @@ class TempArea {
     n_ = w.lowestFree();
     std::string alias = "__TMP" + std::to_string(n_);
     if (!w.at(n_).use(p, alias, shared, readonly)) {
-      throw Error("DBFCDX", eg::Open, 1001, "Open error", {}, p, 32);
+      throw heldElsewhere(p);
     }
   }
   ~TempArea() {
@@ -167,7 +167,7 @@ long total(WorkArea& src, std::string_view keyExpr, const std::vector<std::strin
   std::vector<int> sumFields;
   for (const auto& f : fields) {
     int pos = src.fieldPos(f);
-    if (pos == 0) throw Error("BASE", eg::NoVar, 1003, "Variable does not exist", upper(alltrimView(f)));
+    if (pos == 0) throw noVariable(upper(alltrimView(f)));
     sumFields.push_back(pos);
   }
   TempArea out(p, false, false);

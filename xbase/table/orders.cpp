@@ -90,7 +90,7 @@ std::string WorkArea::findBag(std::string_view name) const {
   }
   std::string r = path::resolve(n);
   if (path::exists(r)) return r;
-  throw Error("DBFCDX", eg::Open, 1003, "Open error", {}, n, 2);
+  throw openError(1003, n, 2);
 }
 
 // The key type the engine learns by evaluating the key on a blank record (the bag does not

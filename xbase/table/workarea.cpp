@@ -18,7 +18,7 @@ namespace xb {
 namespace {
 
 [[noreturn]] void notInUse(const char* op) {
-  throw Error("DBCMD", eg::NoTable, 2001, "Workarea not in use", op);
+  throw noTable(op);
 }
 
 // Expressions reach fields through this.
@@ -67,7 +67,7 @@ WorkAreas::~WorkAreas() {
 }
 
 WorkArea& WorkAreas::at(int n) {
-  if (n < 1 || n > 65534) throw Error("BASE", eg::Arg, 1101, "Argument error", "SELECT");
+  if (n < 1 || n > 65534) throw argError(1101, "SELECT");
   if (size_t(n) > areas_.size()) areas_.resize(size_t(n));
   if (!areas_[size_t(n) - 1]) areas_[size_t(n) - 1] = std::make_unique<WorkArea>(n);
   return *areas_[size_t(n) - 1];
@@ -104,7 +104,7 @@ int WorkAreas::select(int n) {
 
 int WorkAreas::select(std::string_view alias) {
   int n = selectNumber(alias);
-  if (n == 0) throw Error("BASE", eg::NoAlias, 1002, "Alias does not exist", upper(alltrimView(alias)));
+  if (n == 0) throw noAlias(upper(alltrimView(alias)));
   current_ = n;
   return n;
 }
@@ -148,7 +148,7 @@ WorkArea& area() { return workAreas().current(); }
 WorkArea& area(int n) { return workAreas().at(n); }
 WorkArea& area(std::string_view alias) {
   WorkArea* w = workAreas().find(alias);
-  if (!w) throw Error("BASE", eg::NoAlias, 1002, "Alias does not exist", upper(alltrimView(alias)));
+  if (!w) throw noAlias(upper(alltrimView(alias)));
   return *w;
 }
 int select(std::string_view alias) { return workAreas().select(alias); }
@@ -168,6 +168,16 @@ int useArea(std::string_view table, std::string_view alias, std::optional<bool> 
   bool sh = shared.has_value() ? *shared : !rt().set.exclusive;
   if (!wa.use(p, al, sh, readonly)) return 0;
   return wa.number();
+}
+
+WorkArea& openArea(std::string_view table, std::string_view alias, std::optional<bool> shared,
+                   bool newArea, bool readonly) {
+  const int n = useArea(table, alias, shared, newArea, readonly);
+  if (n == 0) {
+    const std::string_view name = alltrimView(table);
+    throw heldElsewhere(path::hasExtension(name) ? std::string(name) : std::string(name) + ".dbf");
+  }
+  return workAreas().at(n);
 }
 
 void dbCreate(std::string_view p, const std::vector<FieldSpec>& fields) {
@@ -261,7 +271,7 @@ std::string WorkArea::fieldName(int pos) const {
 
 const FieldInfo& WorkArea::fieldInfo(int pos) const {
   if (!s_->t) notInUse("FIELDINFO");
-  if (pos < 1 || pos > s_->t->fieldCount()) throw Error("BASE", eg::Arg, 1009, "Argument error", "FIELDINFO");
+  if (pos < 1 || pos > s_->t->fieldCount()) throw argError(1009, "FIELDINFO");
   return s_->t->fields()[size_t(pos) - 1];
 }
 
@@ -285,20 +295,20 @@ Value WorkArea::get(int pos) const {
 
 Value WorkArea::get(std::string_view name) const {
   int p = fieldPos(name);
-  if (p == 0) throw Error("BASE", eg::NoVar, 1003, "Variable does not exist", upper(alltrimView(name)));
+  if (p == 0) throw noVariable(upper(alltrimView(name)));
   return get(p);
 }
 
 void WorkArea::put(std::string_view name, const Value& v) {
   int p = fieldPos(name);
-  if (p == 0) throw Error("BASE", eg::NoVar, 1003, "Variable does not exist", upper(alltrimView(name)));
+  if (p == 0) throw noVariable(upper(alltrimView(name)));
   put(p, v);
 }
 
 void WorkArea::beginChange() {
   DbfTable& t = table();
-  if (t.readonly()) throw Error("DBFCDX", eg::Readonly, 1025, "Read-only", {}, t.path());
-  if (t.shared() && !t.isLocked(s_->recno)) throw Error("DBFCDX", eg::Unlocked, 1022, "Lock required", {}, t.path());
+  if (t.readonly()) throw readOnly(t.path());
+  if (t.shared() && !t.isLocked(s_->recno)) throw lockRequired(t.path());
   if (!s_->keysTaken && !s_->orders.empty()) {
     s_->oldKeys.resize(s_->orders.size());
     if (!s_->appended)
@@ -344,7 +354,7 @@ void WorkArea::flushRecord() {
 bool WorkArea::appendBlank() {
   DbfTable& t = table();
   flushRecord();
-  if (t.readonly()) throw Error("DBFCDX", eg::Readonly, 1025, "Read-only", {}, t.path());
+  if (t.readonly()) throw readOnly(t.path());
   t.blankRecord(s_->rec.data());
   s_->cur = s_->rec.data();
   // Exclusive: the new record reaches the file once, when it is committed.
@@ -390,7 +400,7 @@ void WorkArea::commit() {
 
 void WorkArea::zap() {
   DbfTable& t = table();
-  if (t.shared()) throw Error("DBFCDX", eg::Shared, 1023, "Exclusive required", {}, t.path());
+  if (t.shared()) throw exclusiveRequired(t.path());
   flushRecord();
   t.zap();
   for (auto& b : s_->bags) b->zap();
@@ -399,7 +409,7 @@ void WorkArea::zap() {
 
 void WorkArea::pack() {
   DbfTable& t = table();
-  if (t.shared()) throw Error("DBFCDX", eg::Shared, 1023, "Exclusive required", {}, t.path());
+  if (t.shared()) throw exclusiveRequired(t.path());
   flushRecord();
   std::vector<uint32_t> keep;
   uint32_t n = t.recCount();

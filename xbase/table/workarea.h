@@ -276,6 +276,12 @@ int useArea(std::string_view table, std::string_view alias = {}, std::optional<b
 WorkArea& area();                        // the current work area
 WorkArea& area(std::string_view alias);  // BASE/1002 "Alias does not exist" when unknown
 WorkArea& area(int n);
+// USE as useArea() does, for a program that cannot go on without the table: one held
+// elsewhere in a conflicting mode raises DBFCDX/1001 Open error (DOS Error 32) naming the
+// file, instead of leaving the area empty with NETERR() set. Returns the area.
+WorkArea& openArea(std::string_view table, std::string_view alias = {},
+                   std::optional<bool> shared = std::nullopt, bool newArea = true,
+                   bool readonly = false);
 int select(std::string_view alias);      // SELECT alias
 int select(int n);                       // SELECT n (0 = lowest free)
 void closeAll();

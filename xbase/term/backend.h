@@ -52,6 +52,10 @@ class Backend {
   // Another program uses the terminal for a while (RUN); resume() redraws everything.
   virtual void suspend() {}
   virtual void resume() {}
+  // A line-mode reader (the dot prompt's line editor) takes the terminal: it is given back
+  // with SCREEN drawn on it and the cursor at the screen's cursor; the next present() or
+  // readEvent() takes it again and draws the whole screen.
+  virtual void release(const Screen&) {}
 };
 
 // A recorded TONE call.

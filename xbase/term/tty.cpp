@@ -99,8 +99,21 @@ class TtyBackend : public Backend {
     if (ended_) return;
     ended_ = true;
     int rows = LINES, cols = COLS;
-    endwin();
+    if (!released_) endwin();
     if (last_) repaint(*last_, rows, cols);
+  }
+
+  // As at the end, but the next present() or readEvent() takes the terminal back.
+  void release(const Screen& s) override {
+    if (ended_) return;
+    last_ = &s;
+    const int rows = LINES, cols = COLS;
+    if (!released_) {
+      def_prog_mode();
+      endwin();
+      released_ = true;
+    }
+    repaint(s, rows, cols);
   }
 
   void suspend() override {
@@ -118,6 +131,7 @@ class TtyBackend : public Backend {
 
   void present(const Screen& s) override {
     if (ended_) return;
+    takeBack();
     last_ = &s;
     if (static_cast<int>(shadow_.size()) != s.rows() * s.cols()) {
       shadow_.assign(static_cast<size_t>(s.rows()) * s.cols(), Cell{0, 0xFF, false});
@@ -156,6 +170,7 @@ class TtyBackend : public Backend {
 
   std::optional<int> readEvent(int timeoutMs) override {
     if (ended_) return std::nullopt;
+    if (released_ && last_) present(*last_);
     // Input that is no key (a resize, an unknown sequence) does not end the wait.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
     for (;;) {
@@ -352,8 +367,19 @@ class TtyBackend : public Backend {
     return it != fromUnicode_.end() ? it->second : '?';
   }
 
+  // After release(): what the line-mode program wrote is on the terminal now, so the whole
+  // screen is drawn again.
+  void takeBack() {
+    if (!released_) return;
+    released_ = false;
+    reset_prog_mode();
+    shadow_.clear();
+    shown_ = ~0ULL;
+  }
+
   bool wide_ = false;
   bool ended_ = false;
+  bool released_ = false;
   const Screen* last_ = nullptr;  // the console's buffer, kept for redrawing after a resize
   std::vector<Cell> shadow_;
   uint64_t shown_ = ~0ULL;

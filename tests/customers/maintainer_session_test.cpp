@@ -1,0 +1,67 @@
+// A maintainer at the dot prompt over a generated pharmacy: the customer's buffer loaded by
+// name, a variable changed, the record written under its lock, and every order still finding
+// the customer.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "customer_fixture.h"
+#include "xbase/core/text.h"
+#include "xbase/table/workarea.h"
+
+namespace tolvo::test {
+namespace {
+
+std::string slurp(const char* name) {
+  std::ifstream in(name, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class MaintainerSession : public CustomerTest {
+ protected:
+  std::string replay(const std::string& script) {
+    std::ofstream("session.txt") << script;
+    EXPECT_EQ(std::system((std::string(MKSUITE_BIN) + " . --size tiny --seed 4 >/dev/null").c_str()), 0);
+    EXPECT_EQ(std::system((std::string(XBEVAL_BIN) + " < session.txt > session.out").c_str()), 0);
+    return slurp("session.out");
+  }
+};
+
+TEST_F(MaintainerSession, LoadChangeAndSaveUnderTheLock) {
+  const std::string out = replay(
+      "SET EXCLUSIVE OFF\n"
+      "USE reg_afi INDEX reg_afi2, reg_afi4, reg_afi1, reg_afi3, reg_afi5, reg_afi6, reg_afi7, reg_afi8\n"
+      "SET ORDER TO 2\n"
+      "SEEK 7\n"
+      "CARGA_CL()\n"
+      "NOM_AFI2 := 'BUSTOS'\n"
+      "NOM_AFI3 := 'ANA'\n"
+      "TIPO_DOC2 := 'PAS'\n"
+      "REEMPLA_CL()\n"
+      "RLOCK()\n"
+      "REEMPLA_CL()\n"
+      "DBUNLOCK()\n"
+      "TRIM(NOMBRE)\n");
+  EXPECT_EQ(out,
+            "L\t.T.\n"
+            "E\tDBFCDX/1022  Lock required: reg_afi.dbf\n"  // no write without the lock
+            "L\t.T.\n"
+            "U\tNIL\n"
+            "U\tNIL\n"
+            "C\tBUSTOS, ANA\n");
+  expectBagsInStep();
+  openCustomers();
+  xb::area().setOrder(1);
+  EXPECT_TRUE(xb::area().seek(T("BUSTOS, ANA")));
+  EXPECT_EQ(xb::area().get("CODCLI").num, 7);
+  xb::area().setOrder(8);
+  EXPECT_TRUE(xb::area().seek(T("PAS")));
+}
+
+}  // namespace
+}  // namespace tolvo::test
