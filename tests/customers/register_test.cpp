@@ -136,6 +136,10 @@ TEST_F(RegisterTest, SearchPerOrder) {
   type({k::F2});
   text("GAR");
   type({k::Esc});                   // Esc: no search
+  type({k::F2});
+  text("tor");
+  type({k::F3});                    // F3 searches with what is typed so far
+
   type({k::F3, k::F3, k::F3, k::F3, k::F3, k::F3});  // to order 8
   type({k::F2, k::Esc, k::Esc});
   MODICLI("0");
@@ -145,8 +149,8 @@ TEST_F(RegisterTest, SearchPerOrder) {
   EXPECT_NE(keys->lastSeenWith(11, "Que busca? ZZZ"), nullptr);
   EXPECT_NE(keys->lastSeenWith(2, "LOPEZ ANA"), nullptr);
   EXPECT_NE(keys->lastSeenWith(11, "Que busca? DNI"), nullptr);
-  // The last screens still show LOPEZ.
-  EXPECT_NE(keys->seen.back().rowText(2).find("LOPEZ"), std::string::npos);
+  EXPECT_NE(keys->lastSeenWith(11, "Que busca? tor"), nullptr);
+  EXPECT_NE(keys->seen.back().rowText(2).find("TORRES"), std::string::npos);
 }
 
 TEST_F(RegisterTest, DeleteAndRecallWithTask77) {
@@ -176,6 +180,15 @@ TEST_F(RegisterTest, DeleteAndRecallWithTask77) {
     xb::area().goTo(r);
     EXPECT_FALSE(xb::area().deleted()) << r;
   }
+}
+
+TEST_F(RegisterTest, F3EndsTheEditAndTheQuestionFollows) {
+  type({k::Enter, 'S'});
+  text("W");
+  type({k::F3, 'N', k::Esc});
+  MODICLI("0");
+  EXPECT_TRUE(asked("Guarda las Modificaciones? <S/N>"));
+  EXPECT_EQ(xb::rtrim(stored(1, "NOMBRE").str), "GARCIA, JUAN");
 }
 
 TEST_F(RegisterTest, NotocarRefusesTheEdit) {
