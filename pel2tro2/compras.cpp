@@ -137,7 +137,7 @@ void totalItems() {
   t7.close();
   xb::fileErase("trova_7.cdx");
   xb::WorkArea& again = xb::openArea("trova_7", {}, false);
-  xb::appendFrom(again, "trova_7x");
+  xb::appendFrom(again, "trova_7x", {}, /*readAhead=*/true);  // our own table, only read
   xb::closeAll();
   xb::fileErase("trova_7x.dbf");
 }

@@ -1,7 +1,9 @@
 #include "pel2tro2/referencia.h"
 
 #include <cstring>
+#include <optional>
 
+#include "pel2tro2/db.h"
 #include "xbase/expr/expr.h"
 #include "xbase/table/workarea.h"
 
@@ -43,6 +45,8 @@ Referencia::Referencia(std::string_view table, std::string_view bag, std::string
   const xb::Expr clave = xb::Expr::compileFor(a.ordKey(), n);
   a.goTo(0);  // the phantom record gives the empty values
   for (int p : pos) empty_.push_back(p ? a.get(p) : xb::Value());
+  // Read once, in key order: one read lock of the bag for the walk, the records from memory.
+  std::optional<db::ReadWalk> lectura(std::in_place, std::vector<int>{n});
   for (a.goTop(); !a.eof(); a.skip()) {
     std::vector<xb::Value> rec;
     for (int p : pos) rec.push_back(p ? a.get(p) : xb::Value());
@@ -75,6 +79,7 @@ Referencia::Referencia(std::string_view table, std::string_view bag, std::string
     while (exacto_[j] != 0) j = (j + 1) & mascara_;
     exacto_[j] = (uint64_t(h >> 32) << 32) | uint64_t(i + 1);
   }
+  lectura.reset();
   a.close();
   xb::select(anterior);
 }

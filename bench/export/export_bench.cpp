@@ -1,19 +1,26 @@
 // The whole export run over a generated pharmacy: a year of a large pharmacy (400,000
 // sale documents, about 1,200,000 items) by default. The directory is generated once and
 // kept (EXPORT_BENCH_DIR, default $TMPDIR/tolvo_export_bench_<size>); EXPORT_BENCH_SIZE
-// picks tiny, small, medium or large. Reports seconds per run and documents per second.
+// picks tiny, small, medium or large, EXPORT_BENCH_PURCHASES multiplies the supplier
+// documents. Two cases: without the Kestrum template ("plain") and with it ("kestrum": the
+// purchase book with its converter and the five Kestrum files as well). Each run is a
+// process of its own, as a scheduler starts it: seconds per run, documents per second and
+// the run's peak memory.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
-#include "pel2tro2/pel2tro2.h"
 #include "tools/mksuite/suite.h"
 #include "xbase/core/date.h"
 #include "xbase/core/runtime.h"
 #include "xbase/table/workarea.h"
-#include "xbase/term/console.h"
 
 namespace {
 
@@ -21,18 +28,22 @@ struct Escenario {
   std::filesystem::path dir;
   mksuite::Size size = mksuite::Size::Large;
   std::string nombre = "large";
+  int compras = 1;
   int documentos = 0;
 };
 
 Escenario preparar() {
   Escenario e;
   if (const char* s = std::getenv("EXPORT_BENCH_SIZE")) e.nombre = s;
+  if (const char* s = std::getenv("EXPORT_BENCH_PURCHASES")) e.compras = std::max(1, std::atoi(s));
   e.size = e.nombre == "tiny" ? mksuite::Size::Tiny : e.nombre == "small" ? mksuite::Size::Small
          : e.nombre == "medium" ? mksuite::Size::Medium : mksuite::Size::Large;
   const char* d = std::getenv("EXPORT_BENCH_DIR");
   e.dir = d ? std::filesystem::path(d)
-            : std::filesystem::temp_directory_path() / ("tolvo_export_bench_" + e.nombre);
-  const auto marca = e.dir / ("generated_" + std::to_string(xb::today()));
+            : std::filesystem::temp_directory_path() /
+                  ("tolvo_export_bench_" + e.nombre + (e.compras > 1 ? "_x" + std::to_string(e.compras) : ""));
+  // The generated directory holds the template and a Kestrum code on every equivalence row.
+  const auto marca = e.dir / ("generated_kestrum_" + std::to_string(xb::today()));
   const auto prev = std::filesystem::current_path();
   if (!std::filesystem::exists(marca)) {
     std::filesystem::remove_all(e.dir);
@@ -44,6 +55,8 @@ Escenario preparar() {
     ctx.dir = e.dir;
     ctx.size = e.size;
     ctx.seed = 1;
+    ctx.kestrum = true;
+    ctx.purchaseFactor = e.compras;
     ctx.today = xb::today();
     ctx.rng.seed(1);
     mksuite::genMaster(ctx);
@@ -67,25 +80,58 @@ Escenario preparar() {
   return e;
 }
 
+// One export run: the program tolvo over the directory, output thrown away. Returns the
+// process's peak resident memory in bytes, -1 when it failed.
+long runOnce(const std::string& fe1, const std::string& fe2) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    execl(TOLVO_EXE, "tolvo", "", fe1.c_str(), fe2.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  rusage ru{};
+  if (pid < 0 || wait4(pid, &status, 0, &ru) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return -1;
+  return ru.ru_maxrss * 1024L;
+}
+
+// STATE.range(0): 1 with the Kestrum template, 0 without.
 void BM_ExportRun(benchmark::State& state) {
   static const Escenario e = preparar();
+  const bool kestrum = state.range(0) != 0;
   const auto prev = std::filesystem::current_path();
   std::filesystem::current_path(e.dir);
+  // The converter is found on the PATH, as the pharmacy's scheduler finds it.
+  static const bool conPlancon = [] {
+    const std::string path = std::string(PLANCON_DIR) + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
+    return setenv("PATH", path.c_str(), 1) == 0;
+  }();
+  (void)conPlancon;
+  if (!kestrum) std::filesystem::rename("kstrcmpo.xls", "kstrcmpo.xls.off");
   const std::string fe1 = xb::dtos(xb::today() - 400), fe2 = xb::dtos(xb::today() - 1);
+  long pico = 0;
   for (auto _ : state) {
-    xb::resetRuntime();
-    xb::term::useHeadless();
-    xb::initTableLayer();
-    pel2tro2::MAIN(std::string(), fe1, fe2, std::nullopt);
-    xb::closeAll();
+    const long m = runOnce(fe1, fe2);
+    if (m < 0) {
+      state.SkipWithError("the export run failed");
+      break;
+    }
+    pico = std::max(pico, m);
   }
+  if (!kestrum) std::filesystem::rename("kstrcmpo.xls.off", "kstrcmpo.xls");
   std::filesystem::current_path(prev);
+  state.SetLabel(kestrum ? "kestrum" : "plain");
   state.counters["documents"] = e.documentos;
   state.counters["documents_per_second"] =
       benchmark::Counter(static_cast<double>(e.documentos) * static_cast<double>(state.iterations()),
                          benchmark::Counter::kIsRate);
+  state.counters["peak_memory_MB"] = static_cast<double>(pico) / (1024.0 * 1024.0);
 }
-BENCHMARK(BM_ExportRun)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ExportRun)->ArgName("kestrum")->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 

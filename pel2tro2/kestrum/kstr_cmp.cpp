@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string_view>
+#include <vector>
 
 #include "pel2tro2/kestrum/form.h"
 #include "xbase/table/workarea.h"
@@ -109,16 +110,42 @@ const std::string& purchaseBookHeader() {
   return header;
 }
 
+namespace {
+
+// The columns' field positions in the two tables, found once for the step's opening of them
+// (kept in the book, which lives as long as the step): the book takes 45 columns of every
+// document of the period. A field the table lacks keeps position 0 and is read by name, for
+// the table layer's usual error.
+const std::vector<int>& positions(PurchaseBook& book, xb::WorkArea& doc, xb::WorkArea& supplier) {
+  auto& c = book.columns;
+  if (c.positions.size() != kColumns.size() || c.docGeneration != doc.generation() ||
+      c.supplierGeneration != supplier.generation()) {
+    c.positions.clear();
+    for (const Column& col : kColumns)
+      c.positions.push_back(col.src == Src::Doc ? doc.fieldPos(col.field)
+                            : col.src == Src::Supplier ? supplier.fieldPos(col.field) : 0);
+    c.docGeneration = doc.generation();
+    c.supplierGeneration = supplier.generation();
+  }
+  return c.positions;
+}
+
+}  // namespace
+
 int KSTR_CMP(PurchaseBook& book) {
   XB_ROUTINE("KSTR_CMP");
   book.KS_0 = purchaseBookHeader();
   xb::WorkArea& doc = xb::area();
   xb::WorkArea& supplier = xb::area("PROVEENC");
+  const std::vector<int>& pos = positions(book, doc, supplier);
   std::string& line = book.KS_1;
-  for (const auto& c : kColumns) {
-    xb::Value v;
-    if (c.src == Src::Doc) v = doc.get(c.field);
-    else if (c.src == Src::Supplier) v = supplier.get(c.field);
+  xb::Value v;
+  for (std::size_t i = 0; i < kColumns.size(); ++i) {
+    const Column& c = kColumns[i];
+    xb::WorkArea& from = c.src == Src::Doc ? doc : supplier;
+    if (c.src == Src::None) v = xb::Value();
+    else if (pos[i]) from.get(pos[i], v);
+    else v = from.get(c.field);
     switch (c.fmt) {
       case Fmt::Date: line += kestrum::date(v.jd); break;
       case Fmt::Kind: line += documentKind(v.str); break;

@@ -1,7 +1,9 @@
 // The purchase book: one "|"-separated line per exported supplier document, collected by
 // COMPRAS and written to kstrcmp.txt for the converter.
 #pragma once
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "pel2tro2/run.h"
 
@@ -11,6 +13,11 @@ namespace pel2tro2 {
 struct PurchaseBook {
   std::string KS_0;
   std::string KS_1;
+  // Where the book's columns stand in the tables the step opened (KSTR_CMP's own).
+  struct Columns {
+    std::vector<int> positions;
+    uint64_t docGeneration = 0, supplierGeneration = 0;
+  } columns;
 };
 
 // Sets the header and appends the line of the document on which the current work area

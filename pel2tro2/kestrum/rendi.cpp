@@ -1,6 +1,7 @@
 // The Kestrum sales files: the header file (the period's ticket and N1 totals) and the
 // detail file (a ticket summary per point of sale, then the invoice-A and fiscal N1 lines).
-#include <optional>
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "pel2tro2/steps.h"
 #include "tolvo/base/str_0.h"
 #include "xbase/core/numeric.h"
+#include "xbase/core/runtime.h"
 #include "xbase/core/text.h"
 #include "xbase/table/workarea.h"
 #include "xbase/platform/callstack.h"
@@ -23,20 +25,27 @@ constexpr std::string_view kConsumidorFinal = "CONSUMIDOR FINAL              ";
 constexpr std::string_view kSinCuit = "00000000000";
 constexpr int kCuitDigits = 11;
 
-// Orders of the detail file, both built into bag trova_1w in turn.
-constexpr const char* kTicketsKey = "str(pto_vta,2)+str(nu_fiscal,8)";
-constexpr const char* kTicketsFor = "fa = 0 .and. nu_fiscal > 0 .and. compte = 'TK'";
+// Order of the documents of the detail file, built into bag trova_1w.
 constexpr const char* kDocumentsKey = "str(pto_vta,2)";
 constexpr const char* kDocumentsFor = "(fa > 0 .or. compte = 'N1') .and. nu_fiscal > 0";
+
+// The amounts of trova_1 that the files add up.
+struct Amounts {
+  kestrum::Column neto, gravado, iva, perIbr;
+  explicit Amounts(xb::WorkArea& t1) : neto(t1, "NETO"), gravado(t1, "GRAVADO"), iva(t1, "IVA"), perIbr(t1, "PER_IBR") {}
+};
 
 struct Sums {
   double neto = 0, gravado = 0, iva = 0, perIbr = 0;
   // Each amount is rounded before it is added, as the accounting adds them.
-  void add(xb::WorkArea& t1, double sign = 1) {
-    neto += sign * xb::roundNumber(t1.get("NETO").num, 2);
-    gravado += sign * xb::roundNumber(t1.get("GRAVADO").num, 2);
-    iva += sign * xb::roundNumber(t1.get("IVA").num, 2);
-    perIbr += sign * xb::roundNumber(t1.get("PER_IBR").num, 2);
+  void add(double n, double g, double i, double p, double sign = 1) {
+    neto += sign * xb::roundNumber(n, 2);
+    gravado += sign * xb::roundNumber(g, 2);
+    iva += sign * xb::roundNumber(i, 2);
+    perIbr += sign * xb::roundNumber(p, 2);
+  }
+  void add(const Amounts& a, double sign = 1) {
+    add(a.neto.get().num, a.gravado.get().num, a.iva.get().num, a.perIbr.get().num, sign);
   }
   double exento() const { return neto - gravado - iva; }
 };
@@ -54,6 +63,63 @@ void summaryLine(kestrum::TextFile& f, double pto, double first, double last, co
       .field(rightNumber(last, 8)).field(kConsumidorFinal).field(kSinCuit).field("CF");
   amounts(f, s.gravado, s.exento(), s.iva, s.perIbr, s.neto);
   f.endLine();
+}
+
+// A ticket of the summaries: its key "str(pto_vta,2)+str(nu_fiscal,8)" and what the summary
+// takes.
+struct Ticket {
+  char key[10];
+  uint32_t rec;
+  double pto, nuFiscal, neto, gravado, iva, perIbr;
+};
+
+// The summaries walk the tickets (fa = 0 .and. nu_fiscal > 0 .and. compte = 'TK') in the
+// order "str(pto_vta,2)+str(nu_fiscal,8)" (equal keys in record order, as an order keeps them). trova_1 is read once, in record order through the
+// read-ahead window, and its tickets sorted here: that order would only be built to be read
+// through once, every record by a jump. The amounts are added in the order's sequence, so the
+// sums come out the same to the last bit.
+void summaries(kestrum::TextFile& f, xb::WorkArea& t1) {
+  std::vector<Ticket> tickets;
+  {
+    db::ReadWalk lectura({t1.number()});
+    const kestrum::Column fa(t1, "FA"), compte(t1, "COMPTE"), ptoVta(t1, "PTO_VTA"), nuFiscal(t1, "NU_FISCAL");
+    const Amounts importes(t1);
+    const bool exact = xb::rt().set.exact;
+    for (t1.goTop(); !t1.eof(); t1.skip()) {
+      const double nu = nuFiscal.get().num;
+      if (fa.get().num != 0 || !(nu > 0) || !xb::textEquals(compte.get().str, "TK", exact)) continue;
+      Ticket t;
+      t.pto = ptoVta.get().num;
+      t.nuFiscal = nu;
+      const std::string key = xb::strNumber(t.pto, 2, 0) + xb::strNumber(nu, 8, 0);
+      std::memcpy(t.key, key.data(), sizeof t.key);
+      t.rec = t1.recno();
+      t.neto = importes.neto.get().num;
+      t.gravado = importes.gravado.get().num;
+      t.iva = importes.iva.get().num;
+      t.perIbr = importes.perIbr.get().num;
+      tickets.push_back(t);
+    }
+  }
+  std::stable_sort(tickets.begin(), tickets.end(),
+                   [](const Ticket& a, const Ticket& b) { return std::memcmp(a.key, b.key, sizeof a.key) < 0; });
+  double pto = 0, first = 0, last = 0;
+  if (!tickets.empty()) {
+    pto = tickets.front().pto;
+    first = last = tickets.front().nuFiscal;
+  }
+  Sums s;
+  for (const Ticket& t : tickets) {
+    if (t.pto != pto) {
+      summaryLine(f, pto, first, last, s);
+      pto = t.pto;
+      first = t.nuFiscal;
+      s = Sums{};
+    }
+    s.add(t.neto, t.gravado, t.iva, t.perIbr);
+    last = t.nuFiscal;
+  }
+  summaryLine(f, pto, first, last, s);
 }
 
 std::string cuitDigits(const std::string& cuit) {
@@ -91,11 +157,13 @@ void GEN_RENDI_CA_TR(Run& run) {
   t1.goTop();
   const int32_t fecha = t1.eof() ? 0 : t1.get("FECHA").jd;
   Sums s;
+  const Amounts importes(t1);
+  const kestrum::Column compteCol(t1, "COMPTE");
   for (; !t1.eof(); t1.skip()) {
-    const std::string compte = t1.get("COMPTE").str;
+    const std::string& compte = compteCol.get().str;
     if (compte.empty() || std::string_view("TK_N1").find(compte) == std::string_view::npos)
       continue;
-    s.add(t1, xb::textEquals(compte, "N1", false) ? -1 : 1);
+    s.add(importes, xb::textEquals(compte, "N1", false) ? -1 : 1);
   }
   kestrum::TextFile f(false);
   f.field("1").field(kestrum::date(fecha)).field(run.CODIGO_FAR).field(amount(s.gravado))
@@ -108,45 +176,21 @@ void GEN_RENDI_CA_TR(Run& run) {
 void GEN_RENDI_DE_TR(Run& run) {
   XB_ROUTINE("GEN_RENDI_DE_TR");
   xb::WorkArea& t1 = xb::openArea("trova_1", {}, true, false);
-  // trova_1 is only read here: the orders are built and walked through the read-ahead
-  // window, each walk under one read lock of the bag, renewed every stretch.
-  t1.table().setReadAhead(true);
   kestrum::TextFile f(false);
 
   // Part A: one summary per point of sale of the fiscal tickets without invoice A.
-  t1.indexOn(kTicketsKey, "", "trova_1w", kTicketsFor);
-  std::optional<db::ReadWalk> lectura(std::in_place, std::vector<int>{t1.number()}, kestrum::kStretch);
-  t1.goTop();
-  double pto = 0, first = 0, last = 0;
-  if (!t1.eof()) {
-    pto = t1.get("PTO_VTA").num;
-    first = last = t1.get("NU_FISCAL").num;
-  }
-  Sums s;
-  for (; !t1.eof(); t1.skip()) {
-    lectura->step();
-    const double p = t1.get("PTO_VTA").num;
-    if (p != pto) {
-      summaryLine(f, pto, first, last, s);
-      pto = p;
-      first = t1.get("NU_FISCAL").num;
-      s = Sums{};
-    }
-    s.add(t1);
-    last = t1.get("NU_FISCAL").num;
-  }
-  summaryLine(f, pto, first, last, s);
+  summaries(f, t1);
 
-  // Part B: the documents with invoice A and the fiscal N1 notes, as stored.
-  lectura.reset();  // the bag is built again
+  // Part B: the documents with invoice A and the fiscal N1 notes, as stored. trova_1 is
+  // only read: the order is built from the read-ahead window and walked under one read lock
+  // of its bag, renewed every stretch.
   t1.table().setReadAhead(true);
   t1.indexOn(kDocumentsKey, "", "trova_1w", kDocumentsFor);
-  lectura.emplace(std::vector<int>{t1.number()}, kestrum::kStretch);
+  db::ReadWalk lectura({t1.number()}, kestrum::kStretch);
   for (t1.goTop(); !t1.eof(); t1.skip()) {
-    lectura->step();
+    lectura.step();
     documentLine(f, t1);
   }
-  lectura.reset();
 
   f.finish(kestrum::fileName("rendi_de_tr", run.CODIGO_FAR, run.FE1));
 }

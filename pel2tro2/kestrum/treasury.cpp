@@ -134,9 +134,10 @@ void TARJE_IN_TR(Run& run) {
   if (!purchasesOnly(run)) {
     PaymentWalk w = openPaymentWalk();
     db::ReadWalk lectura = readLocks();
+    const kestrum::Column tipoPago(w.detail, "TIPOPAGO");
     for (w.detail.goTop(); !w.detail.eof(); w.detail.skip()) {
       lectura.step();
-      if (!xb::textEquals(w.detail.get("TIPOPAGO").str, "T", false)) continue;
+      if (!xb::textEquals(tipoPago.get().str, "T", false)) continue;
       w.total();
       const std::string descPago = w.detail.get("DESC_PAGO").str;
       f.field("1").field(rightNumber(w.t6.recno(), kRecnoWidth)).field(GET_EQ("T" + descPago))
@@ -155,9 +156,10 @@ void CTACT_IN_TR(Run& run) {
   if (!purchasesOnly(run)) {
     PaymentWalk w = openPaymentWalk();
     db::ReadWalk lectura = readLocks();
+    const kestrum::Column tipoPago(w.detail, "TIPOPAGO");
     for (w.detail.goTop(); !w.detail.eof(); w.detail.skip()) {
       lectura.step();
-      if (!xb::textEquals(w.detail.get("TIPOPAGO").str, "C", false)) continue;
+      if (!xb::textEquals(tipoPago.get().str, "C", false)) continue;
       w.total();
       w.sale();
       f.field("1").field(rightNumber(w.t6.recno(), kRecnoWidth));

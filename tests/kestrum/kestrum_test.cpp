@@ -202,6 +202,8 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{"ChequeWithoutRow", "H", "CHEQ", "H", "ZZZZ", "VAL.CHEQUES", 2, "No Existe"},
         StopCase{"InsurerWithoutCode", "O", "0012", "O", "0012", "", 2, "0012 No Tiene equivalente"},
         StopCase{"CodeWithStar", "T", "VISA", "T", "VISA", "TJ*VISA", 2, "VISA No Tiene equivalente"},
+        // Found by its code alone for the values received, not as a card for the coupons.
+        StopCase{"CardKindMissing", "T", "VISA", "X", "VISA", "TJ.VISA", 3, "TVISA  No Existe"},
         // The account's form is looked up before the customer's account.
         StopCase{"AccountFormMissing", "E", "CC", "X", "CC", "CC.GENERICA", 4, "ECC    No Existe"},
         StopCase{"CustomerAccountMissing", "U", "C00002", "X", "C00002", "CLI", 4, "UC00002  No Existe"}),

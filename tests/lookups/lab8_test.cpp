@@ -8,6 +8,7 @@
 #include "tolvo/base/base.h"
 #include "tolvo/base/con.h"
 #include "tolvo/lookups/lookups.h"
+#include "xbase/core/runtime.h"
 #include "xbase/core/text.h"
 #include "xbase/expr/expr.h"
 #include "xbase/expr/memvar.h"
@@ -350,6 +351,87 @@ TEST_F(LookupCases, ClinicOfThePlan) {
   const F1Result r = pressF1("CLIN2", xb::Value::text("      "), {kDown, kEnter});
   EXPECT_EQ(r.typed, std::vector<int>{kHome} + chars("CL0001")) << "SANATORIO CENTRAL, second by name";
   expectRestored(r);
+}
+
+}  // namespace
+}  // namespace tolvo::test
+
+namespace tolvo::test {
+namespace {
+
+class MoreLookupCases : public LookupTest {};
+
+std::vector<int> seq(std::initializer_list<std::vector<int>> parts) {
+  std::vector<int> out;
+  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+TEST_F(MoreLookupCases, SuiteTablesOpenedAndClosedByTheCase) {
+  struct Case {
+    const char* field;
+    std::vector<int> listKeys;
+    std::vector<int> typed;
+  };
+  const std::vector<Case> cases = {
+      {"CODIGO2", seq({{'m', 'o'}, {13}}), seq({{6, 1}, {'D', 'R', 'O', 'G', '0', '2'}, {13}})},
+      {"QUE_SU", {24, 13}, seq({{19, 19}, {'0', '5'}})},
+      {"MADRE2", {'g', 'a', 13}, seq({{1}, {'C', '0', '0', '0', '0', '5'}})},
+      {"VVDD", {'c', 'a', 13}, seq({{1}, {' ', ' ', '3'}})},
+      {"FPAGO2", {'e', 'f', 13}, seq({{1}, {'E', 'F', 'V', 'O'}})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    const F1Result r = pressF1(c.field, xb::Value::text("      "), c.listKeys);
+    EXPECT_EQ(r.typed, c.typed);
+    EXPECT_TRUE(r.ran);
+    EXPECT_EQ(r.screenAfter, r.screenBefore);
+    EXPECT_EQ(r.aliasAfter, r.aliasBefore);
+    EXPECT_EQ(con::keyRoutine(28), "LAB8");
+    for (const char* t : {"PROVEENC", "SUCURSAL", "CTA_MAD", "ACCESO2", "FPAGO"})
+      EXPECT_EQ(xb::workAreas().selectNumber(t), 0) << t << " left open";
+  }
+  const F1Result r = pressF1("CALLE2", xb::Value::text(std::string(35, ' ')), {'s', 'a', 13});
+  EXPECT_EQ(r.typed, seq({{1}, chars("SAN MARTIN" + std::string(25, ' '))}));
+}
+
+TEST_F(MoreLookupCases, SupplierTableOfTheHostStaysOpen) {
+  openHost("proveenc", {"proveenc", "proveen2"});
+  const F1Result r = pressF1("COD_PROV2", xb::Value::text("      "), {'m', 'o', 13});
+  EXPECT_EQ(r.typed, seq({{6, 1}, chars("DROG02"), {13}}));
+  EXPECT_EQ(xb::area("PROVEENC").indexOrd(), 1);
+  EXPECT_EQ(xb::memvars().find("ABIERTO"), nullptr) << "the case's own variable ends with it";
+}
+
+TEST_F(MoreLookupCases, PresentationSetsPeriodPlansAndTypesItsNumber) {
+  const F1Result r = pressF1("ID_PRES2", xb::Value::text("      "), {13});
+  EXPECT_EQ(r.typed, seq({rep(8, 6), chars("005001"), {13}}));
+  EXPECT_EQ(host().CUAL.text(), "O");
+  EXPECT_EQ(host().LIQ.text().substr(0, 10), "0001 0003 ");
+  EXPECT_EQ(host().PERI_2.text(), "202612");
+  EXPECT_EQ(xb::workAreas().selectNumber("PRESITEM"), 0);
+  EXPECT_EQ(r.screenAfter, r.screenBefore);
+}
+
+TEST_F(MoreLookupCases, SupplierDocumentsFromTheEntryScreensSupplier) {
+  host().COD_PROV2 = "DROG01";
+  const F1Result r = pressF1("FACTURA2", xb::Value::text(std::string(13, ' ')), {13});
+  ASSERT_GT(r.typed.size(), 16u);
+  EXPECT_EQ(std::vector<int>(r.typed.begin(), r.typed.begin() + 15), seq({{1}, rep(7, 13), {1}}));
+  EXPECT_EQ(r.typed.back(), 13);
+  EXPECT_FALSE(xb::alltrim(host().TIPO22.text()).empty());
+  EXPECT_TRUE(xb::rt().set.softseek) << "soft seek stays on";
+}
+
+TEST_F(MoreLookupCases, CurrentWorkAreaLists) {
+  openHost("acceso2", {"acceso21"});
+  xb::area().goTo(2);
+  F1Result r = pressF1("QUIEN", xb::Value::text(" "), {13});
+  EXPECT_EQ(r.typed, seq({{1}, chars("ENCARGADA" + std::string(16, ' '))})) << "from the first record";
+  xb::area().goTo(2);
+  r = pressF1("LAB2", xb::Value::text(" "), {13});
+  EXPECT_EQ(r.typed, seq({{1}, chars("  2"), {13}})) << "from where the pointer is";
+  EXPECT_EQ(xb::area().alias(), "ACCESO2");
 }
 
 }  // namespace

@@ -90,6 +90,72 @@ TEST_F(ReadAhead, SmallTableReadByJumpsSeesItsOwnChanges) {
   EXPECT_EQ(walkFrom(area(), 1, 51), want);
 }
 
+// Read system calls of this process so far (the kernel's count).
+long readCalls() {
+  std::FILE* f = std::fopen("/proc/self/io", "r");
+  long n = -1;
+  char line[128];
+  while (f && std::fgets(line, sizeof line, f))
+    if (std::sscanf(line, "syscr: %ld", &n) == 1) break;
+  if (f) std::fclose(f);
+  return n;
+}
+
+// A table too big to be read whole, walked through an order whose records lie close together
+// in the file: the records come a block at a time, and what this process writes shows at once.
+TEST_F(ReadAhead, RecordsReachedByNearbyJumpsComeInBlocks) {
+  constexpr int kRecords = 9000;  // 256-byte records: over 2 MB
+  dbCreate("w", {{"N", 'N', 5, 0}, {"C", 'C', 250, 0}});
+  useArea("w", {}, false);
+  for (int i = 1; i <= kRecords; ++i) {
+    area().appendBlank();
+    area().put("N", Value::number(i, 5, 0));
+    area().put("C", Value::text("r" + std::to_string(i)));
+  }
+  area().indexOn("str(n%2,1)+str(n,5)", "PARES", "w");  // odd records, then even ones
+  closeAll();
+  useArea("w", {}, false);
+  WorkArea& w = area();
+  w.ordListAdd("w");
+  const long before = readCalls();
+  int seen = 0, expect = 2;
+  bool inOrder = true;
+  for (w.goTop(); !w.eof(); w.skip()) {
+    inOrder = inOrder && w.get("N").num == expect && w.get("C").str.rfind("r" + std::to_string(expect), 0) == 0;
+    expect = expect + 2 > kRecords ? 1 : expect + 2;
+    ++seen;
+  }
+  const long reads = readCalls() - before;
+  EXPECT_TRUE(inOrder);
+  EXPECT_EQ(seen, kRecords);
+  if (before >= 0) EXPECT_LT(reads, kRecords / 20) << reads << " reads";
+  // A record changed here is read back changed, from the block that holds it.
+  w.setOrder(0);
+  w.goTo(5001);
+  w.goTo(5003);
+  w.goTo(5002);
+  w.put("C", Value::text("changed"));
+  w.commit();
+  w.goTo(5004);
+  w.goTo(5002);
+  EXPECT_EQ(w.get("C").str.substr(0, 7), "changed");
+  closeAll();
+
+  // Shared, reading ahead: a write through another opening of the file drops the blocks.
+  const int a = useArea("w", "A", true);
+  const int b = useArea("w", "B", true);
+  area(a).table().setReadAhead(true);
+  area(a).goTo(7000);
+  area(a).goTo(7002);
+  EXPECT_EQ(area(a).get("C").str.substr(0, 5), "r7002");
+  area(b).goTo(7001);
+  ASSERT_TRUE(area(b).rlock());
+  area(b).put("C", Value::text("other"));
+  area(b).unlock();
+  area(a).goTo(7001);
+  EXPECT_EQ(area(a).get("C").str.substr(0, 5), "other");
+}
+
 TEST_F(ReadAhead, LockedRecordIsReadAgainFromTheFile) {
   makeTable("t", 50);
   const int a = useArea("t", "A", true);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tools/mksuite/own_stream.h"
+#include "xbase/core/date.h"
 #include "xbase/core/error.h"
 #include "xbase/core/numeric.h"
 #include "xbase/table/dbf.h"
@@ -207,6 +208,15 @@ void productLookups() {
   extend("calles", {{"NOM_BUSCAR", 'C', 35}}, [](long, xb::WorkArea& a) -> std::vector<Cell> {
     return {a.get("NOM_GRABAR").str};
   });
+  // The claims' items with the period they were presented for; the accounts with their
+  // sub-accounts and last balance.
+  extend("presitem", {{"PERIODO", 'C', 6}}, [](long, xb::WorkArea& a) -> std::vector<Cell> {
+    const xb::Value f = a.get("FECHA_PRES");
+    return {f.jd ? xb::dtos(f.jd).substr(0, 6) : std::string()};
+  });
+  extend("cta_enc", {{"SUBCTA", 'N', 8}, {"ULTSAL", 'N', 12, 2}}, [](long r, xb::WorkArea&) -> std::vector<Cell> {
+    return {static_cast<double>(r % 3), static_cast<double>(r * 1250 % 9000) / 4};
+  });
   extend("sucursal", {{"NOMBRE", 'C', 20}}, [](long, xb::WorkArea& a) -> std::vector<Cell> {
     return {"SUCURSAL " + num(a.get("ID_SUC").num, 2)};
   });
@@ -263,6 +273,9 @@ void genLookups(Context& ctx) {
   ctx.indexBag("calles", "calles2", {{"calles2", "nom_grabar", ""}});
   ctx.indexBag("calles", "calles1", {{"calles1", "upper(nom_buscar)", ""}});
   ctx.indexBag("sucursal", "sucursal", {{"sucursal", "str(id_suc,2)", ""}});
+  ctx.indexBag("presitem", "presitem", {{"presitem", "id_pres", ""}});
+  ctx.indexBag("cta_enc", "cta_enc", {{"cuenta", "cuenta+str(subcta,8)", ""}, {"nombre", "upper(nombre)", ""}});
+  ctx.indexBag("provemov", "cod_fec", {{"cod_fec", "codigo+dtos(fechax)", ""}});
   registries(ctx);
 }
 

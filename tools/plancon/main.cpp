@@ -23,13 +23,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  std::string book = plancon::buildWorkbook(text, argv[1]);
   // Write beside the target and rename, so a failed write never leaves half a workbook
   // where an earlier good one stood.
   const std::string tmp = out + ".tmp";
   {
     std::ofstream o(tmp, std::ios::binary | std::ios::trunc);
-    o.write(book.data(), static_cast<std::streamsize>(book.size()));
+    plancon::writeWorkbook(text, argv[1], [&](std::string_view piece) {
+      o.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+    });
     if (!o.flush()) {
       std::cerr << "plancon: cannot write " << out << "\n";
       std::remove(tmp.c_str());

@@ -1,5 +1,6 @@
 #include "tools/plancon/workbook.h"
 
+#include <functional>
 #include <vector>
 
 #include "xbase/core/text.h"
@@ -55,8 +56,17 @@ std::vector<std::string_view> splitFields(std::string_view line) {
 
 }  // namespace
 
-std::string buildWorkbook(std::string_view text, std::string_view sheet) {
+void writeWorkbook(std::string_view text, std::string_view sheet,
+                   const std::function<void(std::string_view)>& out) {
   std::string x;
+  // Handed on a piece at a time: a year's book makes a workbook of tens of megabytes.
+  constexpr std::size_t kPiece = 1 << 20;
+  auto hand = [&](bool last) {
+    if (x.size() >= kPiece || (last && !x.empty())) {
+      out(x);
+      x.clear();
+    }
+  };
   x += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
   x += "<?mso-application progid=\"Excel.Sheet\"?>\r\n";
   x += "<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\"\r\n";
@@ -91,11 +101,18 @@ std::string buildWorkbook(std::string_view text, std::string_view sheet) {
     }
     x += "</Row>\r\n";
     header = false;
+    hand(false);
   }
   x += "  </Table>\r\n";
   x += " </Worksheet>\r\n";
   x += "</Workbook>\r\n";
-  return x;
+  hand(true);
+}
+
+std::string buildWorkbook(std::string_view text, std::string_view sheet) {
+  std::string all;
+  writeWorkbook(text, sheet, [&](std::string_view piece) { all += piece; });
+  return all;
 }
 
 }  // namespace plancon

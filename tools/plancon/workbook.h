@@ -1,6 +1,7 @@
 // The purchase-book converter's output: a spreadsheet workbook in the XML form that office
 // suites open as a .xls file (one worksheet, one row per text line).
 #pragma once
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -13,5 +14,8 @@ namespace plancon {
 // cells; every other field stays text as written (codes such as "00000000000" keep their
 // zeros). SHEET names the worksheet.
 std::string buildWorkbook(std::string_view text, std::string_view sheet);
+// The same workbook handed to OUT a piece at a time, in order.
+void writeWorkbook(std::string_view text, std::string_view sheet,
+                   const std::function<void(std::string_view)>& out);
 
 }  // namespace plancon
