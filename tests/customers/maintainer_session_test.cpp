@@ -5,22 +5,17 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "customer_fixture.h"
+#include "pharmacy_session.h"
 #include "xbase/core/text.h"
 #include "xbase/table/workarea.h"
 
 namespace tolvo::test {
 namespace {
 
-std::string slurp(const char* name) {
-  std::ifstream in(name, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using xbtest::slurp;
 
 class MaintainerSession : public CustomerTest {
  protected:

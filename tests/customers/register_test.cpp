@@ -6,10 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <thread>
 
 #include "customer_fixture.h"
+#include "second_process.h"
 #include "tolvo/base/base.h"
 #include "tolvo/customers/customers.h"
 #include "tolvo/customers/orders.h"
@@ -346,32 +345,19 @@ TEST_F(RegisterTest, HotKeysOpenTheFormOfTheirKey) {
 
 // Another workstation holds the record while the save waits; the save goes through after.
 TEST_F(RegisterTest, SaveWaitsForAnotherWorkstationsLock) {
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(fds[0]);
-    xb::resetRuntime();
-    xb::rt().set.exclusive = false;
-    xb::useArea("reg_afi", {}, true, false);
-    xb::area().goTo(2);
-    const char c = xb::area().rlock() ? '1' : '0';
-    (void)!write(fds[1], &c, 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    _exit(0);
-  }
-  close(fds[1]);
-  char c = 0;
-  ASSERT_EQ(read(fds[0], &c, 1), 1);
-  close(fds[0]);
-  ASSERT_EQ(c, '1');
+  xbtest::SecondProcess other;
+  ASSERT_TRUE(other.hold(
+      [] {
+        xb::useArea("reg_afi", {}, true, false);
+        xb::area().goTo(2);
+        return xb::area().rlock();
+      },
+      700));
   type({k::PgDn, k::Enter, 'S'});   // order 2 from GARCIA (1): LOPEZ (2)
   text("Z");
   type({k::PgDn, 'S', k::Esc});
   MODICLI("0");
-  int status = 0;
-  waitpid(child, &status, 0);
+  other.finish();
   EXPECT_NE(keys->seenWith(21, "Registro: 2 En Uso"), nullptr);
   EXPECT_EQ(xb::rtrim(stored(2, "NOMBRE").str), "ZOPEZ ANA,");
   expectBagsInStep();

@@ -1,43 +1,21 @@
 // The look-ups from the dot prompt over a generated pharmacy, with the keys a person types
 // queued; and two workstations opening the same list at the same time.
-#include <gtest/gtest.h>
-
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
+
+#include "pharmacy_session.h"
 
 namespace {
 
-class LookupSession : public ::testing::Test {
+class LookupSession : public xbtest::PharmacySession {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/lookups_xbeval_XXXXXX";
-    dir_ = mkdtemp(tmpl);
-    const std::string make = std::string(MKSUITE_BIN) + " " + dir_.string() + " --size tiny --seed 3 >/dev/null";
-    ASSERT_EQ(std::system(make.c_str()), 0);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  static std::string read(const std::filesystem::path& p) {
-    std::ifstream in(p);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  LookupSession() : PharmacySession("lookups_xbeval", "--size tiny --seed 3") {}
   std::string replay(const std::string& script) {
-    std::ofstream(dir_ / "session.txt") << script;
-    const std::string cmd = "cd " + dir_.string() + " && PLG_ROOT=" + (dir_ / "PLG").string() + " " +
-                            XBEVAL_BIN + " < session.txt > session.out";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
-    return read(dir_ / "session.out");
+    return PharmacySession::replay(script, "PLG_ROOT=" + (dir_ / "PLG").string());
   }
-  std::filesystem::path dir_;
+  static std::string read(const std::filesystem::path& p) { return xbtest::slurp(p); }
 };
 
 TEST_F(LookupSession, RulesAndPickListsByName) {

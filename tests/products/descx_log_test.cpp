@@ -1,10 +1,9 @@
 // The display description and the price-change log.
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "products_fixture.h"
+#include "second_process.h"
 #include "tolvo/base/host.h"
 #include "tolvo/products/products.h"
 #include "xbase/core/date.h"
@@ -127,15 +126,7 @@ TEST_F(InLogPreTest, OwnProductsGetTheDateOfTheChange) {
 
 TEST_F(InLogPreTest, RefusedAppendIsRetriedAndWritesNoOtherRecord) {
   // Another workstation holds the table's append lock for a while.
-  holdInChild([] {
-    const int fd = open("log_pre.dbf", O_RDWR);
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = 0x40000000;
-    fl.l_len = 1;
-    return fd >= 0 && fcntl(fd, F_SETLK, &fl) == 0;
-  });
+  holdInChild([] { return xbtest::lockAppendByte("log_pre.dbf"); });
   xb::area().goTo(1);
   xb::area().rlock();
   IN_LOG_PRE(T("   1234"), "COSTO", N(5), N(6), N(7));

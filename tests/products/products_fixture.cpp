@@ -1,11 +1,5 @@
 #include "products_fixture.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <thread>
-
 #include "tolvo/base/host.h"
 #include "tolvo/products/products.h"
 #include "xbase/core/runtime.h"
@@ -22,10 +16,8 @@ void ProductsTest::SetUp() {
 }
 
 void ProductsTest::TearDown() {
-  if (child_ > 0) {
-    int status = 0;
-    waitpid(child_, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the holding process failed";
+  if (other_.running()) {
+    EXPECT_TRUE(other_.finish()) << "the holding process failed";
   }
   BaseTest::TearDown();
 }
@@ -36,29 +28,7 @@ void ProductsTest::businessDate(int y, int m, int d) {
 }
 
 void ProductsTest::holdInChild(const std::function<bool()>& take, int holdMs) {
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  child_ = fork();
-  ASSERT_GE(child_, 0);
-  if (child_ == 0) {
-    close(fds[0]);
-    bool ok = false;
-    try {
-      xb::resetRuntime();
-      xb::rt().set.exclusive = false;
-      ok = take();
-    } catch (...) {
-    }
-    const char c = ok ? '1' : '0';
-    (void)!write(fds[1], &c, 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
-    _exit(ok ? 0 : 1);
-  }
-  close(fds[1]);
-  char c = 0;
-  ASSERT_EQ(read(fds[0], &c, 1), 1);
-  close(fds[0]);
-  ASSERT_EQ(c, '1') << "the second process could not take its lock";
+  ASSERT_TRUE(other_.hold(take, holdMs)) << "the second process could not take its lock";
 }
 
 std::string ProductsTest::bagsFollowRecords(const std::string& table,

@@ -1,13 +1,12 @@
 // The tools module's test runtime with the product routines registered, a business date,
 // a second process that holds locks, and a check that a table's bags follow its records.
 #pragma once
-#include <sys/types.h>
-
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "fixture.h"  // tests/tolvo_base
+#include "second_process.h"
 
 namespace tolvo::test {
 
@@ -28,7 +27,7 @@ class ProductsTest : public BaseTest {
   std::vector<std::string> column(const std::string& table, const std::string& field);
 
  private:
-  pid_t child_ = -1;
+  xbtest::SecondProcess other_;
 };
 
 }  // namespace tolvo::test

@@ -1,39 +1,12 @@
 // The maintenance routines from the dot prompt, over a generated pharmacy: a product's code
 // changed with CASCADA, its description and a month label shown.
-#include <gtest/gtest.h>
-
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
+#include "pharmacy_session.h"
 
 namespace {
 
-class ProductSession : public ::testing::Test {
+class ProductSession : public xbtest::PharmacySession {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/products_xbeval_XXXXXX";
-    dir_ = mkdtemp(tmpl);
-    const std::string make = std::string(MKSUITE_BIN) + " " + dir_.string() + " --size tiny --seed 3 >/dev/null";
-    ASSERT_EQ(std::system(make.c_str()), 0);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  std::string replay(const std::string& script) {
-    std::ofstream(dir_ / "session.txt") << script;
-    const std::string cmd = "cd " + dir_.string() + " && " + XBEVAL_BIN + " < session.txt > session.out";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
-    std::ifstream in(dir_ / "session.out");
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  std::filesystem::path dir_;
+  ProductSession() : PharmacySession("products_xbeval", "--size tiny --seed 3") {}
 };
 
 TEST_F(ProductSession, CascadaGenDescxAndCalcMesByName) {

@@ -1,16 +1,12 @@
 // Lock and open retries against a second process that really holds the lock: the box from
 // the 5th try, the wait until the other process lets go, and the screen afterwards.
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <functional>
-#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "fixture.h"
+#include "second_process.h"
 #include "tolvo/base/base.h"
 #include "tolvo/base/plat.h"
 #include "xbase/core/date.h"
@@ -35,10 +31,8 @@ class LockContentionTest : public BaseTest {
     host().REVERSO = "B/W";
   }
   void TearDown() override {
-    if (child_ > 0) {
-      int status = 0;
-      waitpid(child_, &status, 0);
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the holding process failed";
+    if (other_.running()) {
+      EXPECT_TRUE(other_.finish()) << "the holding process failed";
     }
     BaseTest::TearDown();
   }
@@ -46,32 +40,10 @@ class LockContentionTest : public BaseTest {
   // Runs TAKE in a second process, which holds what it took for kHoldMs and then exits
   // (releasing it); returns once TAKE has succeeded there.
   void holdInChild(const std::function<bool()>& take) {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    child_ = fork();
-    ASSERT_GE(child_, 0);
-    if (child_ == 0) {
-      close(fds[0]);
-      bool ok = false;
-      try {
-        xb::resetRuntime();
-        xb::rt().set.exclusive = false;
-        ok = take();
-      } catch (...) {
-      }
-      const char c = ok ? '1' : '0';
-      (void)!write(fds[1], &c, 1);
-      std::this_thread::sleep_for(std::chrono::milliseconds(kHoldMs));
-      _exit(ok ? 0 : 1);
-    }
-    close(fds[1]);
-    char c = 0;
-    ASSERT_EQ(read(fds[0], &c, 1), 1);
-    close(fds[0]);
-    ASSERT_EQ(c, '1') << "the second process could not take the lock";
+    ASSERT_TRUE(other_.hold(take, kHoldMs)) << "the second process could not take the lock";
   }
 
-  pid_t child_ = -1;
+  xbtest::SecondProcess other_;
 };
 
 TEST_F(LockContentionTest, RecordLockWaitsWithItsBox) {
@@ -160,15 +132,7 @@ TEST_F(LockContentionTest, EscGivesUpTheOpen) {
 
 TEST_F(LockContentionTest, AppendWaitsForTheHeaderLock) {
   // The other process holds the header (append) byte of the table.
-  holdInChild([] {
-    const int fd = open("stock.dbf", O_RDWR);
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = 0x40000000;
-    fl.l_len = 1;
-    return fd >= 0 && fcntl(fd, F_SETLK, &fl) == 0;
-  });
+  holdInChild([] { return xbtest::lockAppendByte("stock.dbf"); });
   xb::useArea("stock", {}, true, false);
   const auto start = std::chrono::steady_clock::now();
   APENDIZAR();

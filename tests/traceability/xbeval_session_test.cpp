@@ -4,19 +4,14 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 
+#include "pharmacy_session.h"
 #include "tests/xbeval/work_dir.h"
 
 namespace {
 
-std::string slurp(const std::string& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using xbtest::slurp;
 
 TEST(TrazaAtThePrompt, RoutinesByNameLeaveTheVariablesReadable) {
   xbeval::test::WorkDir dir("traza_xbeval");

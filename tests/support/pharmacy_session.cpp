@@ -1,0 +1,39 @@
+#include "pharmacy_session.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace xbtest {
+
+std::string slurp(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void PharmacySession::SetUp() {
+  std::string tmpl = "/tmp/" + prefix_ + "_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+  dir_ = tmpl;
+  const std::string make = std::string(MKSUITE_BIN) + " " + dir_.string() + " " + args_ + " >/dev/null";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+}
+
+void PharmacySession::TearDown() {
+  std::error_code ec;
+  if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+}
+
+std::string PharmacySession::replay(const std::string& script, const std::string& env) {
+  std::ofstream(dir_ / "session.txt") << script;
+  const std::string cmd = "cd " + dir_.string() + " && " + (env.empty() ? "" : env + " ") + XBEVAL_BIN +
+                          " < session.txt > session.out";
+  EXPECT_EQ(std::system(cmd.c_str()), 0);
+  return slurp(dir_ / "session.out");
+}
+
+}  // namespace xbtest
