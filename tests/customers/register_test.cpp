@@ -307,6 +307,28 @@ TEST_F(RegisterTest, GuestOfARunningSaleEntry) {
   EXPECT_EQ(xb::ui::countGets(), 0);  // the sale's entry has ended
 }
 
+// A menu with its own tables open: the register opens the customers in a free area and
+// closes only them.
+TEST_F(RegisterTest, OwnTableInAFreeAreaClosedAlone) {
+  xb::select(1);
+  xb::useArea("calles", {}, true, false);
+  xb::select(2);
+  xb::useArea("numeros", {}, true, false);
+  xb::select(1);
+  int during = 0;
+  keys->onIdle = [&]() -> std::optional<int> {
+    during = xb::workAreas().selectNumber("reg_afi");
+    keys->onIdle = nullptr;
+    return k::Esc;
+  };
+  MODICLI("0");
+  EXPECT_EQ(during, 3);
+  EXPECT_EQ(xb::workAreas().selectNumber("reg_afi"), 0);
+  EXPECT_EQ(xb::workAreas().selectNumber("calles"), 1);
+  EXPECT_EQ(xb::workAreas().selectNumber("numeros"), 2);
+  EXPECT_EQ(xb::workAreas().currentNumber(), 1);
+}
+
 TEST_F(RegisterTest, HotKeysOpenTheFormOfTheirKey) {
   for (int key : {k::F8, -8}) {
     keys->seen.clear();

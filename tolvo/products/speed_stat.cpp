@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tolvo/base/acceso.h"
+#include "tolvo/base/box.h"
 #include "tolvo/base/cartel.h"
 #include "tolvo/base/con.h"
 #include "tolvo/base/db.h"
@@ -312,8 +313,8 @@ void SPEED_STAT(xb::Value CO, std::optional<std::string> AREA_P, std::optional<b
   }
   const Looked looked = lookUps();
 
-  const std::string screen = con::saveAll();
-  const std::string colour = con::color();
+  // The caller's screen and colour come back however the panel ends.
+  OpenBox whole(wholeScreen());
   drawPanel(looked, ultCpa);
   if (VER_STK.value_or(true)) {
     GET_STOCKS();
@@ -322,8 +323,6 @@ void SPEED_STAT(xb::Value CO, std::optional<std::string> AREA_P, std::optional<b
     for (int k = 0; k != con::key::Esc && k != ' ' && k != con::key::Enter;) k = con::inkey(-1);
   }
   db::backTo(caller);
-  con::setColor(colour);
-  con::restoreAll(screen);
 }
 
 void GET_STOCKS() {
