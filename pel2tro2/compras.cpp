@@ -29,20 +29,8 @@ constexpr int kTramo = 256;
 
 constexpr const char* kConverter = "plancon kstrcmp kstrcmpo rep_compras_zun";
 
-// A field of one work area, its position found once: the walk copies a few dozen fields
-// for every document and line. A name the table lacks keeps position 0 and reaches the
-// table layer by name when it is used, for its usual error.
-struct Campo {
-  xb::WorkArea* wa = nullptr;
-  std::string name;
-  int pos = 0;
-  Campo(xb::WorkArea& a, std::string_view n) : wa(&a), name(n), pos(a.fieldPos(n)) {}
-  xb::Value get() const { return pos ? wa->get(pos) : wa->get(name); }
-  void put(const xb::Value& v) const {
-    if (pos) wa->put(pos, v);
-    else wa->put(name, v);
-  }
-};
+// Fields found once per run: the walk copies a few dozen fields for every document and line.
+using Campo = xb::FieldRef;
 
 // Field TO of DST takes field FROM of SRC.
 struct Copia {

@@ -7,6 +7,7 @@
 #include "pel2tro2/register.h"
 #include "tolvo/base/program.h"
 #include "tolvo/customers/customers.h"
+#include "tolvo/lookups/lookups.h"
 #include "tolvo/traceability/traza.h"
 
 int main(int argc, char** argv) {
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
   return tolvo::runProgram([&] {
     pel2tro2::registerExportRoutines();
     tolvo::registerCustomerRoutines();  // the customer register, for the host programs
+    tolvo::registerLookupRoutines();    // the F1 look-ups and prescription rules
     tolvo::registerTraceabilityRoutines();  // traceability capture, for the sale program
     return pel2tro2::MAIN(arg(1), arg(2), arg(3), arg(4));
   });

@@ -198,48 +198,70 @@ double ptoVtaDe(const Run& run, std::string_view compte, double ptoVtaDoc) {
   return (esN2oN3(compte) && run.esZorafe()) ? run.K2K2 : ptoVtaDoc;
 }
 
-void exportarDocumento(Run& run, Ventas& v, const Campos& c) {
-  const auto& t = c.t1;
-  double ID_CTA_MA2 = 0, SUBCTA2 = 0;
-  std::string CTA2;
-  const std::string compte = db::text(c.compte);
-  const bool ES_N2 = xb::textEquals(compte, "N2", false);
+// One sale header as the walk reads it: the document, its payments parsed from the
+// breakdown and the plan and insurer it names.
+struct Documento {
+  std::string compte;
+  bool ES_N2 = false;
   Pago pago[3];
-  pago[0] = {"E", "EFVO", db::num(c.efecti)};
   double elre[3] = {0, 0, 0};
+  std::string CTA2;
+  double SUBCTA2 = 0;
+  const std::vector<xb::Value>* liq = nullptr;
+  const std::vector<xb::Value>* ent = nullptr;
+  double fecha = 0, numero = 0, ptoVtaDoc = 0, cliente = 0;
+  std::string comptex, comptexU;
+  double nuFiscal = 0, valorFactura = 0;
+  double descOs = 0, coseg = 0, coseg2 = 0, efecti = 0;
+};
 
-  // The document's payment breakdown and customer, as the relations of compenca reach them.
+// Stage 1: the header under the walk, with its payment breakdown and customer as the
+// relations of compenca reach them.
+void leerDocumento(Documento& d, const Campos& c) {
+  d.compte = db::text(c.compte);
+  d.ES_N2 = xb::textEquals(d.compte, "N2", false);
+  d.pago[0] = {"E", "EFVO", db::num(c.efecti)};
+
   db::select(c.aPagos);
-  db::seekExact(xb::Value::text(compte + xb::strNumber(db::num(c.numero), 6, 0)));
+  db::seekExact(xb::Value::text(d.compte + xb::strNumber(db::num(c.numero), 6, 0)));
   if (db::num(c.cliente) > 0) {
     db::select(c.aRegAfi);
     db::seekExact(db::get(c.cliente));
   }
-  const auto& liq = c.liquida->find(xb::Value::text(xb::strNumber(db::num(c.liquidac), 4, 0)));
-  const auto& ent = c.entidad->find(liq[4]);
+  d.liq = &c.liquida->find(xb::Value::text(xb::strNumber(db::num(c.liquidac), 4, 0)));
+  d.ent = &c.entidad->find((*d.liq)[4]);
 
-  if (xb::textEquals(db::text(c.haypagos), "S", false) && !ES_N2) {
-    const std::string d = db::text(c.desglose);
+  if (xb::textEquals(db::text(c.haypagos), "S", false) && !d.ES_N2) {
+    const std::string desglose = db::text(c.desglose);
     for (int k = 1; k <= 3; ++k) {
-      if (k > 1 && inicioEntrada(d, k) == 0) break;
-      leerEntrada(d, k, pago[k - 1], elre[k - 1], CTA2, SUBCTA2);
+      if (k > 1 && inicioEntrada(desglose, k) == 0) break;
+      leerEntrada(desglose, k, d.pago[k - 1], d.elre[k - 1], d.CTA2, d.SUBCTA2);
     }
   }
 
-  const double fecha = db::date(c.fecha);
-  const double numero = db::num(c.numero);
-  const double ptoVtaDoc = db::num(c.ptoVta);
-  const double cliente = db::num(c.cliente);
-  const std::string comptex = db::text(c.comptex);
-  const std::string comptexU = xb::upper(comptex);
-  const double nuFiscal = db::num(c.nuFiscal);
-  const double valorFactura = nuFiscal > 0 ? nuFiscal : db::num(c.nfac);
-  const double descOs = db::num(c.descOs), coseg = db::num(c.coseg), coseg2 = db::num(c.coseg2);
-  const double efecti = db::num(c.efecti);
+  d.fecha = db::date(c.fecha);
+  d.numero = db::num(c.numero);
+  d.ptoVtaDoc = db::num(c.ptoVta);
+  d.cliente = db::num(c.cliente);
+  d.comptex = db::text(c.comptex);
+  d.comptexU = xb::upper(d.comptex);
+  d.nuFiscal = db::num(c.nuFiscal);
+  d.valorFactura = d.nuFiscal > 0 ? d.nuFiscal : db::num(c.nfac);
+  d.descOs = db::num(c.descOs);
+  d.coseg = db::num(c.coseg);
+  d.coseg2 = db::num(c.coseg2);
+  d.efecti = db::num(c.efecti);
+}
 
-  db::select(v.aTrova1);
-  db::appendBlank();
-  db::Registro r1(v.aTrova1);
+// Stage 2: the document's trova_1 record, filled in place in the record just appended.
+void escribirDocumento(Run& run, Ventas& v, const Campos& c, const Documento& d, db::Registro& r1) {
+  const auto& t = c.t1;
+  const auto& liq = *d.liq;
+  const auto& ent = *d.ent;
+  const std::string& compte = d.compte;
+  const double fecha = d.fecha, numero = d.numero;
+  const double descOs = d.descOs, coseg = d.coseg, coseg2 = d.coseg2, efecti = d.efecti;
+  double ID_CTA_MA2 = 0;
   r1.put(t.idSuc, run.SUSU);
   r1.put(t.compte, compte);
   r1.put(t.numero, numero);
@@ -263,9 +285,9 @@ void exportarDocumento(Run& run, Ventas& v, const Campos& c) {
   r1.put(t.efectivo, efecti);
   const std::string autoriz = db::text(c.autoriz);
   for (int k = 0; k < 3; ++k) {
-    r1.put(t.tipopago[k], pago[k].tipo);
-    r1.put(t.descPago[k], pago[k].desc);
-    r1.put(t.impPago[k], pago[k].imp);
+    r1.put(t.tipopago[k], d.pago[k].tipo);
+    r1.put(t.descPago[k], d.pago[k].desc);
+    r1.put(t.impPago[k], d.pago[k].imp);
     r1.copy(t.tarLot[k], c.lote[k]);
     r1.copy(t.tarCup[k], c.cupon[k]);
     r1.copy(t.tarAut[k], c.auto_[k]);
@@ -274,49 +296,62 @@ void exportarDocumento(Run& run, Ventas& v, const Campos& c) {
     r1.put(t.tarTer[k], GET_TER(v, pos));
     r1.put(t.tarCie[k], xb::valNumber(xb::substrView(autoriz, static_cast<std::size_t>(2 * k + 2), 1)));
   }
-  r1.put(t.recTar, elre[0] + elre[1] + elre[2]);
-  if (!xb::emptyText(CTA2)) {
+  r1.put(t.recTar, d.elre[0] + d.elre[1] + d.elre[2]);
+  if (!xb::emptyText(d.CTA2)) {
     db::select(v.aCtaMad);
-    if (db::seek(xb::Value::text(CTA2))) ID_CTA_MA2 = db::num(c.ctaId);
+    if (db::seek(xb::Value::text(d.CTA2))) ID_CTA_MA2 = db::num(c.ctaId);
     db::select(v.aTrova1);
   }
   r1.put(t.idCtaMad, ID_CTA_MA2);
-  r1.put(t.cuenta, CTA2);
-  r1.put(t.subcta, SUBCTA2);
+  r1.put(t.cuenta, d.CTA2);
+  r1.put(t.subcta, d.SUBCTA2);
   r1.put(t.neto, efecti + descOs + coseg + coseg2);
   r1.put(t.perIbr, db::num(c.perIbr));
   r1.put(t.iva, db::num(c.iva));
   r1.put(t.gravado, CALC_GRA(run, v));
   r1.put(t.zeta, GET_ZETA(v));
-  if (cliente > 0) {
-    r1.put(t.codcli, cliente);
+  if (d.cliente > 0) {
+    r1.put(t.codcli, d.cliente);
     r1.put(t.razon, db::text(c.nombre));
     r1.copy(t.documento, c.documento);
     r1.copy(t.cuit, c.cuit);
     r1.copy(t.ib, c.ibr);
     r1.put(t.aliPerib, xb::valNumber(xb::substrView(db::text(c.tar1), 1, 6)));
-    if (!xb::emptyText(comptex)) {
-      if (xb::textEquals(comptexU, "FA", false)) r1.put(t.fa, valorFactura);
-      else if (xb::textEquals(comptexU, "FB", false)) r1.put(t.fb, valorFactura);
+    if (!xb::emptyText(d.comptex)) {
+      if (xb::textEquals(d.comptexU, "FA", false)) r1.put(t.fa, d.valorFactura);
+      else if (xb::textEquals(d.comptexU, "FB", false)) r1.put(t.fb, d.valorFactura);
     }
   }
-  r1.put(t.nuFiscal, nuFiscal);
-  r1.put(t.ptoVta, ptoVtaDe(run, compte, ptoVtaDoc));
+  r1.put(t.nuFiscal, d.nuFiscal);
+  r1.put(t.ptoVta, ptoVtaDe(run, compte, d.ptoVtaDoc));
+}
 
-  // Items, and the rounding record when they do not add up to the document.
+// The invoice number of the document in the field of its invoice letter.
+void ponerFactura(const Campos& c, const Documento& d, db::Registro& r2) {
+  if (xb::textEquals(d.comptexU, "FA", false)) r2.put(c.t2.fa, d.valorFactura);
+  else if (xb::textEquals(d.comptexU, "FB", false)) r2.put(c.t2.fb, d.valorFactura);
+}
+
+// What the items of a document add up to.
+struct SumaItems {
+  double LE_NOMI = 0, LE_NETO = 0;
+};
+
+// Stage 3: one trova_2 record per item of the document. An N2 item marked "(N3)" makes the
+// document (its trova_1 record, still under R1) an N3.
+SumaItems escribirItems(Run& run, Ventas& v, const Campos& c, const Documento& d, db::Registro& r1) {
+  const auto& t = c.t1;
   const auto& u = c.t2;
+  const std::string& compte = d.compte;
+  const double numero = d.numero;
   const bool tiras = xb::textEquals(run.TROVA_TIRA, "S", false);
-  const bool esNA = run.esZorafe() && xb::textEquals(compte, "N1", false) && xb::textEquals(comptex, "FA", false);
-  auto factura = [&](db::Registro& r2) {
-    if (xb::textEquals(comptexU, "FA", false)) r2.put(u.fa, valorFactura);
-    else if (xb::textEquals(comptexU, "FB", false)) r2.put(u.fb, valorFactura);
-  };
+  const bool esNA = run.esZorafe() && xb::textEquals(compte, "N1", false) && xb::textEquals(d.comptex, "FA", false);
   db::select(v.aCompitem);
   const std::string clave = compte + xb::strNumber(numero, 6, 0);
   // GET_ZETA has just sought the same items when it found them: no second seek.
   if (v.itemsDe != clave) db::seek(xb::Value::text(clave));
   v.itemsDe.clear();
-  double LE_NOMI = 0, LE_NETO = 0;
+  SumaItems suma;
   std::string plantilla;
   while (!db::eof() && db::text(c.iCompte) == compte && db::num(c.iNumero) == numero) {
     const double precU = db::num(c.iPrecU), neto = db::num(c.iNeto), cantid = db::num(c.iCantid);
@@ -330,10 +365,10 @@ void exportarDocumento(Run& run, Ventas& v, const Campos& c) {
       r2.put(u.idSuc, run.SUSU);
       r2.put(u.compte, compte);
       r2.put(u.numero, numero);
-      r2.putDate(u.fecha, static_cast<int32_t>(fecha));
-      factura(r2);
-      r2.put(u.nuFiscal, nuFiscal);
-      r2.put(u.ptoVta, ptoVtaDe(run, compte, ptoVtaDoc));
+      r2.putDate(u.fecha, static_cast<int32_t>(d.fecha));
+      ponerFactura(c, d, r2);
+      r2.put(u.nuFiscal, d.nuFiscal);
+      r2.put(u.ptoVta, ptoVtaDe(run, compte, d.ptoVtaDoc));
       plantilla = db::recordImage();
     } else {
       db::putRecordImage(plantilla);
@@ -357,47 +392,61 @@ void exportarDocumento(Run& run, Ventas& v, const Campos& c) {
     r2.put(u.os, db::num(c.iMontof));
     r2.put(u.coseg, db::num(c.iCosegu));
     r2.put(u.nut, db::num(c.iNut));
-    if (ES_N2 && xb::occursIn("(N3)", db::text(c.iDescrip))) {
+    if (d.ES_N2 && xb::occursIn("(N3)", db::text(c.iDescrip))) {
       const std::string compteItem = "N3";
       r2.put(u.compte, compteItem);
       r1.put(t.compte, compteItem);
-      r2.put(u.ptoVta, ptoVtaDe(run, compteItem, ptoVtaDoc));
+      r2.put(u.ptoVta, ptoVtaDe(run, compteItem, d.ptoVtaDoc));
     }
     if (esNA) r2.put(u.compte, std::string_view("NA"));
-    LE_NOMI += precU * cantid;
-    LE_NETO += neto * cantid;
+    suma.LE_NOMI += precU * cantid;
+    suma.LE_NETO += neto * cantid;
     db::select(v.aCompitem);
     db::skip();
   }
-  const double difNomi = std::fabs(LE_NOMI - db::num(c.nominal));
-  if (difNomi > 0.009) {
-    const double difNeto = std::fabs((efecti + descOs + coseg + coseg2) - LE_NETO);
-    db::select(v.aTrova2);
-    db::appendBlank();
-    db::Registro r2(v.aTrova2);
-    r2.put(u.idSuc, run.SUSU);
-    r2.put(u.compte, compte);
-    r2.put(u.numero, numero);
-    r2.putDate(u.fecha, static_cast<int32_t>(fecha));
-    r2.put(u.pu, run.esMelkano() ? difNeto : difNomi);
-    r2.put(u.netoUnit, difNeto);
-    r2.put(u.cantid, 1.0);
-    r2.put(u.idDepto, 0.0);
-    r2.put(u.descDepto, v.DEPTO_0);
-    r2.put(u.iva, 0.0);
-    r2.put(u.codigo, std::string_view("      0"));
-    factura(r2);
-    r2.put(u.nuFiscal, nuFiscal);
-    r2.put(u.ptoVta, ptoVtaDe(run, compte, ptoVtaDoc));
-  }
+  return suma;
+}
+
+// Stage 4: the rounding record, when the items do not add up to the document.
+void escribirRedondeo(Run& run, Ventas& v, const Campos& c, const Documento& d, const SumaItems& suma) {
+  const auto& u = c.t2;
+  const double difNomi = std::fabs(suma.LE_NOMI - db::num(c.nominal));
+  if (difNomi <= 0.009) return;
+  const double difNeto = std::fabs((d.efecti + d.descOs + d.coseg + d.coseg2) - suma.LE_NETO);
+  db::select(v.aTrova2);
+  db::appendBlank();
+  db::Registro r2(v.aTrova2);
+  r2.put(u.idSuc, run.SUSU);
+  r2.put(u.compte, d.compte);
+  r2.put(u.numero, d.numero);
+  r2.putDate(u.fecha, static_cast<int32_t>(d.fecha));
+  r2.put(u.pu, run.esMelkano() ? difNeto : difNomi);
+  r2.put(u.netoUnit, difNeto);
+  r2.put(u.cantid, 1.0);
+  r2.put(u.idDepto, 0.0);
+  r2.put(u.descDepto, v.DEPTO_0);
+  r2.put(u.iva, 0.0);
+  r2.put(u.codigo, std::string_view("      0"));
+  ponerFactura(c, d, r2);
+  r2.put(u.nuFiscal, d.nuFiscal);
+  r2.put(u.ptoVta, ptoVtaDe(run, d.compte, d.ptoVtaDoc));
+}
+
+// One sale header into trova_1 and its items into trova_2, in these stages.
+void exportarDocumento(Run& run, Ventas& v, const Campos& c) {
+  Documento d;
+  leerDocumento(d, c);
+  db::select(v.aTrova1);
+  db::appendBlank();
+  db::Registro r1(v.aTrova1);
+  escribirDocumento(run, v, c, d, r1);
+  const SumaItems suma = escribirItems(run, v, c, d, r1);
+  escribirRedondeo(run, v, c, d, suma);
 }
 
 }  // namespace
 
 namespace {
-
-// Order of the Z closures the walk looks tickets up in; the reconciliation builds another.
-constexpr const char* kFiltroZeta = "fecha>date()-365";
 
 void prepararVentas(Run& run, Ventas& v, Campos& c) {
   v.hayCieLote = db::fileExists("cie_lote.dbf");
@@ -452,9 +501,6 @@ void prepararVentas(Run& run, Ventas& v, Campos& c) {
   db::seek(xb::Value::date(run.FE1));
 }
 
-// Documents walked between two renewals of the read locks of the sales bags.
-constexpr int kTramo = 256;
-
 void recorrerVentas(Run& run, Ventas& v, const Campos& c) {
   // The sales tables are only read here: whole stretches of the walk under one read lock
   // per bag, and records from the read-ahead window.
@@ -473,262 +519,6 @@ void recorrerVentas(Run& run, Ventas& v, const Campos& c) {
     db::select(v.aCompenca);
     db::skip();
   }
-}
-
-}  // namespace
-
-namespace {
-
-// A number as the console line writes it: the field's width and decimals.
-std::string enLinea(const xb::Value& v) { return xb::strDefault(v); }
-
-// Z reconciliation: ticket totals per point of sale and Z closure against log_zeta, one
-// report line per group in ajuste_z.txt and an "AZ" record where the difference counts.
-void conciliarZetas(Run& run, Ventas& v) {
-  db::closeAll();
-  const int aAjuste = db::useNew("trova_1a", db::Open::Exclusive);
-  db::zap();
-  db::useNew("trova_1", db::Open::Shared);
-  db::readOnlyWalk();
-  db::indexOn("str(pto_vta,2)+str(zeta,8)", "trova_1", "compte=\"TK\"");
-  {
-    // trova_1 is only read while it is totalled: its bag's read lock once for the lot.
-    db::ReadWalk suma({db::area()});
-    db::totalTo("str(pto_vta,2)+str(zeta,8)", {"NETO", "IVA"}, "trova_1z");
-  }
-  db::useHere("trova_1z", db::Open::Shared);
-  db::readOnlyWalk();
-  v.aTrova1z = db::area();
-  const int aZeta = db::useNew("log_zeta", db::Open::Exclusive);
-  db::indexOn("str(pto_vta,2)+str(zeta,8)", "log_zeta");
-  db::setFilter(kFiltroZeta);
-  db::goTop();
-  db::select(v.aTrova1z);
-  db::setRelation("str(pto_vta,2)+str(zeta,8)", aZeta);
-  v.aLogZeta = aZeta;
-  v.zetaNut = db::field(aZeta, "NUT");
-  const db::Field zTotal = db::field(aZeta, "TOTAL"), zIva = db::field(aZeta, "IVA"),
-                  zFecha = db::field(aZeta, "FECHA");
-  const db::Field gFecha = db::field("FECHA"), gPtoVta = db::field("PTO_VTA"), gZeta = db::field("ZETA"),
-                  gNeto = db::field("NETO"), gIva = db::field("IVA");
-
-  // Every write of the report starts with its CR LF: the last line of a run has none, and
-  // the next run's first CR LF ends it.
-  std::FILE* rep = std::fopen("ajuste_z.txt", "ab");
-  if (!rep) throw xb::Error("BASE", xb::eg::Create, 2013, "Create error", "SET PRINTER", "ajuste_z.txt", errno);
-  std::string out = "\r\n\r\nFecha    PV     N\xA7 Z       Pelago    Zeta Real    Diferencia  Fecha Z\r\n";
-
-  const db::Field aIdSuc = db::field(aAjuste, "ID_SUC"), aFecha = db::field(aAjuste, "FECHA"),
-                  aCompte = db::field(aAjuste, "COMPTE"), aNumero = db::field(aAjuste, "NUMERO"),
-                  aBruto = db::field(aAjuste, "BRUTO"), aEfectivo = db::field(aAjuste, "EFECTIVO"),
-                  aNeto = db::field(aAjuste, "NETO"), aIva = db::field(aAjuste, "IVA"),
-                  aGravado = db::field(aAjuste, "GRAVADO"), aZeta2 = db::field(aAjuste, "ZETA"),
-                  aPtoVta = db::field(aAjuste, "PTO_VTA"), aNumerox = db::field(aAjuste, "NUMEROX");
-
-  // The lookups of ES_EL_ULTI only read compenca and compitem.
-  std::unique_ptr<db::ReadWalk> lectura;
-  int tramo = 0;
-  for (db::goTop(); !db::eof(); db::skip()) {
-    if (lectura && ++tramo == kTramo) {
-      tramo = 0;
-      lectura->renew();
-    }
-    const xb::Value neto = db::get(gNeto), total = db::get(zTotal);
-    const double dif = total.num - neto.num;
-    const int dec = std::max<int>(neto.dec, total.dec);
-    out += "\r\n";
-    out += xb::dtoc(db::date(gFecha), xb::rt().set) + ' ' + enLinea(db::get(gPtoVta)) + ' ' +
-           enLinea(db::get(gZeta)) + ' ' + enLinea(neto) + ' ' + enLinea(total) + ' ' +
-           xb::strNumber(dif, dec > 0 ? 11 + dec : 10, dec) + ' ' +
-           xb::dtoc(db::date(zFecha), xb::rt().set);
-    const bool ultimo = ES_EL_ULTI(v);
-    if (!lectura && v.aUltiEnca) lectura = std::make_unique<db::ReadWalk>(std::vector<int>{v.aUltiEnca, v.aUltiItem});
-    const double zeta = db::num(gZeta);
-    const double difIva = db::num(zIva) - db::num(gIva);
-    if ((ultimo && zeta > 0 && dif != 0) || (zeta > 0 && difIva != 0)) {
-      db::select(aAjuste);
-      db::appendBlank();
-      db::put(aIdSuc, run.SUSU);
-      db::putDate(aFecha, db::date(gFecha));
-      db::put(aCompte, std::string_view("AZ"));
-      db::put(aNumero, db::num(gPtoVta));
-      db::put(aBruto, dif);
-      db::put(aEfectivo, dif);
-      db::put(aNeto, dif);
-      db::put(aIva, difIva);
-      db::put(aGravado, run.IVA_GEN_A == 0 ? 0.0 : difIva * 100 / run.IVA_GEN_A);
-      db::put(aZeta2, zeta);
-      db::put(aPtoVta, db::num(gPtoVta));
-      db::put(aNumerox, db::num(gPtoVta));
-      db::select(v.aTrova1z);
-      out += " AZ!";
-    }
-  }
-  lectura.reset();
-  if (v.aUltiEnca) {
-    db::select(v.aUltiItem);
-    db::close();
-    db::select(v.aUltiEnca);
-    db::close();
-    db::select(v.aTrova1z);
-  }
-  const bool escrito = std::fwrite(out.data(), 1, out.size(), rep) == out.size();
-  if (std::fclose(rep) != 0 || !escrito)
-    throw xb::Error("BASE", xb::eg::Write, 2014, "Write error", "SET PRINTER", "ajuste_z.txt", errno);
-
-  auto& con = xb::console();
-  con.qout("");
-  con.qout("Aguarde Un Instante Mas...");
-  con.qout("");
-  db::closeAll();
-  db::useNew("trova_1", db::Open::Shared);
-  db::appendFrom("trova_1a");
-  db::closeAll();
-}
-
-// Payment summary: the signed detail of every payment (trova_6o) and its totals per
-// payment code (trova_6), which the Kestrum treasury files number by record.
-void resumirPagos(Run& run) {
-  const int a6 = db::useNew("trova_6", db::Open::Exclusive);
-  db::zap();
-  const db::Field fCompte = db::field(a6, "COMPTE"), fNumero = db::field(a6, "NUMERO"),
-                  fTipo = db::field(a6, "TIPOPAGO"), fDesc = db::field(a6, "DESC_PAGO"),
-                  fImp = db::field(a6, "IMP_PAGO"), fLot = db::field(a6, "TAR_LOT1"),
-                  fCup = db::field(a6, "TAR_CUP1"), fAut = db::field(a6, "TAR_AUT1"),
-                  fObs = db::field(a6, "OBS");
-  const int a1 = db::useNew("trova_1", db::Open::Shared);
-  db::readOnlyWalk();
-  const db::Field tCompte = db::field("COMPTE"), tNumero = db::field("NUMERO");
-  // Credit notes' amounts change sign: the amount just written is read back and written
-  // negated, as soon as the record is made instead of in a walk of its own.
-  auto negar = [&]() { db::put(fImp, db::num(fImp) * -1); };
-  // APPEND FROM trova_1 FOR compte $ "TK_N1": the fields of the same name, value by value.
-  xb::WorkArea& w1 = xb::area(a1);
-  xb::WorkArea& w6 = xb::area(a6);
-  std::vector<std::pair<db::Field, db::Field>> comunes;
-  for (int i = 1; i <= w1.fieldCount(); ++i)
-    if (w6.fieldPos(w1.fieldName(i)))
-      comunes.emplace_back(db::field(a1, w1.fieldName(i)), db::field(a6, w1.fieldName(i)));
-  xb::Value valor;
-  for (db::goTop(); !db::eof(); db::select(a1), db::skip()) {
-    const std::string_view compte = db::textView(tCompte);
-    if (!xb::occursIn(compte, "TK_N1")) continue;
-    const bool nota = xb::occursIn("N", compte);
-    db::select(a6);
-    db::appendBlank();
-    db::Registro r6(a6);
-    try {
-      for (const auto& [o, d] : comunes) {
-        w1.get(o.index, valor);
-        r6.put(d, valor);
-      }
-    } catch (...) {
-      // A value that does not fit leaves the new record deleted, as APPEND FROM does.
-      w6.deleteRecord();
-      w6.commit();
-      throw;
-    }
-    if (w1.deleted()) w6.deleteRecord();
-    if (nota) negar();
-  }
-  db::select(a6);
-  db::commit();
-  // One walk of trova_1 (a year of items) for all three kinds of line: the second
-  // payments go to trova_6 as they come, the third ones and the insurers' shares wait in
-  // memory and follow in the same order. Only a bounded number wait: past it, the record
-  // where the first one left out stands is noted and a later walk from there writes the
-  // rest, so memory does not grow with the year.
-  const size_t kEnEspera = std::max<size_t>(run.enEspera, 1);
-  struct Linea {
-    xb::Value compte, numero;
-    std::string tipo, desc;
-    double imp = 0;
-    xb::Value lot, cup, aut;  // a payment's card data
-    std::string obs;          // an insurer's share: liquidation and its name
-  };
-  std::vector<Linea> terceros, seguros;
-  long tercerosDesde = 0, segurosDesde = 0;  // first record whose line did not wait
-  struct Pago {
-    db::Field tipo, desc, imp, lot, cup, aut;
-  };
-  Pago pagos[2];
-  for (int k = 2; k <= 3; ++k) {
-    const std::string n = std::to_string(k);
-    pagos[k - 2] = {db::field(a1, "TIPOPAGO" + n), db::field(a1, "DESC_PAGO" + n),
-                    db::field(a1, "IMP_PAGO" + n), db::field(a1, "TAR_LOT" + n),
-                    db::field(a1, "TAR_CUP" + n), db::field(a1, "TAR_AUT" + n)};
-  }
-  db::Field os, cosegu, cosegu2, enti, liq, nomLiq;
-  if (run.HAY_KSTR) {
-    os = db::field(a1, "OS");
-    cosegu = db::field(a1, "COSEGU");
-    cosegu2 = db::field(a1, "COSEGU2");
-    enti = db::field(a1, "ID_ENTI");
-    liq = db::field(a1, "LIQUIDAC");
-    nomLiq = db::field(a1, "NOM_LIQ");
-  }
-  auto escribir = [&](const Linea& l) {
-    db::select(a6);
-    db::appendBlank();
-    db::put(fCompte, l.compte);
-    db::put(fNumero, l.numero);
-    db::put(fTipo, l.tipo);
-    db::put(fDesc, l.desc);
-    db::put(fImp, l.imp);
-    if (xb::occursIn("N", l.compte.str)) negar();
-    if (l.obs.empty()) {
-      db::put(fLot, l.lot);
-      db::put(fCup, l.cup);
-      db::put(fAut, l.aut);
-    } else {
-      db::put(fObs, l.obs);
-    }
-  };
-  auto pago = [&](const Pago& p) {
-    return Linea{db::get(tCompte), db::get(tNumero), db::text(p.tipo), db::text(p.desc),
-                 db::num(p.imp), db::get(p.lot), db::get(p.cup), db::get(p.aut), {}};
-  };
-  auto esSeguro = [&]() {
-    return run.HAY_KSTR && xb::occursIn(db::textView(tCompte), "TK_N1") &&
-           !(db::num(os) == 0 && db::num(cosegu) == 0 && db::num(cosegu2) == 0);
-  };
-  auto seguro = [&]() {
-    return Linea{db::get(tCompte), db::get(tNumero), "O", tolvo::STR_0(db::num(enti), 4), db::num(os),
-                 {}, {}, {}, xb::strNumber(db::num(liq), 4, 0) + " " + db::text(nomLiq)};
-  };
-  db::select(a1);
-  for (db::goTop(); !db::eof(); db::select(a1), db::skip()) {
-    if (!xb::emptyText(db::textView(pagos[1].tipo)) && !tercerosDesde) {
-      if (terceros.size() < kEnEspera) terceros.push_back(pago(pagos[1]));
-      else tercerosDesde = db::recno();
-    }
-    if (!segurosDesde && esSeguro()) {
-      if (seguros.size() < kEnEspera) seguros.push_back(seguro());
-      else segurosDesde = db::recno();
-    }
-    if (!xb::emptyText(db::textView(pagos[0].tipo))) escribir(pago(pagos[0]));
-  }
-  for (const auto& l : terceros) escribir(l);
-  terceros = {};
-  if (tercerosDesde) {
-    db::select(a1);
-    for (db::goTo(tercerosDesde); !db::eof(); db::select(a1), db::skip())
-      if (!xb::emptyText(db::textView(pagos[1].tipo))) escribir(pago(pagos[1]));
-  }
-  for (const auto& l : seguros) escribir(l);
-  seguros = {};
-  if (segurosDesde) {
-    db::select(a1);
-    for (db::goTo(segurosDesde); !db::eof(); db::select(a1), db::skip())
-      if (esSeguro()) escribir(seguro());
-  }
-  db::select(a6);
-  db::indexOn("desc_pago", "trova_6");
-  db::totalTo("desc_pago", {"IMP_PAGO"}, "trova_6a");
-  db::closeAll();
-  db::fileCopy("trova_6.dbf", "trova_6o.dbf");
-  db::fileCopy("trova_6a.dbf", "trova_6.dbf");
-  db::fileErase("trova_6a.dbf");
 }
 
 }  // namespace

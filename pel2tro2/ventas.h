@@ -35,6 +35,15 @@ struct Ventas {
   int aUltiEnca = 0, aUltiItem = 0, aTrova1z = 0;
 };
 
+// Order of the Z closures the walk looks tickets up in; the reconciliation builds another.
+inline constexpr const char* kFiltroZeta = "fecha>date()-365";
+// Documents walked between two renewals of the read locks of the sales bags.
+inline constexpr int kTramo = 256;
+
+// The stages of VENTAS after its walk (conciliacion_z.cpp, resumen_pagos.cpp).
+void conciliarZetas(Run& run, Ventas& v);
+void resumirPagos(Run& run);
+
 double GET_TER(Ventas& v, const std::string& CUAL);
 double CALC_GRA(const Run& run, Ventas& v);
 double GET_ZETA(Ventas& v);

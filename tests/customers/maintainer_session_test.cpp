@@ -63,5 +63,36 @@ TEST_F(MaintainerSession, LoadChangeAndSaveUnderTheLock) {
   EXPECT_TRUE(xb::area().seek(T("PAS")));
 }
 
+// The register driven from the prompt with queued keys: a new customer that every order finds.
+TEST_F(MaintainerSession, RegisterDrivenByQueuedKeys) {
+  const std::string out = replay(
+      "SET EXCLUSIVE OFF\n"
+      "VDDR := 2\n"
+      "ARCH_FECHA := 'fecha'\n"
+      "antes := GET_NUM('CL')\n"
+      "PRESS INS, ENTER, \"PEREZ\", ENTER, \"LUCIA\", PGDN, \"S\", ESC\n"
+      "MODICLI(\"0\")\n"
+      "GET_NUM('CL') - antes\n");
+  EXPECT_EQ(out, "U\tNIL\nN\t         1\n");
+  expectBagsInStep();
+  openCustomers();
+  xb::WorkArea& a = xb::area();
+  const long rec = a.lastRec();
+  a.goTo(static_cast<uint32_t>(rec));
+  EXPECT_EQ(xb::rtrim(a.get("NOMBRE").str), "PEREZ, LUCIA");
+  EXPECT_EQ(a.get("OCUPACION").str.substr(17), "002");
+  const double codcli = a.get("CODCLI").num;
+  const std::pair<int, xb::Value> seeks[] = {
+      {1, T("PEREZ, LUCIA")}, {2, xb::Value::number(codcli, 6, 0)}, {3, T("")}, {4, T("")},
+      {5, T("")}, {8, T("DNI")}};
+  for (const auto& [order, key] : seeks) {
+    a.setOrder(order);
+    ASSERT_TRUE(a.seek(key)) << order;
+    bool reached = false;
+    for (; !a.eof() && !reached; a.skip()) reached = a.recno() == static_cast<uint32_t>(rec);
+    EXPECT_TRUE(reached) << "order " << order;
+  }
+}
+
 }  // namespace
 }  // namespace tolvo::test

@@ -136,6 +136,10 @@ TEST_F(RegisterTest, SearchPerOrder) {
   type({k::F2});
   text("GAR");
   type({k::Esc});                   // Esc: no search
+  type({k::F2});
+  text("tor");
+  type({k::F3});                    // F3 searches with what is typed so far
+
   type({k::F3, k::F3, k::F3, k::F3, k::F3, k::F3});  // to order 8
   type({k::F2, k::Esc, k::Esc});
   MODICLI("0");
@@ -145,8 +149,8 @@ TEST_F(RegisterTest, SearchPerOrder) {
   EXPECT_NE(keys->lastSeenWith(11, "Que busca? ZZZ"), nullptr);
   EXPECT_NE(keys->lastSeenWith(2, "LOPEZ ANA"), nullptr);
   EXPECT_NE(keys->lastSeenWith(11, "Que busca? DNI"), nullptr);
-  // The last screens still show LOPEZ.
-  EXPECT_NE(keys->seen.back().rowText(2).find("LOPEZ"), std::string::npos);
+  EXPECT_NE(keys->lastSeenWith(11, "Que busca? tor"), nullptr);
+  EXPECT_NE(keys->seen.back().rowText(2).find("TORRES"), std::string::npos);
 }
 
 TEST_F(RegisterTest, DeleteAndRecallWithTask77) {
@@ -176,6 +180,15 @@ TEST_F(RegisterTest, DeleteAndRecallWithTask77) {
     xb::area().goTo(r);
     EXPECT_FALSE(xb::area().deleted()) << r;
   }
+}
+
+TEST_F(RegisterTest, F3EndsTheEditAndTheQuestionFollows) {
+  type({k::Enter, 'S'});
+  text("W");
+  type({k::F3, 'N', k::Esc});
+  MODICLI("0");
+  EXPECT_TRUE(asked("Guarda las Modificaciones? <S/N>"));
+  EXPECT_EQ(xb::rtrim(stored(1, "NOMBRE").str), "GARCIA, JUAN");
 }
 
 TEST_F(RegisterTest, NotocarRefusesTheEdit) {
@@ -292,6 +305,28 @@ TEST_F(RegisterTest, GuestOfARunningSaleEntry) {
   EXPECT_TRUE(static_cast<bool>(xb::console().keys().getKey(k::F5)));
   EXPECT_FALSE(static_cast<bool>(xb::console().keys().getKey(k::F3)));
   EXPECT_EQ(xb::ui::countGets(), 0);  // the sale's entry has ended
+}
+
+// A menu with its own tables open: the register opens the customers in a free area and
+// closes only them.
+TEST_F(RegisterTest, OwnTableInAFreeAreaClosedAlone) {
+  xb::select(1);
+  xb::useArea("calles", {}, true, false);
+  xb::select(2);
+  xb::useArea("numeros", {}, true, false);
+  xb::select(1);
+  int during = 0;
+  keys->onIdle = [&]() -> std::optional<int> {
+    during = xb::workAreas().selectNumber("reg_afi");
+    keys->onIdle = nullptr;
+    return k::Esc;
+  };
+  MODICLI("0");
+  EXPECT_EQ(during, 3);
+  EXPECT_EQ(xb::workAreas().selectNumber("reg_afi"), 0);
+  EXPECT_EQ(xb::workAreas().selectNumber("calles"), 1);
+  EXPECT_EQ(xb::workAreas().selectNumber("numeros"), 2);
+  EXPECT_EQ(xb::workAreas().currentNumber(), 1);
 }
 
 TEST_F(RegisterTest, HotKeysOpenTheFormOfTheirKey) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # cpack -G DEB: the package holds the six programs under /usr/bin and declares the shared
-# libraries they need. Skipped (77) where the Debian packaging tools are missing.
+# libraries they need (libedit for the dot prompt's line editing). Skipped (77) where the
+# Debian packaging tools are missing.
 set -euo pipefail
 build=$1
 command -v dpkg-deb > /dev/null && command -v dpkg-shlibdeps > /dev/null || exit 77
@@ -14,7 +15,7 @@ trap 'rm -rf "$work"' EXIT
 deb=$(ls "$work"/pkg/*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for lib in libncursesw libfmt libstdc++; do
+for lib in libncursesw libfmt libstdc++ libedit; do
   case "$depends" in
     *"$lib"*) ;;
     *) echo "missing dependency on $lib"; exit 1 ;;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "products_fixture.h"
 #include "tolvo/base/host.h"
@@ -217,6 +218,21 @@ TEST_F(PanelTest, StockBoxPerBranch) {
   EXPECT_EQ(s.rowText(23, 69, 78), "SUR      0");
   EXPECT_EQ(s.at(23, 69).attr, attr("w+/bg"));
   EXPECT_EQ(s.at(21, 68).attr, attr("gr+/bg"));
+
+  // Without CONSOLID.DBF: each branch's own product table where its DIRECTORIO points.
+  std::filesystem::remove("CONSOLID.dbf");
+  makeTable("sucursal", {{"ID_SUC", 'N', 2, 0}, {"NOM_CORTO", 'C', 3, 0}, {"DIRECTORIO", 'C', 40, 0}},
+            {{N(1), T("NOR"), T("SUC1\\PRODUCTO")}, {N(5), T("CEN"), T("")}, {N(8), T("SUR"), T("SUC8\\PRODUCTO")}});
+  makeIndex("sucursal", "str(id_suc,2)", "sucursal", "sucursal");
+  std::filesystem::create_directories("suc1");
+  makeTable("suc1/producto", {{"CODIGO", 'C', 7, 0}, {"ST_REAL", 'N', 10, 2}}, {{T("   1014"), N(21)}});
+  makeIndex("suc1/producto", "codigo", "codigo", "suc1/producto");
+  keys->seen.clear();
+  keys->type({27});
+  SPEED_STAT(T("   1014"));
+  EXPECT_EQ(panel().rowText(21, 69, 78), "NOR     21");
+  EXPECT_EQ(panel().rowText(23, 69, 78), "SUR      0");
+  EXPECT_EQ(xb::workAreas().openAreas().size(), 2u);
 }
 
 TEST_F(PanelTest, ConsolidHeldElsewhereLocksTheStatisticsKeys) {

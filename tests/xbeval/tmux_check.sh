@@ -62,7 +62,21 @@ check "the box's line above its value" "$(row 23)" '. CARTEL_1G("¿Seguro? Sí",
 
 T send-keys -t p Up
 waitfor '^\. CARTEL_1G' "history recalls the last line"
-T send-keys -t p C-u C-d
+T send-keys -t p C-u
+
+# A scanner's code arrives in one burst; its group separator (29) runs PUT_ARROBA, whose "@"
+# replaces the program's own type-ahead but not the rest of the code the terminal delivered.
+for l in 'SET KEY 29 TO PUT_ARROBA' 'x := SPACE(24)' '@ 5,5 GET x' 'READ'; do
+  T send-keys -t p -l "$l"
+  T send-keys -t p Enter
+done
+waitfor '^\. READ' "form read"
+T send-keys -t p -l "$(printf '0107791234567\0355\03517AB')"
+T send-keys -t p Enter
+T send-keys -t p -l 'x'
+T send-keys -t p Enter
+waitfor '^C +0107791234567@5@17AB' "scanned code typed whole, separators as @"
+T send-keys -t p C-d
 waitfor '^ended 0' "Ctrl+D ends the session"
 grep -q 'CARTEL_1G' "$dir/.xbeval_history" && echo "ok: history file" || { echo "FAILED: history file"; fail=1; }
 [ $fail -eq 0 ] || T capture-pane -t p -p

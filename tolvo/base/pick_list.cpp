@@ -90,6 +90,7 @@ bool pickList(const PickCase& c, const PickOptions& opt) {
     OpenBox screen(wholeScreen());
     con::setColor(opt.colour);
     screen.draw(opt.colour, c.box, !c.singleFrame);
+    if (opt.drawn) opt.drawn();
     xb::Memvars& mv = xb::memvars();
     mv.assign("LETRAS", xb::Value::text(""));
     mv.assign("NADA", xb::Value::logical(false));

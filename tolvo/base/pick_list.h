@@ -17,6 +17,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -79,6 +80,7 @@ struct PickOptions {
   std::string colour{};               // standard and highlight colours of the list
   xb::ui::DbeditUserFunction udf;   // the browse's user function
   xb::ui::DbeditOptions browse;     // routine and line the hot keys receive
+  std::function<void()> drawn;       // after the box is drawn, before the browse (titles)
 };
 
 // True when the case is chosen by the entry field NAME (compared by the comparison rule in

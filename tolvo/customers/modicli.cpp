@@ -15,6 +15,7 @@
 #include "tolvo/base/fecha.h"
 #include "tolvo/base/host.h"
 #include "tolvo/base/numeros.h"
+#include "tolvo/base/plat.h"
 #include "tolvo/base/red.h"
 #include "tolvo/base/tecla_n.h"
 #include "tolvo/customers/customers.h"
@@ -99,6 +100,9 @@ class Visit {
     callerGets_ = xb::ui::saveGets();
   }
   ~Visit() {
+    // The program is ending (Alt+C, the network alarm): the ending routine has closed the
+    // tables and cleared the screen, and so they stay.
+    if (plat::ending()) return;
     try {
       if (ownArea_ && xb::workAreas().at(ownArea_).used() &&
           xb::upper(xb::workAreas().at(ownArea_).alias()) == cli::kAlias) {

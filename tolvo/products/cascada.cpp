@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "tolvo/base/box.h"
 #include "tolvo/base/con.h"
 #include "tolvo/base/db.h"
 #include "tolvo/base/fecha.h"
@@ -20,7 +21,7 @@
 namespace tolvo {
 
 namespace {
-constexpr int kTop = 10, kLeft = 20, kBottom = 12, kRight = 60;
+constexpr Box kNotice{10, 20, 12, 60};
 constexpr int kMsgRow = 11, kMsgCol = 22;
 constexpr int kMonths = 6;
 // A sale or purchase item that another workstation holds is tried again at once a few
@@ -28,9 +29,8 @@ constexpr int kMonths = 6;
 constexpr int kQuickTries = 4;
 constexpr double kLockPause = 0.1;
 
-void notice(const char* utf8) {
-  con::clear(kTop, kLeft, kBottom, kRight);
-  con::frame(kTop, kLeft, kBottom, kRight);
+void notice(OpenBox& box, const char* utf8) {
+  box.draw(con::color());  // in the caller's colour
   con::say(kMsgRow, kMsgCol, xb::cp850(utf8));
 }
 
@@ -94,19 +94,19 @@ void CASCADA(xb::Value CO_VIEJO, xb::Value CO_NUEVO) {
 
   const std::string caller = db::alias();
   db::selectFree();
-  const std::string under = con::save(kTop, kLeft, kBottom, kRight);
+  OpenBox box(kNotice);
 
-  notice("Actualizando Compitem!!!");
+  notice(box, "Actualizando Compitem!!!");
   db::use("compitem");
   attachControlling("compite3");
   rewriteEvery("compite3", viejo, nuevo);
 
-  notice("Actualizando Compras!!!");
+  notice(box, "Actualizando Compras!!!");
   db::use("compras");
   attachControlling("compras3");
   rewriteEvery("compras3", viejo, nuevo);
 
-  notice("Actualizando Estadística!!!");
+  notice(box, "Actualizando Estadística!!!");
   for (const Month& mes : statisticMonths()) {
     if (!db::fileExists(mes.table)) continue;
     db::use(mes.table);
@@ -119,7 +119,7 @@ void CASCADA(xb::Value CO_VIEJO, xb::Value CO_NUEVO) {
     }
   }
 
-  con::restore(kTop, kLeft, kBottom, kRight, under);
+  box.close();
   db::close();
   db::backTo(caller);
 }

@@ -4,7 +4,23 @@
 #include <optional>
 #include <string>
 
+#include "xbase/core/value.h"
+
+namespace xb {
+class WorkArea;
+}
+
 namespace tolvo {
+
+// The panel's memory variables, which the statistics read too (CO, AREA_P, TRABAR...):
+// BASE/1003 when the panel did not make them.
+xb::Value& panelVar(const char* name);
+// The product table AREA_P names ("producto" when blank), its current record the product.
+std::string productAlias();
+xb::WorkArea& productArea();
+// The switch TILSEN: single-branch statistics and the validity date on the panel.
+bool tilsen();
+double numberOf(const xb::Value& v);  // 0 for anything but a number
 
 // The last day up to which the daily statistics are complete: DIARIA of diaria.mem, or
 // the day before HOY when the file is missing, damaged or holds no date.

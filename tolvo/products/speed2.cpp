@@ -36,18 +36,8 @@ constexpr const char* kTitle = "gr+/b";
 constexpr char kLine = '\xB3';      // the vertical line of code page 850
 constexpr const char* kOwnMark = "[";
 
-xb::Value& var(const char* name) {
-  xb::Value* v = xb::memvars().find(name);
-  if (!v) throw xb::noVariable(name);
-  return *v;
-}
-
-std::string areaP() {
-  const xb::Value& a = var("AREA_P");
-  return a.isText() ? xb::alltrim(a.str) : std::string("producto");
-}
-
-double number(const xb::Value& v) { return v.isNumber() ? v.num : 0; }
+xb::Value& var(const char* name) { return panelVar(name); }
+double number(const xb::Value& v) { return numberOf(v); }
 
 xb::Value& cell(int row, int c) { return (*(*var("VECTOR_V").arr)[row - 1].arr)[c - 1]; }
 
@@ -68,8 +58,6 @@ int addRow(Fill fill) {
   GET_PRO();
   return ns;
 }
-
-bool tilsen() { return xb::upper(plat::env("TILSEN")).rfind("SI", 0) == 0; }
 
 int branchCount() {
   if (!db::fileExists("sucursal.dbf") || tilsen()) return 1;
@@ -103,7 +91,7 @@ void branchRows() {
 }
 
 void singleRow() {
-  xb::WorkArea& p = xb::area(areaP());
+  xb::WorkArea& p = productArea();
   addRow([&](int ns) {
     for (int m = 1; m <= kMonths; ++m) cell(ns, m) = p.get("ANT_" + std::to_string(m));
     cell(ns, kCurrent) = p.get("VENTAS_MES");
@@ -272,7 +260,7 @@ xb::Value GET_VENXSUC(std::string COLUMNA) {
   const std::string branch = db::alias();
   const double idSuc = number(db::field("ID_SUC"));
   xb::Value result = xb::Value::integer(0);
-  xb::WorkArea& p = xb::area(areaP());
+  xb::WorkArea& p = productArea();
   if (idSuc == host().ID_SUC2.num()) return p.get(COLUMNA);
 
   const std::string codigo = code7(p.get("CODIGO"));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tolvo/base/acceso.h"
+#include "tolvo/base/box.h"
 #include "tolvo/base/cartel.h"
 #include "tolvo/base/con.h"
 #include "tolvo/base/db.h"
@@ -45,21 +46,13 @@ constexpr const char* kNoPurchase = "  /  /  ";
 constexpr const char* kNotCounted = "XXXXXXXX";
 constexpr std::size_t kMaxMulti = 51;
 
-xb::Value& var(const char* name) {
-  xb::Value* v = xb::memvars().find(name);
-  if (!v) throw xb::noVariable(name);
-  return *v;
-}
-std::string areaP() {
-  const xb::Value& a = var("AREA_P");
-  return a.isText() && !xb::alltrim(a.str).empty() ? xb::alltrim(a.str) : std::string("producto");
-}
-xb::WorkArea& producto() { return xb::area(areaP()); }
+xb::Value& var(const char* name) { return panelVar(name); }
+std::string areaP() { return productAlias(); }
+xb::WorkArea& producto() { return productArea(); }
 xb::Value prod(const char* field) { return producto().get(field); }
 std::string text(const xb::Value& v) { return v.isText() ? v.str : std::string(); }
-double number(const xb::Value& v) { return v.isNumber() ? v.num : 0; }
+double number(const xb::Value& v) { return numberOf(v); }
 std::string dateText(const xb::Value& v) { return xb::dtoc(v.isDate() ? v.jd : 0, xb::rt().set); }
-bool tilsen() { return xb::upper(plat::env("TILSEN")).rfind("SI", 0) == 0; }
 bool trabar() { return var("TRABAR").isLogical() && var("TRABAR").log; }
 
 // A look-up of the panel: the caller's open area of that alias when SHARED_AREA allows it
@@ -320,8 +313,8 @@ void SPEED_STAT(xb::Value CO, std::optional<std::string> AREA_P, std::optional<b
   }
   const Looked looked = lookUps();
 
-  const std::string screen = con::saveAll();
-  const std::string colour = con::color();
+  // The caller's screen and colour come back however the panel ends.
+  OpenBox whole(wholeScreen());
   drawPanel(looked, ultCpa);
   if (VER_STK.value_or(true)) {
     GET_STOCKS();
@@ -330,8 +323,6 @@ void SPEED_STAT(xb::Value CO, std::optional<std::string> AREA_P, std::optional<b
     for (int k = 0; k != con::key::Esc && k != ' ' && k != con::key::Enter;) k = con::inkey(-1);
   }
   db::backTo(caller);
-  con::setColor(colour);
-  con::restoreAll(screen);
 }
 
 void GET_STOCKS() {

@@ -6,6 +6,7 @@
 #include <exception>
 #include <string>
 
+#include "tools/mksuite/lookups.h"
 #include "tools/mksuite/productos.h"
 #include "tools/mksuite/suite.h"
 #include "xbase/core/date.h"
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
     genKestrum(ctx);
     genCustomers(ctx);
     genProductPanel(ctx);
+    genLookups(ctx);
   } catch (const xb::Error& e) {
     std::fprintf(stderr, "mksuite: %s\n", e.reportLine().c_str());
     return 1;

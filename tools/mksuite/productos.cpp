@@ -256,12 +256,13 @@ void statistics(Context& ctx) {
   d->close();
   ctx.indexBag("day_stat", "day_stat", {{"day_stat", "codigo+dtos(fecha)", ""}});
 
-  // diaria.mem as the suite's night run leaves it: DIARIA is the last complete day.
+  // diaria.mem as the suite leaves it with the daily statistics up to date: DIARIA is the
+  // last complete day.
   std::string mem(32, '\0');
   mem.replace(0, 6, "DIARIA");
   mem[11] = static_cast<char>(0xC4);
   mem[16] = 1;
-  const double jd = ctx.today - 1;
+  const double jd = ctx.today;
   mem.append(reinterpret_cast<const char*>(&jd), 8);  // little-endian double
   mem += '\x1A';
   ctx.writeFile("diaria.mem", mem);

@@ -8,6 +8,7 @@
 #include "tolvo/products/products.h"
 #include "tolvo/base/base.h"
 #include "tolvo/customers/customers.h"
+#include "tolvo/lookups/lookups.h"
 #include "tools/xbeval/key_queue.h"
 #include "tools/xbeval/parse.h"
 #include "tools/xbeval/prompt.h"
@@ -132,6 +133,7 @@ void startSession(std::unique_ptr<xb::term::Backend> backend) {
   pel2tro2::registerExportRoutines();
   tolvo::registerTraceabilityRoutines();
   tolvo::registerProductRoutines();
+  tolvo::registerLookupRoutines();
   registerMissing("MEMOREAD", memoread);
   xb::term::registerKeyFunctions();
   // The keyboard buffer as KEYBOARD left it: INKEY() takes a key without waiting.

@@ -311,48 +311,78 @@ bool WorkArea::seek(const Value& key, std::optional<bool> soft, bool last) {
   return f;
 }
 
-void WorkArea::indexOn(std::string_view keyText, std::string_view tagName, std::string_view bagName,
-                       std::string_view forCond, bool unique, bool descending, bool additive) {
-  DbfTable& t = table();
-  flushRecord();
-  std::string tableBase = std::string(path::dirName(t.path())) + path::baseName(t.path());
+namespace {
+
+// A blank record under the area while the key is evaluated on it: the end of file stands
+// for it, as the engine evaluates a key on its phantom record.
+class BlankRecord {
+ public:
+  explicit BlankRecord(WorkArea::State& s) : s_(s), eof_(s.eof) { s_.eof = true; }
+  ~BlankRecord() { s_.eof = eof_; }
+  BlankRecord(const BlankRecord&) = delete;
+  BlankRecord& operator=(const BlankRecord&) = delete;
+
+ private:
+  WorkArea::State& s_;
+  bool eof_;
+};
+
+// The area's cursor as it stood (record number, both ends, the current record's bytes), put
+// back when the snapshot goes out of scope, also when a key cannot be made halfway through.
+class CursorSnapshot {
+ public:
+  explicit CursorSnapshot(WorkArea::State& s)
+      : s_(s), recno_(s.recno), eof_(s.eof), bof_(s.bof), buf_(s.cur, s.cur + s.rec.size()) {}
+  ~CursorSnapshot() {
+    s_.rec = std::move(buf_);
+    s_.cur = s_.rec.data();
+    s_.recno = recno_;
+    s_.eof = eof_;
+    s_.bof = bof_;
+  }
+  CursorSnapshot(const CursorSnapshot&) = delete;
+  CursorSnapshot& operator=(const CursorSnapshot&) = delete;
+
+ private:
+  WorkArea::State& s_;
+  uint32_t recno_;
+  bool eof_, bof_;
+  std::vector<char> buf_;
+};
+
+// Where INDEX ON writes: the bag file and the tag name.
+struct IndexTarget {
   std::string bagPath;
+  std::string tag;
   bool wholeBag = false;  // INDEX ON ... TO bag without TAG: the bag is made anew
+};
+
+IndexTarget indexTarget(const DbfTable& t, std::string_view tagName, std::string_view bagName) {
+  IndexTarget x;
+  const std::string tableBase = std::string(path::dirName(t.path())) + path::baseName(t.path());
   if (alltrimView(bagName).empty()) {
     std::string f = path::findCaseBlind(tableBase + ".cdx");
-    bagPath = f.empty() ? tableBase + ".cdx" : f;
+    x.bagPath = f.empty() ? tableBase + ".cdx" : f;
   } else {
     std::string n(alltrimView(bagName));
     if (!path::hasExtension(n)) n += ".cdx";
     // A bare name goes beside the table; a path ("\PLG\...", a drive) as any file name.
     n = path::isBare(n) ? std::string(path::dirName(t.path())) + n : path::resolve(n);
     std::string f = path::findCaseBlind(n);
-    bagPath = f.empty() ? n : f;
-    wholeBag = alltrimView(tagName).empty();
+    x.bagPath = f.empty() ? n : f;
+    x.wholeBag = alltrimView(tagName).empty();
   }
-  std::string tag = upper(alltrimView(tagName));
-  if (tag.empty()) tag = upper(path::baseName(bagPath));
-  if (tag.size() > cdx::fmt::kDirKeyLen) tag.resize(cdx::fmt::kDirKeyLen);
+  x.tag = upper(alltrimView(tagName));
+  if (x.tag.empty()) x.tag = upper(path::baseName(x.bagPath));
+  if (x.tag.size() > cdx::fmt::kDirKeyLen) x.tag.resize(cdx::fmt::kDirKeyLen);
+  return x;
+}
 
-  // Key type and length from the blank record.
-  Expr key = Expr::compileFor(keyText, number_);
-  Expr cond;
-  if (!alltrimView(forCond).empty()) cond = Expr::compileFor(forCond, number_);
-  Value blankKey;
-  {
-    bool saveEof = s_->eof;
-    s_->eof = true;
-    try {
-      CurrentAreaGuard g(number_);
-      blankKey = key.eval();
-    } catch (...) {
-      s_->eof = saveEof;
-      throw;
-    }
-    s_->eof = saveEof;
-  }
+// The tag's header: key type and length as the key evaluates on a blank record.
+cdx::TagInfo tagInfoFor(const IndexTarget& x, std::string_view keyText, std::string_view forCond,
+                        const Value& blankKey, bool unique, bool descending) {
   cdx::TagInfo info;
-  info.name = tag;
+  info.name = x.tag;
   info.keyExpr = std::string(alltrimView(keyText));
   info.forExpr = std::string(alltrimView(forCond));
   info.keyType = cdx::keyTypeOf(blankKey);
@@ -370,83 +400,108 @@ void WorkArea::indexOn(std::string_view keyText, std::string_view tagName, std::
   }
   if (info.keyLen == 0 || !(blankKey.isText() || blankKey.isNumber() || blankKey.isDate() ||
                             blankKey.isLogical() || blankKey.type == VType::Timestamp))
-    throw Error("DBFCDX", eg::DataWidth, 1026, "Invalid key", {}, bagPath);
+    throw Error("DBFCDX", eg::DataWidth, 1026, "Invalid key", {}, x.bagPath);
+  return info;
+}
 
-  // Without ADDITIVE the other bags close (the production bag stays when AUTOPEN is on).
-  if (!additive) {
-    std::vector<std::unique_ptr<cdx::Bag>> keep;
-    std::vector<Order> keepOrders;
-    for (auto& b : s_->bags) {
-      bool prod = isProductionBag(b->path(), t.path());
-      bool target = sameFile(b->path(), bagPath);
-      if ((prod && rt().set.autopen) || (target && !wholeBag)) {
-        for (auto& o : s_->orders)
-          if (o.bag == b.get()) keepOrders.push_back(o);
-        keep.push_back(std::move(b));
-      }
+// Without ADDITIVE the other bags close (the production bag stays when AUTOPEN is on).
+void closeOtherBags(WorkArea::State& s, const DbfTable& t, const IndexTarget& x) {
+  std::vector<std::unique_ptr<cdx::Bag>> keep;
+  std::vector<Order> keepOrders;
+  for (auto& b : s.bags) {
+    bool prod = isProductionBag(b->path(), t.path());
+    bool target = sameFile(b->path(), x.bagPath);
+    if ((prod && rt().set.autopen) || (target && !x.wholeBag)) {
+      for (auto& o : s.orders)
+        if (o.bag == b.get()) keepOrders.push_back(o);
+      keep.push_back(std::move(b));
     }
-    s_->bags = std::move(keep);
-    s_->orders = std::move(keepOrders);
-    s_->controlling = 0;
   }
+  s.bags = std::move(keep);
+  s.orders = std::move(keepOrders);
+  s.controlling = 0;
+}
 
-  // Find or make the bag.
+// The bag the tag goes into: the attached one of that file, or the file opened or made
+// (the production bag first in the list).
+cdx::Bag* bagFor(WorkArea::State& s, DbfTable& t, const IndexTarget& x) {
   cdx::Bag* bag = nullptr;
   size_t bagPos = 0;
-  for (size_t i = 0; i < s_->bags.size(); ++i)
-    if (sameFile(s_->bags[i]->path(), bagPath)) {
-      bag = s_->bags[i].get();
+  for (size_t i = 0; i < s.bags.size(); ++i)
+    if (sameFile(s.bags[i]->path(), x.bagPath)) {
+      bag = s.bags[i].get();
       bagPos = i;
     }
-  if (bag && wholeBag) {
+  if (bag && x.wholeBag) {
     std::vector<Order> rest;
-    for (auto& o : s_->orders)
+    for (auto& o : s.orders)
       if (o.bag != bag) rest.push_back(o);
-    s_->orders = std::move(rest);
-    s_->bags.erase(s_->bags.begin() + long(bagPos));
+    s.orders = std::move(rest);
+    s.bags.erase(s.bags.begin() + long(bagPos));
     bag = nullptr;
   }
-  bool production = isProductionBag(bagPath, t.path());
+  bool production = isProductionBag(x.bagPath, t.path());
   if (!bag) {
     std::unique_ptr<cdx::Bag> b;
-    if (!wholeBag && path::exists(bagPath))
-      b = cdx::Bag::open(bagPath, t.shared(), t.readonly());
+    if (!x.wholeBag && path::exists(x.bagPath))
+      b = cdx::Bag::open(x.bagPath, t.shared(), t.readonly());
     else
-      b = cdx::Bag::create(bagPath, t.shared());
+      b = cdx::Bag::create(x.bagPath, t.shared());
     bag = b.get();
     if (production) {
-      s_->bags.insert(s_->bags.begin(), std::move(b));
+      s.bags.insert(s.bags.begin(), std::move(b));
     } else {
-      s_->bags.push_back(std::move(b));
+      s.bags.push_back(std::move(b));
     }
   }
   if (production) t.setProductionBag(true);
+  return bag;
+}
 
-  // Keys over the whole table, in record order, straight into the bag's sorter.
+// Keys over the whole table, in record order, straight into the bag's sorter; the area's
+// cursor is left as it was.
+void addKeys(WorkArea::State& s, int area, DbfTable& t, const Expr& key, const Expr& cond,
+             const cdx::TagInfo& info, cdx::KeySorter& keys, uint32_t n) {
+  CursorSnapshot snapshot(s);
+  s.cur = s.rec.data();
+  CurrentAreaGuard g(area);
+  Value v;
+  for (uint32_t r = 1; r <= n; ++r) {
+    if (!t.read(r, s.rec.data())) break;
+    s.recno = r;
+    s.eof = false;
+    if (cond.valid() && !cond.evalLogical()) continue;
+    key.eval(v);
+    keys.add(cdx::encodeKey(v, info.keyType, info.keyLen), r);
+  }
+}
+
+}  // namespace
+
+void WorkArea::indexOn(std::string_view keyText, std::string_view tagName, std::string_view bagName,
+                       std::string_view forCond, bool unique, bool descending, bool additive) {
+  DbfTable& t = table();
+  flushRecord();
+  const IndexTarget target = indexTarget(t, tagName, bagName);
+
+  Expr key = Expr::compileFor(keyText, number_);
+  Expr cond;
+  if (!alltrimView(forCond).empty()) cond = Expr::compileFor(forCond, number_);
+  Value blankKey;
+  {
+    BlankRecord blank(*s_);
+    CurrentAreaGuard g(number_);
+    blankKey = key.eval();
+  }
+  const cdx::TagInfo info = tagInfoFor(target, keyText, forCond, blankKey, unique, descending);
+
+  if (!additive) closeOtherBags(*s_, t, target);
+  cdx::Bag* bag = bagFor(*s_, t, target);
+
   cdx::KeySorter keys = bag->sorter(info);
   uint32_t n = t.recCount();
   keys.reserve(n);
-  {
-    uint32_t saveRec = s_->recno;
-    bool saveEof = s_->eof, saveBof = s_->bof;
-    std::vector<char> saveBuf(s_->cur, s_->cur + s_->rec.size());
-    s_->cur = s_->rec.data();
-    CurrentAreaGuard g(number_);
-    Value v;
-    for (uint32_t r = 1; r <= n; ++r) {
-      if (!t.read(r, s_->rec.data())) break;
-      s_->recno = r;
-      s_->eof = false;
-      if (cond.valid() && !cond.evalLogical()) continue;
-      key.eval(v);
-      keys.add(cdx::encodeKey(v, info.keyType, info.keyLen), r);
-    }
-    s_->rec = std::move(saveBuf);
-    s_->cur = s_->rec.data();
-    s_->recno = saveRec;
-    s_->eof = saveEof;
-    s_->bof = saveBof;
-  }
+  addKeys(*s_, number_, t, key, cond, info, keys, n);
   {
     cdx::Bag::WriteLock lock(*bag);
     bag->createTag(info, keys, n);
@@ -472,7 +527,7 @@ void WorkArea::indexOn(std::string_view keyText, std::string_view tagName, std::
   for (size_t i = 0; i < bag->tagCount(); ++i) rebuilt.push_back(makeOrder(bag, bag->tag(i)));
   others.insert(others.begin() + long(before), rebuilt.begin(), rebuilt.end());
   s_->orders = std::move(others);
-  s_->controlling = ordNumber(tag);
+  s_->controlling = ordNumber(target.tag);
   s_->tagSynced = false;
   goTop();
 }

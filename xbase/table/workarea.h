@@ -276,6 +276,32 @@ int useArea(std::string_view table, std::string_view alias = {}, std::optional<b
 WorkArea& area();                        // the current work area
 WorkArea& area(std::string_view alias);  // BASE/1002 "Alias does not exist" when unknown
 WorkArea& area(int n);
+// A field found once by name, for the walks that read and write the same fields record
+// after record: its area and position, valid while the table stays open there. A name the
+// table lacks keeps position 0; using it then goes by name and raises the table layer's
+// usual error (BASE/1003).
+class FieldRef {
+ public:
+  FieldRef() = default;
+  FieldRef(WorkArea& area, std::string_view name)
+      : wa_(&area), name_(name), pos_(area.fieldPos(name)) {}
+  WorkArea& area() const { return *wa_; }
+  const std::string& name() const { return name_; }
+  int pos() const { return pos_; }                         // 0 when the table lacks it
+  const FieldInfo& info() const { return wa_->fieldInfo(pos_); }
+  Value get() const { return pos_ ? wa_->get(pos_) : wa_->get(name_); }
+  void put(const Value& v) const {
+    if (pos_) wa_->put(pos_, v);
+    else wa_->put(name_, v);
+  }
+  char* bytes() const { return wa_->fieldBytes(pos_); }    // as WorkArea::fieldBytes()
+
+ private:
+  WorkArea* wa_ = nullptr;
+  std::string name_;
+  int pos_ = 0;
+};
+
 // USE as useArea() does, for a program that cannot go on without the table: one held
 // elsewhere in a conflicting mode raises DBFCDX/1001 Open error (DOS Error 32) naming the
 // file, instead of leaving the area empty with NETERR() set. Returns the area.

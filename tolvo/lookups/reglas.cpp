@@ -1,0 +1,171 @@
+// The plan's prescription rules: whether the prescriber's licence must be entered, whether
+// a controlled drug is involved, the product filters and the licence prefixes; and the F12
+// key of a sale, which shows the plan's notes or its page on the pharmacy's intranet.
+#include <cstring>
+
+#include "tolvo/base/base.h"
+#include "tolvo/base/con.h"
+#include "tolvo/base/db.h"
+#include "tolvo/base/plat.h"
+#include "tolvo/lookups/lookups.h"
+#include "xbase/core/numeric.h"
+#include "xbase/core/runtime.h"
+#include "xbase/core/text.h"
+#include "xbase/expr/memvar.h"
+#include "xbase/platform/callstack.h"
+#include "xbase/table/workarea.h"
+#include "xbase/ui/memoedit.h"
+
+namespace tolvo {
+
+namespace {
+constexpr int kF12 = -41;
+// The monodrugs listed under this filter do not make a sale need the licence.
+constexpr double kFiltroPsi = 997;
+// The intranet's document site: setting of point 0 holding scheme, host and port.
+constexpr const char* kIntranetSetting = "intranet_url";
+constexpr const char* kPlanPagePath = "/share/page/site/obras-sociales/corvane-rd-obrasocial";
+
+// A product under a controlled list (psychotropics, narcotics, watched sale) or sold under
+// archived or official prescription. A blank code never counts.
+bool controlled(xb::WorkArea& p) {
+  const std::string psi = p.get("PSI").str, vl = p.get("VL").str;
+  const char c1 = psi.empty() ? ' ' : psi[0], c2 = vl.empty() ? ' ' : vl[0];
+  return (c1 != ' ' && std::strchr("2346789AS", c1) != nullptr) ||
+         (c2 != ' ' && std::strchr("34", c2) != nullptr);
+}
+
+double numberOf(const xb::Value& v) { return v.isNumber() ? v.num : xb::valNumber(v.str); }
+
+struct FilterTable {
+  char letter;
+  const char* table;
+  const char* field;  // of the product
+  int width;          // of the code in the key
+};
+constexpr FilterTable kFilters[] = {
+    {'L', "filt_la", "LABORA", 4}, {'D', "filt_de", "DEPTO", 4},
+    {'F', "filt_fa", "FAMILIA", 5}, {'M', "filt_mo", "MONODROGA", 5}};
+}  // namespace
+
+bool OBLI_MAT() {
+  XB_ROUTINE("OBLI_MAT");
+  const std::string tipos = GET_INI("q_t_liq", "0", std::string("S"));
+  const std::string obli = GET_INI("obli_matri", "0", std::string());
+  if (obli.empty()) return false;
+  xb::WorkArea& liq = xb::area("LIQUIDA");
+  if (xb::upper(liq.get("COMEN2").str).find("NO_MATRI") != std::string::npos) return false;
+  const std::string tipo = liq.get("TIPO").str;
+  // TIPO $ q_t_liq: the plan's type (as stored, blanks included) within the letters.
+  if (tipos.find(tipo) == std::string::npos) return false;
+  if (tipos.find('P') != std::string::npos) return ES_PSI(true);
+  return true;
+}
+
+bool ES_PSI(std::optional<bool> ES_PV) {
+  XB_ROUTINE("ES_PSI");
+  xb::WorkArea& prod = xb::area("PRODUCTO");
+  if (!ES_PV.value_or(false)) return controlled(prod);
+  const Host& h = host();
+  const auto lines = static_cast<std::size_t>(h.TOPEMAX.num());
+  for (std::size_t i = 1; i <= lines; ++i) {
+    const xb::Value& qty = h.CANTID.at(i);
+    if (qty.isNumber() && qty.num == 0) continue;
+    const xb::Value& code = h.CODIG2.at(i);
+    // A code missing from the table leaves the product at its end, whose blank fields
+    // make the line not controlled.
+    prod.seek(xb::Value::text(code.str.substr(0, 7)), false);
+    if (controlled(prod) && VA_EL_LOD(kFiltroPsi, "E", "M")) return true;
+  }
+  return false;
+}
+
+bool VA_EL_LOD(double FILTRO, std::string TIPO_FILT, std::string QUE_TABLAS2) {
+  XB_ROUTINE("VA_EL_LOD");
+  if (FILTRO == 0) return true;
+  xb::PrivateScope scope;
+  xb::Memvars& mv = xb::memvars();
+  mv.makePrivate("FILTRO", xb::Value::number(FILTRO, 10, 0));
+  mv.makePrivate("TIPO_FILT", xb::Value::text(TIPO_FILT));
+  mv.makePrivate("QUE_TABLAS2", xb::Value::text(QUE_TABLAS2));
+  // The product's codes, read before the filter tables take a work area.
+  xb::WorkArea& prod = xb::area("PRODUCTO");
+  const int caller = db::area();
+  db::selectFree();
+  const std::size_t needed = QUE_TABLAS2.size();
+  std::size_t passed = 0;
+  bool opened = false;
+  for (const FilterTable& f : kFilters) {
+    if (QUE_TABLAS2.find(f.letter) == std::string::npos) continue;
+    const std::string key =
+        xb::strNumber(FILTRO, 3, 0) + xb::strNumber(numberOf(prod.get(f.field)), f.width, 0);
+    db::use(f.table);  // in the same area: the table before is closed
+    opened = true;
+    db::setIndex(f.table);
+    db::seek(xb::Value::text(key));
+    if (CHK_FILT()) ++passed;
+  }
+  if (opened) db::close();
+  db::select(caller);
+  return passed == needed && (TIPO_FILT == "I" || TIPO_FILT == "E");
+}
+
+bool CHK_FILT() {
+  XB_ROUTINE("CHK_FILT");
+  const xb::Value* mode = xb::memvars().find("TIPO_FILT");
+  const std::string m = mode && mode->isText() ? mode->str : std::string();
+  // FOUND() only on a record whose key is the one sought: a soft seek's landing never counts.
+  const bool found = xb::area().found();
+  if (m == "I") return found;
+  if (m == "E") return !found;
+  return false;
+}
+
+std::string GET_MAT(double CUAL) {
+  XB_ROUTINE("GET_MAT");
+  const std::string words = xb::alltrim(xb::area("LIQUIDA").get("FAM_ADVE").str.substr(0, 80));
+  if (words.empty()) return {};
+  const std::size_t blank = words.find(' ');
+  // A single word has no second one, and no first one either: the callers take the empty
+  // text as no prefix.
+  if (blank == std::string::npos) return {};
+  const std::size_t width = blank;
+  if (CUAL == 1) return xb::upper(words.substr(0, width));
+  return xb::upper(words.substr(blank + 1, width));
+}
+
+std::optional<std::string> planPage(const std::string& base, double codigo) {
+  std::string b = xb::alltrim(base);
+  const std::string low = xb::lower(b);
+  if (low.rfind("https://", 0) != 0 && low.rfind("http://", 0) != 0) return std::nullopt;
+  // Nothing but the address itself: no blank, quote or control byte that could split the
+  // line or change what the opener does.
+  for (unsigned char c : b)
+    if (c <= ' ' || c == '"' || c >= 0x7f) return std::nullopt;
+  while (!b.empty() && b.back() == '/') b.pop_back();
+  return b + kPlanPagePath + "?cod=" + xb::alltrim(xb::strNumber(codigo, 4, 0)) +
+         "&s=&campo=name&orden=asc";
+}
+
+void MIRA_MEMO(xb::Value, xb::Value, xb::Value) {
+  XB_ROUTINE("MIRA_MEMO");
+  con::setKeyRoutine(kF12, "");
+  const std::string screen = con::saveAll();
+  const bool qva =
+      xb::textEquals(xb::upper(plat::env("QVA")), "SI", xb::rt().set.exact);
+  xb::WorkArea& liq = xb::area("LIQUIDA");
+  if (qva) {
+    if (std::optional<std::string> page =
+            planPage(GET_INI(kIntranetSetting, "0", std::string()), liq.get("CODIGO").num))
+      RUN2("start " + *page);
+  } else {
+    con::clear(1, 0, 24, 79);
+    con::setCursor(0);
+    xb::ui::memoView(liq.get("XCOMEN").str, 1, 0, 24, 78);
+    con::setCursor(1);
+  }
+  con::restoreAll(screen);
+  con::setKeyRoutine(kF12, "MIRA_MEMO");
+}
+
+}  // namespace tolvo
