@@ -4,7 +4,10 @@
 // or cases adds its catalogue to the lists below and its routines to registerAll().
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
@@ -13,13 +16,16 @@
 #include "pel2tro2/register.h"
 #include "tolvo/base/base.h"
 #include "tolvo/base/form.h"
+#include "tolvo/base/host.h"
 #include "tolvo/base/pick_list.h"
 #include "tolvo/customers/customers.h"
 #include "tolvo/customers/panza.h"
+#include "tolvo/traceability/traza.h"
 #include "xbase/core/runtime.h"
 #include "xbase/expr/expr.h"
 #include "xbase/expr/functions.h"
 #include "xbase/expr/memvar.h"
+#include "xbase/table/workarea.h"
 #include "xbase/term/backend.h"
 #include "xbase/term/console.h"
 #include "xbase/ui/read.h"
@@ -27,7 +33,7 @@
 namespace {
 
 std::vector<std::span<const tolvo::FormEntry>> formCatalogues() {
-  return {pel2tro2::forms(), tolvo::cli::customerForms()};
+  return {pel2tro2::forms(), tolvo::cli::customerForms(), tolvo::traceabilityForms()};
 }
 
 std::vector<tolvo::PickTableEntry> pickCatalogues() { return {}; }
@@ -36,6 +42,7 @@ void registerAll() {
   tolvo::registerBaseRoutines();
   pel2tro2::registerExportRoutines();
   tolvo::registerCustomerRoutines();
+  tolvo::registerTraceabilityRoutines();
 }
 
 class CatalogueTest : public ::testing::Test {
@@ -43,9 +50,24 @@ class CatalogueTest : public ::testing::Test {
   void SetUp() override {
     xb::resetRuntime();
     xb::term::useHeadless();
+    tolvo::declareHostVars();  // the host programs' variables, as the suite's programs declare them
     registerAll();
+    // The host's tables that forms read, open under their aliases in a directory of the test's own.
+    old_ = std::filesystem::current_path();
+    char tmpl[] = "/tmp/forms_catalogue_XXXXXX";
+    dir_ = mkdtemp(tmpl);
+    std::filesystem::current_path(dir_);
+    xb::dbCreate("producto", {{"DESCRIP", 'C', 40, 0}});
+    xb::useArea("producto", "PRODUCTO", true);
   }
-  void TearDown() override { xb::resetRuntime(); }
+  void TearDown() override {
+    xb::resetRuntime();
+    std::filesystem::current_path(old_);
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+  std::filesystem::path old_, dir_;
 
   // Each function the text calls is a built-in or a registered routine.
   static void expectCallable(std::string_view text) {

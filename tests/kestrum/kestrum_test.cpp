@@ -6,14 +6,14 @@
 
 #include "pel2tro2/kestrum/get_eq.h"
 #include "pel2tro2/steps.h"
-#include "tests/export2/workdir.h"
+#include "tests/export_workdir/workdir.h"
 #include "tolvo/base/plat.h"
 #include "xbase/core/date.h"
 #include "xbase/core/text.h"
 #include "xbase/table/workarea.h"
 #include "xbase/term/console.h"
 
-namespace export2test {
+namespace workdirtest {
 namespace {
 
 // ID_SUC COMPTE NUMERO FECHA NETO GRAVADO IVA PER_IBR FA NU_FISCAL PTO_VTA RAZON CUIT CUENTA
@@ -228,9 +228,9 @@ TEST_F(Kestrum, BoxNamesTheCodeAndTheNote) {
 }
 
 }  // namespace
-}  // namespace export2test
+}  // namespace workdirtest
 
-namespace export2test {
+namespace workdirtest {
 namespace {
 
 // File names ignore letter case in the suite: a file renamed in capitals is the one replaced.
@@ -246,4 +246,4 @@ TEST_F(Kestrum, ReplacesTheFileWhateverItsLetterCase) {
 }
 
 }  // namespace
-}  // namespace export2test
+}  // namespace workdirtest

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "pel2tro2/pel2tro2.h"
-#include "tests/export2/workdir.h"
+#include "tests/export_workdir/workdir.h"
 #include "tolvo/base/plat.h"
 #include "trova__x/trova.h"
 #include "xbase/core/date.h"
@@ -21,7 +21,7 @@
 #include "xbase/table/workarea.h"
 #include "xbase/term/console.h"
 
-namespace export2test {
+namespace workdirtest {
 namespace {
 
 // The generator's tiny directory holds six days of business ending yesterday.
@@ -134,16 +134,16 @@ TEST_F(Pipeline, FillTypeCodesExportAndStopOnAMissingCode) {
 }
 
 }  // namespace
-}  // namespace export2test
+}  // namespace workdirtest
 
-namespace export2test {
+namespace workdirtest {
 namespace {
 
 #ifdef TOLVO_EXE
 // The export program itself, as a scheduler starts it: the converter is found on PATH
 // through the command interpreter and the run ends normally with every file written.
 TEST(ExportProgram, RunsTheConverterThroughTheInterpreter) {
-  char tmpl[] = "/tmp/export2_prog_XXXXXX";
+  char tmpl[] = "/tmp/workdir_prog_XXXXXX";
   const std::filesystem::path dir = mkdtemp(tmpl);
   const std::string mk = std::string(MKSUITE_EXE) + " " + dir.string() + " --seed 4 --kestrum > /dev/null";
   ASSERT_EQ(std::system(mk.c_str()), 0);
@@ -175,7 +175,7 @@ TEST(ExportProgram, RunsTheConverterThroughTheInterpreter) {
   for (const char* p : kPrefixes) std::filesystem::remove(file(p));
   {
     // Without --kestrum the generator leaves insurers without codes.
-    char keep[] = "/tmp/export2_keep_XXXXXX";
+    char keep[] = "/tmp/workdir_keep_XXXXXX";
     const std::filesystem::path other = mkdtemp(keep);
     const std::string mk2 = std::string(MKSUITE_EXE) + " " + other.string() + " --seed 4 > /dev/null";
     ASSERT_EQ(std::system(mk2.c_str()), 0);
@@ -197,7 +197,7 @@ TEST(ExportProgram, RunsTheConverterThroughTheInterpreter) {
 // one an earlier period left stays where it is and would be taken for this one. The run
 // writes every other file and ends with a status the scheduler sees.
 TEST(ExportProgram, MissingOrFailingConverterIsNotAnnounced) {
-  char tmpl[] = "/tmp/export2_noconv_XXXXXX";
+  char tmpl[] = "/tmp/workdir_noconv_XXXXXX";
   const std::filesystem::path dir = mkdtemp(tmpl);
   const std::string mk = std::string(MKSUITE_EXE) + " " + dir.string() + " --seed 4 --kestrum > /dev/null";
   ASSERT_EQ(std::system(mk.c_str()), 0);
@@ -237,4 +237,4 @@ TEST(ExportProgram, MissingOrFailingConverterIsNotAnnounced) {
 #endif
 
 }  // namespace
-}  // namespace export2test
+}  // namespace workdirtest

@@ -436,3 +436,50 @@ TEST_F(MoreLookupCases, CurrentWorkAreaLists) {
 
 }  // namespace
 }  // namespace tolvo::test
+
+namespace tolvo::test {
+namespace {
+
+using PlanLookupCases = LookupTest;
+
+TEST_F(PlanLookupCases, RowsThatReadThePlanOrSetTheHostsVariables) {
+  openPlan(1);  // PADRON P001, COD_PLAN "   1"
+  F1Result r = pressF1("TIPO_REC2", xb::Value::text("     "), {kDown, kEnter});
+  EXPECT_EQ(r.typed, std::vector<int>{kHome} + rep(kDel, 5) + chars("2")) << "only the plan's receipt types";
+  r = pressF1("GRUPO_L", xb::Value::text(std::string(30, ' ')), {'o', kEnter});
+  EXPECT_EQ(r.typed, chars("OSDE" + std::string(26, ' ')) + std::vector<int>{kEnter});
+  EXPECT_EQ(host().LIQ.text(), "1    2" + std::string(2000, ' '));
+  EXPECT_EQ(keys->tones.back().freq, 3000);
+  openHost("mono", {"mono1"});
+  openHost("producto", {"producto"});
+  r = pressF1("MONO2", xb::Value::text("     "), {kEnter});
+  EXPECT_EQ(r.typed, chars("1") + std::vector<int>{kEnter});
+  expectRestored(r);
+}
+
+TEST_F(PlanLookupCases, AffiliateRegistryNamedByTheHost) {
+  openPlan(2);  // no registry of its own
+  host().COS_L_PADR = "afilia1";
+  host().NOMB2 = "SIN CAMBIO";
+  const F1Result r = pressF1("NROAFI32", xb::Value::text(std::string(20, ' ')), {kEnter});
+  EXPECT_EQ(r.typed, std::vector<int>{kHome} + chars("100200" + std::string(14, ' ')));
+  EXPECT_EQ(host().NOMB2.text(), "SIN CAMBIO") << "NROAFI32 takes no name";
+  expectRestored(r);
+}
+
+TEST_F(PlanLookupCases, SearchTextGrowsShrinksAndClears) {
+  keys->keepAll = true;
+  const F1Result r = pressF1("DEPTO2", xb::Value::text("    "), {'p', 'e', kBS, 'x', kBS, kBS, kEsc});
+  EXPECT_NE(keys->seenWith(24, "PE"), nullptr);
+  EXPECT_NE(keys->seenWith(24, "PX"), nullptr);
+  EXPECT_TRUE(r.typed.empty());
+  EXPECT_TRUE(xb::rt().set.exact) << "a typed search leaves exact comparison on";
+  // Moving past the top sounds the low tone.
+  keys->tones.clear();
+  pressF1("DEPTO2", xb::Value::text("    "), {5, kEsc});
+  ASSERT_FALSE(keys->tones.empty());
+  EXPECT_EQ(keys->tones.front().freq, 294);
+}
+
+}  // namespace
+}  // namespace tolvo::test

@@ -4,14 +4,14 @@
 #include <optional>
 #include <string>
 
-#include "tests/export2/workdir.h"
+#include "tests/export_workdir/workdir.h"
 #include "trova__x/trova.h"
 #include "xbase/core/error.h"
 #include "xbase/core/text.h"
 #include "xbase/table/workarea.h"
 #include "xbase/term/console.h"
 
-namespace export2test {
+namespace workdirtest {
 namespace {
 
 Row eq(const char* tipo, const char* pelago, const char* descrip, const char* descTipo,
@@ -138,9 +138,9 @@ TEST_F(Trova, BrowseWritesTheTypedCode) {
 }
 
 }  // namespace
-}  // namespace export2test
+}  // namespace workdirtest
 
-namespace export2test {
+namespace workdirtest {
 namespace {
 
 #ifdef TROVA_EXE
@@ -164,4 +164,4 @@ TEST(TrovaProgram, FillsQuietlyAndReportsAMissingTable) {
 #endif
 
 }  // namespace
-}  // namespace export2test
+}  // namespace workdirtest

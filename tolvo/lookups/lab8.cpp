@@ -56,7 +56,7 @@ bool admitted(const lab8::Call& call) {
   return false;
 }
 
-// ---- the ordinary cases, as data (the number is the row of the suite's case table)
+// ---- the ordinary cases, as data (the number is the case's place in the order they are tried)
 constexpr PickCase kMono{.fields = "MONO2", .table = "MONO", .from = PickTable::Host,
                          .columns = {"MONO", "NUM"}, .box = kMid,
                          .keys = {typed("alltrim(str(NUM,5))"), Enter}, .selectAfter = "PRODUCTO"};  // 3

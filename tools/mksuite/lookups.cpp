@@ -118,7 +118,7 @@ void plans() {
                    std::string(r == 2 ? "25" : ""),
                    std::string(r == 5 ? "07 11" : ""),
                    std::string(r % 2 ? "MANDATARIA NORTE" : "MANDATARIA SUR"),
-                   std::string("P") + num(static_cast<double>(r), 3),
+                   "P" + std::string(r < 10 ? "00" : r < 100 ? "0" : "") + std::to_string(r),
                    num(codigo, 4),
                    std::string("Plan ") + num(codigo, 4) + ": receta con troquel y firma del medico."};
          });

@@ -14,7 +14,7 @@
 #include "xbase/table/dbf.h"
 #include "xbase/term/backend.h"
 
-namespace export2test {
+namespace workdirtest {
 
 using Row = std::vector<xb::Value>;  // values in field order; Nil leaves a field blank
 
@@ -55,4 +55,4 @@ const std::vector<xb::FieldSpec>& interfaceFields(const std::string& table);
 // Creates the eight interface tables, empty.
 void makeInterfaceTables(WorkDir& w);
 
-}  // namespace export2test
+}  // namespace workdirtest

@@ -5,12 +5,12 @@
 
 #include "pel2tro2/kestrum/form.h"
 #include "pel2tro2/steps.h"
-#include "tests/export2/workdir.h"
+#include "tests/export_workdir/workdir.h"
 #include "xbase/core/date.h"
 #include "xbase/core/error.h"
 #include "xbase/table/workarea.h"
 
-namespace export2test {
+namespace workdirtest {
 namespace {
 
 using Doc = std::map<std::string, xb::Value>;
@@ -115,9 +115,9 @@ class Compras : public WorkDir {
 TEST_F(Compras, ExportsTheRangeAndWritesThePurchaseBook) {
   pel2tro2::COMPRAS(run);
 
-  expectGolden("export2", "compras_trova_3.txt", textCopy("trova_3"));
-  expectGolden("export2", "compras_trova_7.txt", textCopy("trova_7"));
-  expectGolden("export2", "compras_kstrcmp.txt", read("kstrcmp.txt"));
+  expectGolden("purchases_claims", "compras_trova_3.txt", textCopy("trova_3"));
+  expectGolden("purchases_claims", "compras_trova_7.txt", textCopy("trova_7"));
+  expectGolden("purchases_claims", "compras_kstrcmp.txt", read("kstrcmp.txt"));
   EXPECT_EQ(rec->commands, std::vector<std::string>{"plancon kstrcmp kstrcmpo rep_compras_zun"});
   EXPECT_NE(screen->console.find("Armando planilla para ZUN..."), std::string::npos);
   // The working files of the totalling are gone; every table is closed.
@@ -214,9 +214,9 @@ TEST(KestrumAmount, SixteenCharactersTwoDecimals) {
 }
 
 }  // namespace
-}  // namespace export2test
+}  // namespace workdirtest
 
-namespace export2test {
+namespace workdirtest {
 namespace {
 
 // Another program holding trova_3 stops the step at once, naming the table, before any
@@ -232,9 +232,9 @@ TEST_F(Compras, InterfaceTableHeldElsewhereStopsWithItsName) {
 }
 
 }  // namespace
-}  // namespace export2test
+}  // namespace workdirtest
 
-namespace export2test {
+namespace workdirtest {
 namespace {
 
 // A purchase book that cannot be written never reaches the converter, which would otherwise
@@ -248,4 +248,4 @@ TEST_F(Compras, UnwritableBookIsNotConverted) {
 }
 
 }  // namespace
-}  // namespace export2test
+}  // namespace workdirtest

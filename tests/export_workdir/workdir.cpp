@@ -1,4 +1,4 @@
-#include "tests/export2/workdir.h"
+#include "tests/export_workdir/workdir.h"
 
 #include <unistd.h>
 
@@ -13,14 +13,14 @@
 #include "xbase/table/workarea.h"
 #include "xbase/term/console.h"
 
-namespace export2test {
+namespace workdirtest {
 
 xb::Value D(int y, int m, int d) { return xb::Value::date(xb::julianFromYmd(y, m, d)); }
 
 void WorkDir::SetUp() {
   xb::resetRuntime();
   oldDir_ = std::filesystem::current_path();
-  char tmpl[] = "/tmp/export2_XXXXXX";
+  char tmpl[] = "/tmp/workdir_XXXXXX";
   dir = mkdtemp(tmpl);
   std::filesystem::current_path(dir);
   xb::initTableLayer();
@@ -145,4 +145,4 @@ void makeInterfaceTables(WorkDir& w) {
     xb::dbCreate(t, interfaceFields(t));
 }
 
-}  // namespace export2test
+}  // namespace workdirtest

@@ -24,7 +24,7 @@ struct Pharmacy {
   pel2tro2::Run run;
 
   Pharmacy() {
-    char tmpl[] = "/tmp/export2_bench_XXXXXX";
+    char tmpl[] = "/tmp/purchases_kestrum_bench_XXXXXX";
     dir = mkdtemp(tmpl);
     const std::string cmd = std::string(MKSUITE_EXE) + " " + dir.string() + " --seed 5 --size medium --kestrum > /dev/null";
     if (std::system(cmd.c_str()) != 0) std::abort();

@@ -1,12 +1,12 @@
 // The claims step: which presentations reach trova_4, and how each line of trova_5 gets
 // its plan's type, paying insurer, mandatary and co-insurers.
 #include "pel2tro2/steps.h"
-#include "tests/export2/workdir.h"
+#include "tests/export_workdir/workdir.h"
 #include "xbase/core/date.h"
 #include "xbase/core/error.h"
 #include "xbase/table/workarea.h"
 
-namespace export2test {
+namespace workdirtest {
 namespace {
 
 std::vector<xb::FieldSpec> presFields(bool item) {
@@ -88,8 +88,8 @@ class Claims : public WorkDir {
 // missing and reads blank; plan 4's insurer 77 has no mandatary. Checked by hand once.
 TEST_F(Claims, ExportsPresentationsInStateOkWithTheirLines) {
   pel2tro2::O_S(run);
-  expectGolden("export2", "o_s_trova_4.txt", textCopy("trova_4"));
-  expectGolden("export2", "o_s_trova_5.txt", textCopy("trova_5"));
+  expectGolden("purchases_claims", "o_s_trova_4.txt", textCopy("trova_4"));
+  expectGolden("purchases_claims", "o_s_trova_5.txt", textCopy("trova_5"));
   EXPECT_FALSE(xb::area().used());
 }
 
@@ -114,4 +114,4 @@ TEST_F(Claims, AFailureInTheWalkLeavesNoRelationOnAClosedTable) {
 }
 
 }  // namespace
-}  // namespace export2test
+}  // namespace workdirtest
