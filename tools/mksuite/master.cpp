@@ -112,11 +112,7 @@ void products(Context& ctx) {
     p.price = ctx.amount(80, 25000);
     p.codvar = "779" + digitos(ctx, 10);
     t->append();
-    t->set("CODIGO", p.codigo);
-    t->set("DESCRIP", p.descrip);
-    t->set("DEPTO", p.depto);
-    t->set("PRECIO", p.price);
-    t->set("CODVAR", p.codvar);
+    productFields(*t, p);
     ctx.products.push_back(std::move(p));
   }
   t->close();
@@ -232,6 +228,14 @@ void paymentForms(Context& ctx) {
 }
 
 }  // namespace
+
+void productFields(TableWriter& t, const Product& p) {
+  t.set("CODIGO", p.codigo);
+  t.set("DESCRIP", p.descrip);
+  t.set("DEPTO", p.depto);
+  t.set("PRECIO", p.price);
+  t.set("CODVAR", p.codvar);
+}
 
 void genMaster(Context& ctx) {
   escala(ctx);

@@ -126,11 +126,7 @@ std::vector<PanelProduct> products(Context& ctx) {
     const int codigo2 = n % 7 == 0 ? 60000 + n : n % 11 == 0 ? 0 : 100 + n;
     const double stReal = ctx.randInt(0, 40) + (ctx.chance(0.2) ? 0.5 : 0.0);
     t->append();
-    t->set("CODIGO", p.codigo);
-    t->set("DESCRIP", p.descrip);
-    t->set("DEPTO", p.depto);
-    t->set("PRECIO", p.price);
-    t->set("CODVAR", p.codvar);
+    productFields(*t, p);
     t->set("CODIGO2", codigo2);
     t->set("DESCRIPX", descripx(p.descrip));
     const char psi = kPsi[ctx.randInt(0, static_cast<int>(sizeof kPsi) - 2)];

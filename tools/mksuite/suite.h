@@ -103,6 +103,10 @@ void genClaims(Context& ctx);      // presenca, presitem
 void genKestrum(Context& ctx);     // rows of trova__x (codes when ctx.kestrum)
 void genInterface(Context& ctx);   // trova_0 .. trova_7 and trova__x, empty (interface_tables.cpp)
 
+// The fields of producto that the export reads, from one product of the master data (master.cpp);
+// the panel's fuller producto writes them the same way.
+void productFields(TableWriter& t, const Product& p);
+
 // The customer register's tables (customers.cpp): reg_afi's structure, the fields of one
 // customer that the export does not read (drawn from a generator of their own), its eight
 // bags; and genCustomers, run after the others: calles, acceso, acceso2 and fecha.
