@@ -92,4 +92,24 @@ Error readOnly(const std::string& file) {
   return Error("DBFCDX", eg::Readonly, 1025, "Read-only", {}, file);
 }
 
+Error aliasInUse(const std::string& alias) {
+  return Error("DBCMD", eg::DupAlias, 1011, "Alias already in use", alias);
+}
+
+Error tableCreateError(const std::string& file, int dos) {
+  return Error("DBFCDX", eg::Create, 1004, "Create error", {}, file, dos);
+}
+
+Error fileOpenError(const std::string& file, int dos) {
+  return Error("BASE", eg::Open, 2012, "Open error", {}, file, dos);
+}
+
+Error fileCreateError(const std::string& file, int dos) {
+  return Error("BASE", eg::Create, 2012, "Create error", {}, file, dos);
+}
+
+Error fileWriteError(const std::string& file, int dos) {
+  return Error("BASE", eg::Write, 2016, "Write error", {}, file, dos);
+}
+
 }  // namespace xb

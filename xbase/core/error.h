@@ -71,5 +71,12 @@ Error heldElsewhere(const std::string& file);
 Error lockRequired(const std::string& file);       // DBFCDX/1022 Lock required
 Error exclusiveRequired(const std::string& file);  // DBFCDX/1023 Exclusive required
 Error readOnly(const std::string& file);           // DBFCDX/1025 Read-only
+Error aliasInUse(const std::string& alias);        // DBCMD/1011 Alias already in use: ALIAS
+Error tableCreateError(const std::string& file, int dos);  // DBFCDX/1004 Create error: FILE
+// The file commands' own (COPY FILE): BASE/2012 Open error or Create error, BASE/2016
+// Write error, naming FILE with its DOS error.
+Error fileOpenError(const std::string& file, int dos);
+Error fileCreateError(const std::string& file, int dos);
+Error fileWriteError(const std::string& file, int dos);
 
 }  // namespace xb

@@ -370,7 +370,7 @@ long copyDelimited(WorkArea& src, std::string_view target, std::string_view forC
     if (size == 0) return;
     if (!file.isOpen()) {
       int err = file.create(p);
-      if (err != 0) throw Error("DBFCDX", eg::Create, 1004, "Create error", {}, p, err);
+      if (err != 0) throw tableCreateError(p, err);
     }
     file.writeAt(written, data, size);
     written += int64_t(size);
@@ -424,7 +424,7 @@ long copyDelimited(WorkArea& src, std::string_view target, std::string_view forC
   if (!file.isOpen()) {
     // No records: an empty file.
     int err = file.create(p);
-    if (err != 0) throw Error("DBFCDX", eg::Create, 1004, "Create error", {}, p, err);
+    if (err != 0) throw tableCreateError(p, err);
   }
   return n;
 }
@@ -478,12 +478,12 @@ void copyFile(std::string_view src, std::string_view dst) {
   std::string s = path::resolve(src);
   std::string d = path::resolve(dst);
   int in = ::open(s.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) throw Error("BASE", eg::Open, 2012, "Open error", {}, std::string(alltrimView(src)), 2);
+  if (in < 0) throw fileOpenError(std::string(alltrimView(src)), 2);
   int out = ::open(d.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (out < 0) {
     const int err = errno;
     ::close(in);
-    throw Error("BASE", eg::Create, 2012, "Create error", {}, std::string(alltrimView(dst)), err);
+    throw fileCreateError(std::string(alltrimView(dst)), err);
   }
   // The kernel copies the bytes file to file; where it cannot (another file system, an
   // old kernel) they go through a buffer.
@@ -522,7 +522,7 @@ void copyFile(std::string_view src, std::string_view dst) {
   }
   ::close(in);
   if (::close(out) != 0 && err == 0) err = errno;
-  if (err) throw Error("BASE", eg::Write, 2016, "Write error", {}, std::string(alltrimView(dst)), err);
+  if (err) throw fileWriteError(std::string(alltrimView(dst)), err);
 }
 
 }  // namespace xb

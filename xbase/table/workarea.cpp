@@ -164,7 +164,7 @@ int useArea(std::string_view table, std::string_view alias, std::optional<bool> 
   wa.close();
   std::string p = path::resolve(table, ".dbf");
   std::string al = alias.empty() ? upper(path::baseName(p)) : upper(alltrimView(alias));
-  if (was.find(al)) throw Error("DBCMD", eg::DupAlias, 1011, "Alias already in use", al);
+  if (was.find(al)) throw aliasInUse(al);
   bool sh = shared.has_value() ? *shared : !rt().set.exclusive;
   if (!wa.use(p, al, sh, readonly)) return 0;
   return wa.number();
