@@ -33,6 +33,8 @@ class TextFile {
   explicit TextFile(bool barAfterLast) : barAfterLast_(barAfterLast) {}
   TextFile& field(std::string_view f);
   void endLine();
+  // Appends whole lines made by another file of the same form (a walk that sorts its lines).
+  void lines(std::string_view made) { text_ += made; }
   // Appends "FIN", CR LF and writes the whole text to NAME in one write, replacing the file.
   // A file that cannot be written goes unnoticed, as the rest of the run does not depend on it.
   void finish(const std::string& name);

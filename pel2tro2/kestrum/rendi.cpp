@@ -65,63 +65,6 @@ void summaryLine(kestrum::TextFile& f, double pto, double first, double last, co
   f.endLine();
 }
 
-// A ticket of the summaries: its key "str(pto_vta,2)+str(nu_fiscal,8)" and what the summary
-// takes.
-struct Ticket {
-  char key[10];
-  uint32_t rec;
-  double pto, nuFiscal, neto, gravado, iva, perIbr;
-};
-
-// The summaries walk the tickets (fa = 0 .and. nu_fiscal > 0 .and. compte = 'TK') in the
-// order "str(pto_vta,2)+str(nu_fiscal,8)" (equal keys in record order, as an order keeps them). trova_1 is read once, in record order through the
-// read-ahead window, and its tickets sorted here: that order would only be built to be read
-// through once, every record by a jump. The amounts are added in the order's sequence, so the
-// sums come out the same to the last bit.
-void summaries(kestrum::TextFile& f, xb::WorkArea& t1) {
-  std::vector<Ticket> tickets;
-  {
-    db::ReadWalk lectura({t1.number()});
-    const kestrum::Column fa(t1, "FA"), compte(t1, "COMPTE"), ptoVta(t1, "PTO_VTA"), nuFiscal(t1, "NU_FISCAL");
-    const Amounts importes(t1);
-    const bool exact = xb::rt().set.exact;
-    for (t1.goTop(); !t1.eof(); t1.skip()) {
-      const double nu = nuFiscal.get().num;
-      if (fa.get().num != 0 || !(nu > 0) || !xb::textEquals(compte.get().str, "TK", exact)) continue;
-      Ticket t;
-      t.pto = ptoVta.get().num;
-      t.nuFiscal = nu;
-      const std::string key = xb::strNumber(t.pto, 2, 0) + xb::strNumber(nu, 8, 0);
-      std::memcpy(t.key, key.data(), sizeof t.key);
-      t.rec = t1.recno();
-      t.neto = importes.neto.get().num;
-      t.gravado = importes.gravado.get().num;
-      t.iva = importes.iva.get().num;
-      t.perIbr = importes.perIbr.get().num;
-      tickets.push_back(t);
-    }
-  }
-  std::stable_sort(tickets.begin(), tickets.end(),
-                   [](const Ticket& a, const Ticket& b) { return std::memcmp(a.key, b.key, sizeof a.key) < 0; });
-  double pto = 0, first = 0, last = 0;
-  if (!tickets.empty()) {
-    pto = tickets.front().pto;
-    first = last = tickets.front().nuFiscal;
-  }
-  Sums s;
-  for (const Ticket& t : tickets) {
-    if (t.pto != pto) {
-      summaryLine(f, pto, first, last, s);
-      pto = t.pto;
-      first = t.nuFiscal;
-      s = Sums{};
-    }
-    s.add(t.neto, t.gravado, t.iva, t.perIbr);
-    last = t.nuFiscal;
-  }
-  summaryLine(f, pto, first, last, s);
-}
-
 std::string cuitDigits(const std::string& cuit) {
   if (xb::alltrimView(cuit).empty()) return std::string(kSinCuit);
   std::string out;
@@ -146,6 +89,94 @@ void documentLine(kestrum::TextFile& f, xb::WorkArea& t1) {
       .field(conFactura ? "RI" : "CF");
   amounts(f, gravado, neto - gravado - iva, iva, t1.get("PER_IBR").num, neto);
   f.endLine();
+}
+
+// A ticket of the summaries: its key "str(pto_vta,2)+str(nu_fiscal,8)" and what the summary
+// takes.
+struct Ticket {
+  char key[10];
+  uint32_t rec;
+  double pto, nuFiscal, neto, gravado, iva, perIbr;
+};
+
+// A document of the second part: its key in the order of bag trova_1w and its line.
+struct Document {
+  char key[2];
+  std::string line;
+};
+
+// What the detail file takes of trova_1, gathered in one walk of it.
+struct Sales {
+  std::vector<Ticket> tickets;
+  std::vector<Document> documents;
+};
+
+// trova_1 is read once, in record order through the read-ahead window, and its tickets and
+// documents sorted here rather than walked through their orders: an order's walk reads every
+// record by a jump. Equal keys keep record order, as an order keeps them.
+Sales readSales(xb::WorkArea& t1) {
+  Sales v;
+  db::ReadWalk lectura({t1.number()});
+  const kestrum::Column fa(t1, "FA"), compte(t1, "COMPTE"), ptoVta(t1, "PTO_VTA"), nuFiscal(t1, "NU_FISCAL");
+  const Amounts importes(t1);
+  const bool exact = xb::rt().set.exact;
+  for (t1.goTop(); !t1.eof(); t1.skip()) {
+    const double nu = nuFiscal.get().num;
+    if (!(nu > 0)) continue;
+    const double faNum = fa.get().num;
+    const std::string& compteText = compte.get().str;
+    // The summaries: the tickets (fa = 0 .and. nu_fiscal > 0 .and. compte = 'TK').
+    if (faNum == 0 && xb::textEquals(compteText, "TK", exact)) {
+      Ticket t;
+      t.pto = ptoVta.get().num;
+      t.nuFiscal = nu;
+      const std::string key = xb::strNumber(t.pto, 2, 0) + xb::strNumber(nu, 8, 0);
+      std::memcpy(t.key, key.data(), sizeof t.key);
+      t.rec = t1.recno();
+      t.neto = importes.neto.get().num;
+      t.gravado = importes.gravado.get().num;
+      t.iva = importes.iva.get().num;
+      t.perIbr = importes.perIbr.get().num;
+      v.tickets.push_back(t);
+    }
+    // The documents: the condition of bag trova_1w, kDocumentsFor.
+    if (faNum > 0 || xb::textEquals(compteText, "N1", exact)) {
+      Document d;
+      const std::string key = xb::strNumber(ptoVta.get().num, 2, 0);
+      std::memcpy(d.key, key.data(), sizeof d.key);
+      kestrum::TextFile line(false);
+      documentLine(line, t1);
+      d.line = line.text();
+      v.documents.push_back(std::move(d));
+    }
+  }
+  std::stable_sort(v.tickets.begin(), v.tickets.end(),
+                   [](const Ticket& a, const Ticket& b) { return std::memcmp(a.key, b.key, sizeof a.key) < 0; });
+  std::stable_sort(v.documents.begin(), v.documents.end(),
+                   [](const Document& a, const Document& b) { return std::memcmp(a.key, b.key, sizeof a.key) < 0; });
+  return v;
+}
+
+// The summaries walk the tickets in the order "str(pto_vta,2)+str(nu_fiscal,8)". The amounts
+// are added in the order's sequence, so the sums come out the same to the last bit.
+void summaries(kestrum::TextFile& f, const std::vector<Ticket>& tickets) {
+  double pto = 0, first = 0, last = 0;
+  if (!tickets.empty()) {
+    pto = tickets.front().pto;
+    first = last = tickets.front().nuFiscal;
+  }
+  Sums s;
+  for (const Ticket& t : tickets) {
+    if (t.pto != pto) {
+      summaryLine(f, pto, first, last, s);
+      pto = t.pto;
+      first = t.nuFiscal;
+      s = Sums{};
+    }
+    s.add(t.neto, t.gravado, t.iva, t.perIbr);
+    last = t.nuFiscal;
+  }
+  summaryLine(f, pto, first, last, s);
 }
 
 }  // namespace
@@ -178,19 +209,17 @@ void GEN_RENDI_DE_TR(Run& run) {
   xb::WorkArea& t1 = xb::openArea("trova_1", {}, true, false);
   kestrum::TextFile f(false);
 
-  // Part A: one summary per point of sale of the fiscal tickets without invoice A.
-  summaries(f, t1);
+  const Sales ventas = readSales(t1);
 
-  // Part B: the documents with invoice A and the fiscal N1 notes, as stored. trova_1 is
-  // only read: the order is built from the read-ahead window and walked under one read lock
-  // of its bag, renewed every stretch.
+  // Part A: one summary per point of sale of the fiscal tickets without invoice A.
+  summaries(f, ventas.tickets);
+
+  // Part B: the documents with invoice A and the fiscal N1 notes, as stored, in the order of
+  // bag trova_1w. The bag is still built, from the read-ahead window, for whoever reads it
+  // after the run.
   t1.table().setReadAhead(true);
   t1.indexOn(kDocumentsKey, "", "trova_1w", kDocumentsFor);
-  db::ReadWalk lectura({t1.number()}, kestrum::kStretch);
-  for (t1.goTop(); !t1.eof(); t1.skip()) {
-    lectura.step();
-    documentLine(f, t1);
-  }
+  for (const Document& d : ventas.documents) f.lines(d.line);
 
   f.finish(kestrum::fileName("rendi_de_tr", run.CODIGO_FAR, run.FE1));
 }

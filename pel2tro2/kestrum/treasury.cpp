@@ -72,10 +72,15 @@ struct PaymentWalk {
   }
 };
 
-PaymentWalk openPaymentWalk() {
+// Only the current-account file reads the sale of a payment: the card file leaves trova_1
+// without the order, which would cost a pass over the year's sales to be built and then
+// built again, the same, by the current-account file.
+enum class Sales { Unread, Sought };
+
+PaymentWalk openPaymentWalk(Sales sales) {
   equivalences(openIn(kAreaEquiv, "trova__x"), "id_tipo+id_pelago");
   xb::WorkArea& t1 = readOnly(openIn(kAreaTrova1, "trova_1"));
-  t1.indexOn("compte+str(numero,6)", "", "trova_1");
+  if (sales == Sales::Sought) t1.indexOn("compte+str(numero,6)", "", "trova_1");
   xb::WorkArea& t6 = readOnly(openIn(kAreaTrova6, "trova_6"));
   t6.indexOn("desc_pago", "", "trova_6");
   xb::WorkArea& detail = readOnly(openIn(kAreaDetail, "trova_6o"));
@@ -132,7 +137,7 @@ void TARJE_IN_TR(Run& run) {
   XB_ROUTINE("TARJE_IN_TR");
   kestrum::TextFile f(true);
   if (!purchasesOnly(run)) {
-    PaymentWalk w = openPaymentWalk();
+    PaymentWalk w = openPaymentWalk(Sales::Unread);
     db::ReadWalk lectura = readLocks();
     const kestrum::Column tipoPago(w.detail, "TIPOPAGO");
     for (w.detail.goTop(); !w.detail.eof(); w.detail.skip()) {
@@ -154,7 +159,7 @@ void CTACT_IN_TR(Run& run) {
   XB_ROUTINE("CTACT_IN_TR");
   kestrum::TextFile f(true);
   if (!purchasesOnly(run)) {
-    PaymentWalk w = openPaymentWalk();
+    PaymentWalk w = openPaymentWalk(Sales::Sought);
     db::ReadWalk lectura = readLocks();
     const kestrum::Column tipoPago(w.detail, "TIPOPAGO");
     for (w.detail.goTop(); !w.detail.eof(); w.detail.skip()) {
