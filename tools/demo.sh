@@ -7,7 +7,7 @@ root=$(pwd)
 
 need=()
 for p in build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
-         libncurses-dev libfmt-dev; do
+         libncurses-dev libfmt-dev libedit-dev p7zip-full; do
   dpkg -s "$p" >/dev/null 2>&1 || need+=("$p")
 done
 if [ ${#need[@]} -gt 0 ]; then

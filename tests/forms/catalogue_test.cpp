@@ -20,6 +20,8 @@
 #include "tolvo/base/pick_list.h"
 #include "tolvo/customers/customers.h"
 #include "tolvo/customers/panza.h"
+#include "tolvo/lookups/lab8.h"
+#include "tolvo/lookups/lookups.h"
 #include "tolvo/traceability/traza.h"
 #include "xbase/core/runtime.h"
 #include "xbase/expr/expr.h"
@@ -36,13 +38,14 @@ std::vector<std::span<const tolvo::FormEntry>> formCatalogues() {
   return {pel2tro2::forms(), tolvo::cli::customerForms(), tolvo::traceabilityForms()};
 }
 
-std::vector<tolvo::PickTableEntry> pickCatalogues() { return {}; }
+std::vector<tolvo::PickTableEntry> pickCatalogues() { return {{"LAB8", tolvo::lab8::cases()}}; }
 
 void registerAll() {
   tolvo::registerBaseRoutines();
   pel2tro2::registerExportRoutines();
   tolvo::registerCustomerRoutines();
   tolvo::registerTraceabilityRoutines();
+  tolvo::registerLookupRoutines();
 }
 
 class CatalogueTest : public ::testing::Test {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "tolvo/base/base.h"
 #include "tolvo/base/con.h"
@@ -401,6 +402,17 @@ void bind(int code, std::string_view routine) { con::setKeyRoutine(code, routine
 int hostKey(const char* name) {
   const xb::Value* v = xb::memvars().find(name);
   return v && v->isNumber() ? static_cast<int>(v->num) : 0;
+}
+
+std::span<const PickCase> cases() {
+  static const std::vector<PickCase> all = [] {
+    std::vector<PickCase> v;
+    for (const Row& r : kRows)
+      if (r.data) v.push_back(*r.data);
+    v.push_back(kFiltros);  // the filter case's list, opened by its own steps
+    return v;
+  }();
+  return all;
 }
 
 bool run(const PickCase& c, PickOptions opt) {

@@ -1,5 +1,6 @@
 // The pick-list dispatcher's inner parts, shared by its two files.
 #pragma once
+#include <span>
 #include <string>
 
 #include "tolvo/base/pick_list.h"
@@ -14,6 +15,8 @@ struct Call {
   int key = 0;
 };
 
+// The ordinary cases of the case table, in its order (for the tests that walk the cases).
+std::span<const PickCase> cases();
 // Runs CASE with the list's colours and LEDIT8. True when a record was chosen.
 bool run(const PickCase& c, PickOptions opt = {});
 // The ordinary comparison of texts (a name beginning with the listed one matches while
