@@ -2,6 +2,8 @@
 // detail file (a ticket summary per point of sale, then the invoice-A and fiscal N1 lines).
 #include <algorithm>
 #include <cstring>
+#include <deque>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -73,21 +75,31 @@ std::string cuitDigits(const std::string& cuit) {
   return out.substr(0, kCuitDigits);
 }
 
-void documentLine(kestrum::TextFile& f, xb::WorkArea& t1) {
-  const bool conFactura = t1.get("FA").num > 0;
-  const std::string razon = t1.get("RAZON").str;
-  const double neto = t1.get("NETO").num, gravado = t1.get("GRAVADO").num,
-               iva = t1.get("IVA").num;
+// The fields of trova_1 the detail file reads, their positions found once.
+struct SalesColumns {
+  kestrum::Column fa, compte, ptoVta, nuFiscal, razon, cuit;
+  Amounts importes;
+  explicit SalesColumns(xb::WorkArea& t1)
+      : fa(t1, "FA"), compte(t1, "COMPTE"), ptoVta(t1, "PTO_VTA"), nuFiscal(t1, "NU_FISCAL"),
+        razon(t1, "RAZON"), cuit(t1, "CUIT"), importes(t1) {}
+};
+
+void documentLine(kestrum::TextFile& f, const SalesColumns& c) {
+  const bool conFactura = c.fa.get().num > 0;
+  const std::string& razon = c.razon.get().str;
+  const double neto = c.importes.neto.get().num, gravado = c.importes.gravado.get().num,
+               iva = c.importes.iva.get().num;
+  const double nuFiscal = c.nuFiscal.get().num;
   f.field("1")
-      .field(xb::textEquals(t1.get("COMPTE").str, "TK", false) ? "1" : "3")
+      .field(xb::textEquals(c.compte.get().str, "TK", false) ? "1" : "3")
       .field(conFactura ? "A" : "B")
-      .field(pointOfSale(t1.get("PTO_VTA").num))
-      .field(rightNumber(t1.get("NU_FISCAL").num, 8))
-      .field(rightNumber(t1.get("NU_FISCAL").num, 8))
+      .field(pointOfSale(c.ptoVta.get().num))
+      .field(rightNumber(nuFiscal, 8))
+      .field(rightNumber(nuFiscal, 8))
       .field(xb::alltrimView(razon).empty() ? std::string(kConsumidorFinal) : razon)
-      .field(cuitDigits(t1.get("CUIT").str))
+      .field(cuitDigits(c.cuit.get().str))
       .field(conFactura ? "RI" : "CF");
-  amounts(f, gravado, neto - gravado - iva, iva, t1.get("PER_IBR").num, neto);
+  amounts(f, gravado, neto - gravado - iva, iva, c.importes.perIbr.get().num, neto);
   f.endLine();
 }
 
@@ -105,10 +117,35 @@ struct Document {
   std::string line;
 };
 
+// Items kept by their keys, equal keys in the order met, as an order keeps them. A key begins
+// with the point of sale and each point numbers its documents upward, so the items are dealt
+// to their points of sale as met and a point's items sorted only when they came out of order:
+// a year of tickets would otherwise be sorted all over again. A point's items grow in blocks,
+// never copied to a larger place as the walk goes on.
+template <class Item>
+class ByPoint {
+ public:
+  void add(Item item) { points_[std::string(item.key, kPointWidth)].push_back(std::move(item)); }
+  void sort() {
+    const auto less = [](const Item& a, const Item& b) { return std::memcmp(a.key, b.key, sizeof a.key) < 0; };
+    for (auto& [point, items] : points_)
+      if (!std::is_sorted(items.begin(), items.end(), less)) std::stable_sort(items.begin(), items.end(), less);
+  }
+  template <class F>
+  void forEach(F&& f) const {
+    for (const auto& [point, items] : points_)
+      for (const Item& i : items) f(i);
+  }
+
+ private:
+  static constexpr std::size_t kPointWidth = 2;  // str(pto_vta,2)
+  std::map<std::string, std::deque<Item>> points_;
+};
+
 // What the detail file takes of trova_1, gathered in one walk of it.
 struct Sales {
-  std::vector<Ticket> tickets;
-  std::vector<Document> documents;
+  ByPoint<Ticket> tickets;
+  ByPoint<Document> documents;
 };
 
 // trova_1 is read once, in record order through the read-ahead window, and its tickets and
@@ -117,8 +154,9 @@ struct Sales {
 Sales readSales(xb::WorkArea& t1) {
   Sales v;
   db::ReadWalk lectura({t1.number()});
-  const kestrum::Column fa(t1, "FA"), compte(t1, "COMPTE"), ptoVta(t1, "PTO_VTA"), nuFiscal(t1, "NU_FISCAL");
-  const Amounts importes(t1);
+  const SalesColumns c(t1);
+  const kestrum::Column &fa = c.fa, &compte = c.compte, &ptoVta = c.ptoVta, &nuFiscal = c.nuFiscal;
+  const Amounts& importes = c.importes;
   const bool exact = xb::rt().set.exact;
   for (t1.goTop(); !t1.eof(); t1.skip()) {
     const double nu = nuFiscal.get().num;
@@ -137,7 +175,7 @@ Sales readSales(xb::WorkArea& t1) {
       t.gravado = importes.gravado.get().num;
       t.iva = importes.iva.get().num;
       t.perIbr = importes.perIbr.get().num;
-      v.tickets.push_back(t);
+      v.tickets.add(t);
     }
     // The documents: the condition of bag trova_1w, kDocumentsFor.
     if (faNum > 0 || xb::textEquals(compteText, "N1", exact)) {
@@ -145,28 +183,28 @@ Sales readSales(xb::WorkArea& t1) {
       const std::string key = xb::strNumber(ptoVta.get().num, 2, 0);
       std::memcpy(d.key, key.data(), sizeof d.key);
       kestrum::TextFile line(false);
-      documentLine(line, t1);
+      documentLine(line, c);
       d.line = line.text();
-      v.documents.push_back(std::move(d));
+      v.documents.add(std::move(d));
     }
   }
-  std::stable_sort(v.tickets.begin(), v.tickets.end(),
-                   [](const Ticket& a, const Ticket& b) { return std::memcmp(a.key, b.key, sizeof a.key) < 0; });
-  std::stable_sort(v.documents.begin(), v.documents.end(),
-                   [](const Document& a, const Document& b) { return std::memcmp(a.key, b.key, sizeof a.key) < 0; });
+  v.tickets.sort();
+  v.documents.sort();
   return v;
 }
 
 // The summaries walk the tickets in the order "str(pto_vta,2)+str(nu_fiscal,8)". The amounts
 // are added in the order's sequence, so the sums come out the same to the last bit.
-void summaries(kestrum::TextFile& f, const std::vector<Ticket>& tickets) {
+void summaries(kestrum::TextFile& f, const ByPoint<Ticket>& tickets) {
   double pto = 0, first = 0, last = 0;
-  if (!tickets.empty()) {
-    pto = tickets.front().pto;
-    first = last = tickets.front().nuFiscal;
-  }
+  bool started = false;
   Sums s;
-  for (const Ticket& t : tickets) {
+  tickets.forEach([&](const Ticket& t) {
+    if (!started) {
+      pto = t.pto;
+      first = t.nuFiscal;
+      started = true;
+    }
     if (t.pto != pto) {
       summaryLine(f, pto, first, last, s);
       pto = t.pto;
@@ -175,7 +213,7 @@ void summaries(kestrum::TextFile& f, const std::vector<Ticket>& tickets) {
     }
     s.add(t.neto, t.gravado, t.iva, t.perIbr);
     last = t.nuFiscal;
-  }
+  });
   summaryLine(f, pto, first, last, s);
 }
 
@@ -209,17 +247,20 @@ void GEN_RENDI_DE_TR(Run& run) {
   xb::WorkArea& t1 = xb::openArea("trova_1", {}, true, false);
   kestrum::TextFile f(false);
 
-  const Sales ventas = readSales(t1);
+  {
+    const Sales ventas = readSales(t1);
 
-  // Part A: one summary per point of sale of the fiscal tickets without invoice A.
-  summaries(f, ventas.tickets);
+    // Part A: one summary per point of sale of the fiscal tickets without invoice A.
+    summaries(f, ventas.tickets);
 
-  // Part B: the documents with invoice A and the fiscal N1 notes, as stored, in the order of
-  // bag trova_1w. The bag is still built, from the read-ahead window, for whoever reads it
-  // after the run.
+    // Part B: the documents with invoice A and the fiscal N1 notes, as stored, in the order
+    // of bag trova_1w.
+    ventas.documents.forEach([&](const Document& d) { f.lines(d.line); });
+  }
+  // The bag is still built, from the read-ahead window, for whoever reads it after the run;
+  // the year's tickets are let go first.
   t1.table().setReadAhead(true);
   t1.indexOn(kDocumentsKey, "", "trova_1w", kDocumentsFor);
-  for (const Document& d : ventas.documents) f.lines(d.line);
 
   f.finish(kestrum::fileName("rendi_de_tr", run.CODIGO_FAR, run.FE1));
 }
