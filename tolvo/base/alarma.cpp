@@ -1,3 +1,4 @@
+#include "tolvo/base/box.h"
 #include "tolvo/base/con.h"
 #include "tolvo/base/db.h"
 #include "tolvo/base/getread.h"
@@ -8,18 +9,24 @@
 
 namespace tolvo {
 
+namespace {
+constexpr char kShade = '\xB0';  // the light shade the whole screen is filled with
+// Nothing is saved: the program ends under the box.
+constexpr Box kAlarmBox{9, 13, 16, 64};
+constexpr int kTextCol = 16;
+}  // namespace
+
 void ALARMA() {
   XB_ROUTINE("ALARMA");
   const Host& h = host();
   con::setCursor(0);
   plat::deviceToScreen();
-  con::fill(0, 0, con::maxRow(), con::maxCol(), '\xB0');
-  con::setColor(h.INTENSO.text());
-  con::clear(9, 13, 16, 64);
-  con::frame(9, 13, 16, 64);
-  con::say(11, 16, "Atencion!");
-  con::say(13, 16, "Existen Problemas Con Los Archivos En Esta Red");
-  con::say(14, 16, "Llame A Urgente A Pelago");
+  const Box screen = wholeScreen();
+  con::fill(screen.top, screen.left, screen.bottom, screen.right, kShade);
+  drawBox(h.INTENSO.text(), kAlarmBox);
+  con::say(11, kTextCol, "Atencion!");
+  con::say(13, kTextCol, "Existen Problemas Con Los Archivos En Esta Red");
+  con::say(14, kTextCol, "Llame A Urgente A Pelago");
   // Without a terminal nobody can answer the alarm: one round of tones, then the program
   // ends as if a key had been pressed, so an unattended run does not spin here.
   do {

@@ -1,3 +1,6 @@
+#include <optional>
+
+#include "tolvo/base/box.h"
 #include "tolvo/base/cartel.h"
 #include "tolvo/base/con.h"
 #include "tolvo/base/db.h"
@@ -14,16 +17,17 @@ constexpr double kRetryWait = 0.4;  // seconds between tries once the box stands
 constexpr char kGlyphOn = '\xED';   // the flicker at row 22, column 36
 constexpr char kGlyphOff = '\xEC';
 constexpr int kGlyphRow = 22, kGlyphCol = 36;
+// The box's frame stands inside a margin cleared in the normal colour.
+constexpr Box kCleared{17, 1, 24, 40};
+constexpr Box kFrame{18, 3, 23, 38};
 
 enum class LockKind { Record, File };
 
 void drawLockBox(LockKind kind) {
   const Host& h = host();
   con::setColor(h.NORMAL.text());
-  con::clear(17, 1, 24, 40);
-  con::setColor(h.REVERSO.text());
-  con::clear(18, 3, 23, 38);
-  con::frame(18, 3, 23, 38);
+  clearBox(kCleared);
+  drawBox(h.REVERSO.text(), kFrame);
   // The two titles differ in their capitals, as the suite has always shown them.
   con::say(18, 8, xb::cp850(kind == LockKind::Record ? " Tránsito Pesado En La Red "
                                                      : " Tránsito Pesado en la RED "));
@@ -34,10 +38,11 @@ void drawLockBox(LockKind kind) {
 }
 
 bool lockWithRetry(LockKind kind) {
-  std::string screen;
+  // The box ends in the normal colour, whatever the caller's was.
+  std::optional<OpenBox> box;
   for (int tries = 1;; ++tries) {
     if (tries == kBoxAtTry) {
-      screen = con::saveAll();
+      box.emplace(wholeScreen(), host().NORMAL.text());
       drawLockBox(kind);
       con::setCursor(0);
     }
@@ -49,9 +54,8 @@ bool lockWithRetry(LockKind kind) {
     }
     if (kind == LockKind::Record ? db::rlock() : db::flock()) break;
   }
-  if (!screen.empty()) {
-    con::setColor(host().NORMAL.text());
-    con::restoreAll(screen);
+  if (box) {
+    box.reset();
     con::setCursor(1);
   }
   return true;

@@ -7,6 +7,14 @@ namespace tolvo {
 
 Box wholeScreen() { return {0, 0, con::maxRow(), con::maxCol()}; }
 
+void clearBox(const Box& region) { con::clear(region.top, region.left, region.bottom, region.right); }
+
+void drawBox(std::string_view colour, const Box& region, bool twoLines) {
+  con::setColor(colour);
+  clearBox(region);
+  con::frame(region.top, region.left, region.bottom, region.right, twoLines);
+}
+
 OpenBox::OpenBox(Box saved) : OpenBox(saved, con::color()) {}
 
 OpenBox::OpenBox(Box saved, std::string colourBack)
@@ -26,9 +34,7 @@ OpenBox::~OpenBox() {
 void OpenBox::draw(std::string_view colour, bool twoLines) { draw(colour, saved_, twoLines); }
 
 void OpenBox::draw(std::string_view colour, Box region, bool twoLines) {
-  con::setColor(colour);
-  con::clear(region.top, region.left, region.bottom, region.right);
-  con::frame(region.top, region.left, region.bottom, region.right, twoLines);
+  drawBox(colour, region, twoLines);
 }
 
 void OpenBox::close() {

@@ -26,6 +26,12 @@ struct Box {
 // The whole screen in the mode in force.
 Box wholeScreen();
 
+// Clears REGION in the colour in force.
+void clearBox(const Box& region);
+// Sets COLOUR, clears REGION and draws its frame (single line unless TWO_LINES): a box drawn
+// over cells that an OpenBox or a form already saved, or that nobody gives back (the alarm).
+void drawBox(std::string_view colour, const Box& region, bool twoLines = false);
+
 // Saves the cells of a region and the current colour; on leaving puts the colour back, then
 // the cells. When the program ends (QUIT, the Alt+C shutdown, the network alarm) nothing is
 // put back: the ending routine has cleared the screen and it stays so.

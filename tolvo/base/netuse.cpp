@@ -1,3 +1,6 @@
+#include <optional>
+
+#include "tolvo/base/box.h"
 #include "tolvo/base/con.h"
 #include "tolvo/base/db.h"
 #include "tolvo/base/red.h"
@@ -9,10 +12,14 @@ namespace tolvo {
 namespace {
 // The box shows only when a table stays refused: the first four refusals pass unseen.
 constexpr int kBoxAtTry = 5;
+// The box's frame stands inside a cleared margin.
+constexpr Box kCleared{16, 1, 24, 42};
+constexpr Box kFrame{17, 3, 23, 40};
 
-void drawOpenBox(const std::string& archivo) {
-  con::clear(16, 1, 24, 42);
-  con::frame(17, 3, 23, 40);
+// Drawn in the colour in force: NETUSE sets none.
+void drawRefusedBox(const std::string& archivo) {
+  clearBox(kCleared);
+  drawBox(con::color(), kFrame);
   con::say(17, 8, xb::cp850(" Tránsito Pesado En La Red "));
   con::say(19, 5, "Archivo: " + archivo + ".DBF");
   con::say(20, 5, "En Uso Exclusivo Por Otro Usuario ");
@@ -27,11 +34,10 @@ bool NETUSE(std::string ARCHIVO, std::optional<std::string> APODO,
   const std::string apodo = APODO.value_or("");
   const std::string driver = EL_DRIVER.value_or("");
   int failures = 0;
-  std::string screen;
-  bool boxShown = false;
+  std::optional<OpenBox> box;
   auto removeBox = [&] {
-    if (!boxShown) return;
-    con::restoreAll(screen);
+    if (!box) return;
+    box.reset();
     con::setCursor(1);
   };
   for (;;) {
@@ -41,10 +47,9 @@ bool NETUSE(std::string ARCHIVO, std::optional<std::string> APODO,
       return true;
     }
     if (++failures == kBoxAtTry) {
-      screen = con::saveAll();
-      drawOpenBox(ARCHIVO);
+      box.emplace(wholeScreen());  // a long file name runs past the box
+      drawRefusedBox(ARCHIVO);
       con::setCursor(0);
-      boxShown = true;
     }
     if (con::inkey(0) == con::key::Esc) {
       removeBox();
