@@ -10,6 +10,7 @@
 #include "customer_fixture.h"
 #include "second_process.h"
 #include "tolvo/base/base.h"
+#include "tolvo/base/con.h"
 #include "tolvo/customers/customers.h"
 #include "tolvo/customers/orders.h"
 #include "xbase/core/date.h"
@@ -218,6 +219,27 @@ TEST_F(RegisterTest, PointsAreWrittenAtOnceAndNotLostByANo) {
   EXPECT_EQ(stored(1, "NUMTAR2").str, "000000777 ");
   EXPECT_EQ(xb::rtrim(stored(1, "NOMBRE").str), "GARCIA, JUAN");
   EXPECT_NE(keys->seen.back().rowText(17).find("000000777"), std::string::npos);
+}
+
+// An error while the points are read (a hot key's routine failing) leaves the box: the
+// screen under it and the colour come back before the error goes on.
+TEST_F(RegisterTest, PointsBoxComesDownWhenAnErrorLeavesIt) {
+  openCustomers();
+  xb::area().goTop();
+  con::setColor("w/n");
+  con::say(12, 20, "UNDER THE BOX OF POINTS", "gr+/b");
+  const std::string colour = con::color();
+  const xb::term::Screen& screen = xb::console().screen();
+  std::vector<std::string> rows;
+  for (int r = 10; r <= 14; ++r) rows.push_back(screen.rowText(r));
+  const std::string under = screen.save(10, 0, 14, 79);
+  con::setKey(k::F10, [] { throw xb::noVariable("FALLA"); });
+  type({k::F10});
+  EXPECT_THROW(MO_PU(), xb::Error);
+  EXPECT_NE(keys->seenWith(12, "Puntaje Actual"), nullptr) << "the box stood";
+  for (int r = 10; r <= 14; ++r) EXPECT_EQ(screen.rowText(r), rows[static_cast<std::size_t>(r - 10)]) << "row " << r;
+  EXPECT_TRUE(screen.save(10, 0, 14, 79) == under) << "the colours under the box";
+  EXPECT_EQ(con::color(), colour);
 }
 
 TEST_F(RegisterTest, MissingCounterStoresNoCustomer) {

@@ -69,9 +69,9 @@ bool readForm(const Form& form, const xb::ui::ReadOptions& opt) {
   if (form.clearScreen) con::cls();
   if (!form.colour.empty()) con::setColor(form.colour);
   if (form.frame) {
-    const Box& f = *form.frame;
-    con::clear(f.top, f.left, f.bottom, f.right);
-    con::frame(f.top, f.left, f.bottom, f.right);
+    const std::string items = con::color();
+    drawBox(form.frameColour.empty() ? std::string_view(items) : form.frameColour, *form.frame);
+    con::setColor(items);
   }
   placeForm(form);
   xb::ui::read(opt);

@@ -54,6 +54,7 @@ struct FormItem {
 struct Form {
   std::span<const FormItem> items;
   std::string_view colour{};          // set before drawing; "" keeps the colour in force
+  std::string_view frameColour{};     // of the frame when it is not the items' colour
   std::optional<Box> saved{};         // saved before drawing and put back after the read
   std::optional<Box> frame{};         // cleared and framed (single line) before the items
   bool clearScreen = false;         // the screen cleared first

@@ -4,10 +4,11 @@
 
 #include "tolvo/base/con.h"
 #include "tolvo/base/db.h"
-#include "tolvo/base/getread.h"
+#include "tolvo/base/form.h"
 #include "tolvo/base/host.h"
 #include "tolvo/customers/customers.h"
 #include "tolvo/customers/orders.h"
+#include "tolvo/customers/panza.h"
 #include "xbase/core/numeric.h"
 #include "xbase/core/text.h"
 #include "xbase/expr/memvar.h"
@@ -16,12 +17,21 @@
 namespace tolvo {
 
 namespace {
-constexpr int kTop = 10, kLeft = 20, kBottom = 12, kRight = 64;
-constexpr int kPromptRow = 11, kPromptCol = 22, kFieldCol = 33;
 constexpr int kAnswerWidth = 30;
 constexpr const char* kAnswer = "QUE_BUSCA";
 constexpr const char* kDocumentStart = "DNI";
 }  // namespace
+
+namespace cli {
+// The search box, in the colour in force (the scheme's intense one).
+constexpr Box kBuscaBox{10, 20, 12, 64};
+constexpr FormItem kBusca[] = {
+    {.row = 11, .col = at(22), .label = "Que busca?", .var = kAnswer},
+};
+constexpr Form kBuscaForm{.items = kBusca, .saved = kBuscaBox, .frame = kBuscaBox};
+
+void declareSearch() { xb::memvars().makePrivate(kAnswer, xb::Value::text(std::string(kAnswerWidth, ' '))); }
+}  // namespace cli
 
 void BUSCA23() {
   XB_ROUTINE("BUSCA23");
@@ -32,15 +42,10 @@ void BUSCA23() {
 
   con::setCursor(1);
   con::setColor(h.INTENSO.text());
-  const std::string screen = con::saveAll();
-  con::clear(kTop, kLeft, kBottom, kRight);
-  con::frame(kTop, kLeft, kBottom, kRight);
-  con::say(kPromptRow, kPromptCol, "Que busca?");
-
   std::string start = orden == cli::kDocumentOrder ? kDocumentStart : "";
   start.resize(kAnswerWidth, ' ');
   xb::memvars().makePrivate(kAnswer, xb::Value::text(start));
-  gr::readOne(kPromptRow, kFieldCol, kAnswer, "", "");
+  readForm(cli::kBuscaForm);
   const xb::Value* typed = xb::memvars().find(kAnswer);
   const std::string answer = xb::upper(typed && typed->isText() ? typed->str : std::string());
 
@@ -53,7 +58,6 @@ void BUSCA23() {
     if (!db::seek(key) && db::eof()) cli::backTo(before);
   }
   con::setColor(h.NORMAL.text());
-  con::restoreAll(screen);
   con::setCursor(0);
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "tolvo/base/box.h"
 #include "tolvo/base/cartel.h"
 #include "tolvo/base/con.h"
 #include "tolvo/base/db.h"
@@ -20,8 +21,10 @@ namespace tolvo {
 
 namespace {
 
-// The hint box of the document type, and what it stands on (kept in P_TFP).
-constexpr int kHintTop = 7, kHintLeft = 19, kHintBottom = 14, kHintRight = 25, kHintCol = 21;
+// The hint box of the document type, and what it stands on (kept in P_TFP: the box stays
+// while the field is read and SACA_TDOC takes it down).
+constexpr Box kHintBox{7, 19, 14, 25};
+constexpr int kHintCol = 21;
 constexpr const char* kDocumentTypes[] = {"DNI", "CI", "LC", "LE", "PAS", "DEX"};
 
 // CUIT: eleven digits, the last one checking the first ten with these weights.
@@ -57,13 +60,12 @@ class KeepPlace {
 bool PONE_TDOC() {
   XB_ROUTINE("PONE_TDOC");
   const Host& h = host();
-  xb::memvars().assign("P_TFP", xb::Value::text(con::save(kHintTop, kHintLeft, kHintBottom, kHintRight)));
-  con::setColor(h.INTENSO.text());
-  con::clear(kHintTop, kHintLeft, kHintBottom, kHintRight);
-  con::frame(kHintTop, kHintLeft, kHintBottom, kHintRight);
-  int row = kHintTop + 1;
+  OpenBox box(kHintBox, h.NORMAL.text());  // left in the normal colour
+  xb::memvars().assign("P_TFP", xb::Value::text(box.under()));
+  box.draw(h.INTENSO.text());
+  int row = kHintBox.top + 1;
   for (const char* t : kDocumentTypes) con::say(row++, kHintCol, t);
-  con::setColor(h.NORMAL.text());
+  box.keep();
   return true;
 }
 
@@ -72,7 +74,7 @@ bool SACA_TDOC() {
   const xb::Value* under = xb::memvars().find("P_TFP");
   // P_TFP holds a blank until the first hint: there is nothing to put back then.
   if (under && under->isText() && under->str.size() > 1)
-    con::restore(kHintTop, kHintLeft, kHintBottom, kHintRight, under->str);
+    con::restore(kHintBox.top, kHintBox.left, kHintBox.bottom, kHintBox.right, under->str);
   return true;
 }
 

@@ -4,9 +4,11 @@
 #include "tolvo/base/acceso.h"
 #include "tolvo/base/con.h"
 #include "tolvo/base/db.h"
+#include "tolvo/base/form.h"
 #include "tolvo/base/getread.h"
 #include "tolvo/base/red.h"
 #include "tolvo/customers/customers.h"
+#include "tolvo/customers/panza.h"
 #include "xbase/core/text.h"
 #include "xbase/expr/memvar.h"
 #include "xbase/platform/callstack.h"
@@ -15,12 +17,19 @@ namespace tolvo {
 
 namespace {
 constexpr int kPointsTask = 93;
-constexpr int kTop = 11, kLeft = 28, kBottom = 13, kRight = 55;
-constexpr int kLabelRow = 12, kLabelCol = 30, kFieldCol = 45;
 constexpr int kPointsWidth = 9;
-constexpr const char* kBoxColour = "g+/b";
 constexpr const char* kQuestionField = "ES_OK";  // the answer field of the question box
 }  // namespace
+
+namespace cli {
+// The points box: its frame in its own colour, the label and the field in the form's.
+constexpr Box kPuntajeBox{11, 28, 13, 55};
+constexpr FormItem kPuntaje[] = {
+    {.row = 12, .col = at(30), .label = "Puntaje Actual", .var = "NUMTAR22"},
+};
+constexpr Form kPuntajeForm{.items = kPuntaje, .frameColour = "g+/b", .saved = kPuntajeBox,
+                            .frame = kPuntajeBox};
+}  // namespace cli
 
 void TOCADO(xb::Value, xb::Value, xb::Value) {
   XB_ROUTINE("TOCADO");
@@ -32,13 +41,6 @@ void MO_PU(xb::Value, xb::Value, xb::Value) {
   if (!PUEDE(kPointsTask)) return;
   gr::clearGets();  // the form's entry ends when the box is done
 
-  const std::string under = con::save(kTop, kLeft, kBottom, kRight);
-  const std::string colour = con::setColor(kBoxColour);
-  con::clear(kTop, kLeft, kBottom, kRight);
-  con::frame(kTop, kLeft, kBottom, kRight);
-  con::setColor(colour);
-  con::say(kLabelRow, kLabelCol, "Puntaje Actual");
-
   // The points as stored now: a sale at another workstation may have added some since the
   // form was loaded.
   const bool onRecord = !db::eof();
@@ -47,8 +49,8 @@ void MO_PU(xb::Value, xb::Value, xb::Value) {
   std::string points = stored.isText() ? stored.str.substr(0, kPointsWidth) : std::string();
   points.resize(kPointsWidth, ' ');
   xb::memvars().assign("NUMTAR22", xb::Value::text(points));
-  gr::readOne(kLabelRow, kFieldCol, "NUMTAR22", "", "");
-  con::restore(kTop, kLeft, kBottom, kRight, under);
+  // The box comes down however the read ends, an error included.
+  readForm(cli::kPuntajeForm);
 
   if (con::lastKey() == con::key::Esc) return;
   // On the new-customer position there is no record yet: the points go with the customer

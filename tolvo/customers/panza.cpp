@@ -164,6 +164,8 @@ std::span<const FormEntry> customerForms() {
       {"PANZA5", &kFullForm, declareBlankCustomer},
       {"PANZA55", &kFiscalForm, declareBlankCustomer},
       {"PANZA56", &kShortForm, declareBlankCustomer},
+      {"MO_PU", &kPuntajeForm, declareBlankCustomer},
+      {"BUSCA23", &kBuscaForm, declareSearch},
   };
   return entries;
 }

@@ -13,4 +13,10 @@ std::span<const FormItem> layout(char modo);
 // walk against the screen.
 std::span<const FormEntry> customerForms();
 
+// The register's one-field boxes: the points (MO_PU) and the search (BUSCA23), with the
+// routine that declares the search's answer.
+extern const Form kPuntajeForm;
+extern const Form kBuscaForm;
+void declareSearch();
+
 }  // namespace tolvo::cli
