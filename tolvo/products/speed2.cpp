@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "tolvo/base/box.h"
 #include "tolvo/base/con.h"
 #include "tolvo/base/consola.h"
 #include "tolvo/base/db.h"
@@ -35,6 +36,8 @@ constexpr const char* kBox = "w+/b";
 constexpr const char* kTitle = "gr+/b";
 constexpr char kLine = '\xB3';      // the vertical line of code page 850
 constexpr const char* kOwnMark = "[";
+constexpr Box kDailyBox{0, 0, 3, 79};
+constexpr int kAnnualTop = 4;
 
 xb::Value& var(const char* name) { return panelVar(name); }
 double number(const xb::Value& v) { return numberOf(v); }
@@ -140,10 +143,8 @@ void put(std::string_view text, std::string_view colour) {
 }
 
 void drawAnnual(int n, bool big) {
-  con::setColor(kBox);
   const int bottom = big ? 29 : n + 7;
-  con::clear(4, 0, bottom, 79);
-  con::frame(4, 0, bottom, 79);
+  drawBox(kBox, {kAnnualTop, 0, bottom, 79});
   con::say(4, 30, xb::cp850(" Estadística Anual "), kTitle);
   const std::string line(1, kLine);
 
@@ -188,9 +189,7 @@ std::vector<double> dailyFigures(const std::string& co) {
 
 void drawDaily(const std::vector<double>& q) {
   const int32_t hoy = DATE1().jd;
-  con::setColor(kBox);
-  con::clear(0, 0, 3, 79);
-  con::frame(0, 0, 3, 79);
+  drawBox(kBox, kDailyBox);
   if (diariaHasta(hoy) < hoy) {
     con::say(0, 15, xb::cp850(" Estadística Diaria "), kTitle);
     put("No", "gr+*/b");
@@ -228,7 +227,9 @@ int32_t diariaHasta(int32_t hoy) {
 
 void SPEED2() {
   XB_ROUTINE("SPEED2");
-  const std::string screen = con::saveAll();
+  // The panel under the statistics comes back however they end; the screen is back at 25
+  // rows before it does.
+  OpenBox whole(wholeScreen());
   const std::string co = codigoKey(var("CO"));
   xb::PrivateScope scope;
   xb::memvars().makePrivate("VECTOR_V", xb::Value::array());
@@ -252,7 +253,6 @@ void SPEED2() {
   drawDaily(dailyFigures(co));
   TECLA_N();
   if (switched) MODO_PANT("80x25");
-  con::restoreAll(screen);
 }
 
 xb::Value GET_VENXSUC(std::string COLUMNA) {

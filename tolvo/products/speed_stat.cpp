@@ -34,6 +34,9 @@ namespace tolvo {
 namespace {
 constexpr const char* kPanel = "w+/bg";
 constexpr int kTop = 10, kBottom = 24, kRight = 67;
+constexpr Box kPanelBox{kTop, 0, kBottom, kRight};
+// The branch stock box stands on the panel's last row, one row per branch above its frame.
+constexpr int kStocksBottom = 24, kStocksLeft = 68, kStocksRight = 79;
 constexpr int kFirstPrintRow = 11;
 constexpr int kTaskStatistics = 45, kTaskMaintenance = 8;
 // Manual codes from 1 to 59999 are the drug database's products.
@@ -174,9 +177,7 @@ Looked lookUps() {
 }
 
 void drawPanel(const Looked& l, const std::string& ultCpa) {
-  con::setColor(kPanel);
-  con::clear(kTop, 0, kBottom, kRight);
-  con::frame(kTop, 0, kBottom, kRight);
+  drawBox(kPanel, kPanelBox);
   Pen pen;
   const std::string prefijo = text(prod("PREFIJO"));
   const std::string psi = text(prod("PSI"));
@@ -247,13 +248,12 @@ void openVademecum() {
 // The product-maintenance program, started by name with the operator, the profile and the
 // product code as its arguments.
 void openMaintenance() {
-  const std::string screen = con::saveAll();
+  OpenBox whole(wholeScreen());
   con::tone(3000, 1);
   const std::string perfil = xb::alltrim(host().PERFIL2.text());
   const std::string params = xb::numberText(xb::Value::number(host().VDDR.num(), 10, 0)) + " " +
                              (perfil.empty() ? "XXX" : host().PERFIL2.text()) + " " + text(var("CO"));
   xb::platform().shell().open("artmant32", params);
-  con::restoreAll(screen);
 }
 
 // The panel's rows 11 to 24 on the printer, characters only.
@@ -380,16 +380,15 @@ void GET_STOCKS() {
   db::close();
   db::backTo(caller);
 
-  con::setColor("gr+/bg");
-  con::clear(23 - n, 68, 24, 79);
-  con::frame(23 - n, 68, 24, 79);
-  con::say(23 - n, 70, " Stocks ");
-  for (int r = 1; r <= n; ++r) con::say(23 - n + r, 69, rows[r - 1].text, rows[r - 1].colour);
+  const Box stocks{kStocksBottom - 1 - n, kStocksLeft, kStocksBottom, kStocksRight};
+  drawBox("gr+/bg", stocks);
+  con::say(stocks.top, kStocksLeft + 2, " Stocks ");
+  for (int r = 1; r <= n; ++r) con::say(stocks.top + r, kStocksLeft + 1, rows[r - 1].text, rows[r - 1].colour);
 }
 
 void GET_MULTI() {
   XB_ROUTINE("GET_MULTI");
-  const std::string screen = con::saveAll();
+  OpenBox whole(wholeScreen());
   const xb::Value codigo2 = prod("CODIGO2");
   db::selectFree();
   db::use("nuevadro");
@@ -425,7 +424,6 @@ void GET_MULTI() {
   db::select(multidro);
   db::close();
   TECLA_N();
-  con::restoreAll(screen);
 }
 
 std::string GET_ULTCPA(xb::Value CO2) {

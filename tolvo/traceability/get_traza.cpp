@@ -97,10 +97,10 @@ bool CARTEL4(std::string CUAL) {
   XB_ROUTINE("CARTEL4");
   const xb::Value* sw = xb::memvars().find("CARTEL_4");
   if (!sw || !sw->isLogical() || !sw->log) return true;
+  std::string colour = con::color();
   for (const ColorPista& c : kColoresPista)
-    if (CUAL == c.cual) con::setColor(c.color);
-  con::clear(kCajaPista.top, kCajaPista.left, kCajaPista.bottom, kCajaPista.right);
-  con::frame(kCajaPista.top, kCajaPista.left, kCajaPista.bottom, kCajaPista.right);
+    if (CUAL == c.cual) colour = c.color;
+  drawBox(colour, kCajaPista);  // over the region the form saved
   con::say(19, 14, "SI NO POSEE LECTORA, EL UNICO DATO QUE NECESITA CARGAR");
   con::say(20, 14, "               ES EL N\xA3MERO DE SERIE");
   con::setColor(kColorForm);
