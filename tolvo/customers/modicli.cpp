@@ -80,10 +80,10 @@ void setOrden(int n) { mv().assign("ORDEN", xb::Value::number(n, 1, 0)); }
 // routine is registered (a program built without them) F1 does nothing rather than stop the
 // program on an unknown routine.
 void bindPickLists() {
-  if (xb::functions().find(kPickLists)) xb::console().keys().setKey(kF1Code, xb::term::HotKey::routine(kPickLists));
-  else xb::console().keys().setKey(kF1Code, [](const std::string&, int, const std::string&) {});
+  if (xb::functions().find(kPickLists)) con::setKeyRoutine(kF1Code, kPickLists);
+  else con::setKey(kF1Code, [] {});
 }
-void unbind(int code) { xb::console().keys().setKey(code, {}); }
+void unbind(int code) { con::setKey(code, {}); }
 
 // What the register found when it started, given back when it ends (also when an error or
 // the end of the program leaves it early).
@@ -94,7 +94,7 @@ class Visit {
         colour_(con::color()),
         cursor_(con::cursor()),
         set_(xb::rt().set),
-        hotKeys_(xb::console().keys().saveSetKeys()),
+        hotKeys_(con::saveKeys()),
         reading_(!xb::uiState().running.empty()),
         callerArea_(db::area()) {
     callerGets_ = xb::ui::saveGets();
@@ -114,7 +114,7 @@ class Visit {
       s.softseek = set_.softseek;
       s.deleted = set_.deleted;
       s.exact = set_.exact;
-      xb::console().keys().restSetKeys(hotKeys_);
+      con::restoreKeys(hotKeys_);
       xb::ui::restGets(callerGets_);
       con::setColor(colour_);
       con::restoreAll(screen_);
@@ -148,7 +148,7 @@ class Visit {
   std::string screen_, colour_;
   int cursor_;
   xb::Settings set_;
-  xb::term::HotKeys hotKeys_;
+  con::SavedKeys hotKeys_;
   xb::ui::GetListRef callerGets_;
   bool reading_;
   int callerArea_;
@@ -246,7 +246,7 @@ void edit(const std::string& modo) {
   con::setColor(h.NORMAL.text());
   con::setCursor(1);
   bindPickLists();
-  xb::console().keys().setKey(key(h.F4), [](const std::string&, int, const std::string&) { MO_PU(); });
+  con::setKey(key(h.F4), [] { MO_PU(); });
   showForm(modo);
   const bool changed = xb::ui::read();
   discardGets();
@@ -308,7 +308,7 @@ void MODICLI(std::optional<std::string> MODO) {
     set.softseek = true;
     set.deleted = false;  // deleted customers are shown, and can be recalled
     con::setCursor(0);
-    xb::console().keys().setKey(key(h.F3), [](const std::string&, int, const std::string&) { TOCADO(); });
+    con::setKey(key(h.F3), [] { TOCADO(); });
 
     guest = visit.enter();
     con::setColor(h.NORMAL.text());
