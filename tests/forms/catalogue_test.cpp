@@ -38,7 +38,9 @@ std::vector<std::span<const tolvo::FormEntry>> formCatalogues() {
   return {pel2tro2::forms(), tolvo::cli::customerForms(), tolvo::traceabilityForms()};
 }
 
-std::vector<tolvo::PickTableEntry> pickCatalogues() { return {{"LAB8", tolvo::lab8::cases()}}; }
+std::vector<tolvo::PickTableEntry> pickCatalogues() {
+  return {{"LAB8", tolvo::lab8::cases()}, {"LAB8 plan", tolvo::lab8::planLists()}};
+}
 
 void registerAll() {
   tolvo::registerBaseRoutines();

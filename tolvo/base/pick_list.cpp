@@ -23,8 +23,10 @@ std::vector<std::string> texts(const std::array<std::string_view, N>& list) {
   return out;
 }
 
-// The keys a choice types: key codes as they are, expression values as their characters.
-std::vector<int> keyCodes(const std::array<TypedKey, 10>& keys) {
+}  // namespace
+
+// Key codes as they are, expression values as their characters.
+std::vector<int> typedKeys(std::span<const TypedKey> keys) {
   std::vector<int> codes;
   for (const TypedKey& k : keys) {
     if (k.empty()) break;
@@ -41,7 +43,7 @@ std::vector<int> keyCodes(const std::array<TypedKey, 10>& keys) {
   return codes;
 }
 
-void setUp(const PickCase& c) {
+void openPickTable(const PickCase& c) {
   switch (c.from) {
     case PickTable::Own:
       db::selectFree();
@@ -61,6 +63,7 @@ void setUp(const PickCase& c) {
   if (!c.seek.empty()) db::seek(xb::Expr::compile(c.seek).eval());
 }
 
+namespace {
 void afterwards(const PickCase& c) {
   if (!c.orderAfter.empty()) db::setOrder(c.orderAfter);
   if (c.tone) con::tone(kToneHz, 1);
@@ -84,7 +87,11 @@ bool pickCaseMatches(const PickCase& c, std::string_view name, std::string_view 
 }
 
 bool pickList(const PickCase& c, const PickOptions& opt) {
-  setUp(c);
+  openPickTable(c);
+  return browsePickTable(c, opt);
+}
+
+bool browsePickTable(const PickCase& c, const PickOptions& opt) {
   bool chosen = false;
   {
     OpenBox screen(wholeScreen());
@@ -100,7 +107,7 @@ bool pickList(const PickCase& c, const PickOptions& opt) {
     chosen = !(nada && nada->isLogical() && nada->log);
     if (chosen || c.evenOnEsc) {
       if (!c.sets.empty()) xb::Expr::compile(c.sets).eval();
-      const std::vector<int> codes = keyCodes(c.keys);
+      const std::vector<int> codes = typedKeys(c.keys);
       if (!codes.empty()) con::stuff(codes);
     }
     afterwards(c);

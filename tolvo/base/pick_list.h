@@ -93,6 +93,15 @@ bool pickCaseMatches(const PickCase& c, std::string_view name, std::string_view 
 // colour back. True when a record was chosen.
 bool pickList(const PickCase& c, const PickOptions& opt);
 
+// The two halves of pickList, for a case that moves in its table before the list (a search
+// with a message of its own): the table reached, ordered, filtered and positioned as the
+// case says; then the list over the table as it stands, and what follows it.
+void openPickTable(const PickCase& c);
+bool browsePickTable(const PickCase& c, const PickOptions& opt);
+
+// The key codes KEYS type on the current record, up to the first empty one.
+std::vector<int> typedKeys(std::span<const TypedKey> keys);
+
 // The expression texts of a case (filter, seek, columns, keys, assignments), for the tests
 // that walk the cases.
 std::vector<std::string_view> expressionsOf(const PickCase& c);

@@ -415,13 +415,19 @@ std::span<const PickCase> cases() {
   return all;
 }
 
-bool run(const PickCase& c, PickOptions opt) {
+namespace {
+PickOptions listOptions(PickOptions opt) {
   const Host& h = host();
   opt.colour = h.INTENSO.text() + "," + h.REVERSO.text();
   opt.udf = [](int mode, int col) { return LEDIT8(mode, col); };
   opt.browse.proc = "LAB8";
-  return pickList(c, opt);
+  return opt;
 }
+}  // namespace
+
+bool run(const PickCase& c, PickOptions opt) { return pickList(c, listOptions(std::move(opt))); }
+
+bool runOpened(const PickCase& c) { return browsePickTable(c, listOptions({})); }
 
 }  // namespace lab8
 

@@ -17,8 +17,12 @@ struct Call {
 
 // The ordinary cases of the case table, in its order (for the tests that walk the cases).
 std::span<const PickCase> cases();
+// The plan's own member and prescriber lists (lab8_plan.cpp), for the same tests.
+std::span<const PickCase> planLists();
 // Runs CASE with the list's colours and LEDIT8. True when a record was chosen.
 bool run(const PickCase& c, PickOptions opt = {});
+// The same over a table the case's caller opened with openPickTable and moved in since.
+bool runOpened(const PickCase& c);
 // The ordinary comparison of texts (a name beginning with the listed one matches while
 // exact comparison is off).
 bool same(std::string_view a, std::string_view b);

@@ -64,17 +64,37 @@ bool openRegistry(const std::string& path, const std::string& name, std::string 
   return true;
 }
 
-std::vector<int> textKeys(std::string_view t) {
-  std::vector<int> k;
-  for (char c : t) k.push_back(static_cast<unsigned char>(c));
-  return k;
-}
-void add(std::vector<int>& keys, int code, int times = 1) { keys.insert(keys.end(), times, code); }
-void add(std::vector<int>& keys, std::string_view text) {
-  const std::vector<int> t = textKeys(text);
-  keys.insert(keys.end(), t.begin(), t.end());
-}
+// The plan's own lists of members and of prescribers, and the rates by CUIT. A chosen member
+// or prescriber types its number over the field's old text; where the plan notes the name
+// too (a mark in ANOTA) the name is typed into the next field, else it goes to the host's
+// variable.
+constexpr PickCase kMemberList{
+    .table = "af_item", .bags = {"af_item", "af_item2"}, .order = "2",
+    .filter = "liq=str(liquida->codigo,4)", .top = true, .columns = {"NUM_AFI", "NOMBRE"},
+    .box = kRegistryBox, .keys = {Home, Del * 20, typed("alltrim(NUM_AFI)"), Enter}, .sets = "NOMB2 := NOMBRE"};
+constexpr PickCase kMemberListNamed{
+    .table = "af_item", .bags = {"af_item", "af_item2"}, .order = "2",
+    .filter = "liq=str(liquida->codigo,4)", .top = true, .columns = {"NUM_AFI", "NOMBRE"},
+    .box = kRegistryBox,
+    .keys = {Home, Del * 20, typed("alltrim(NUM_AFI)"), Enter, Home, Del * 20, typed("alltrim(NOMBRE)"), Enter}};
+constexpr PickCase kPrescriberList{
+    .table = "me_item", .bags = {"me_item", "me_item2"}, .order = "2", .columns = {"NUM_MAT", "NOMBRE"},
+    .box = kRegistryBox, .keys = {Home, Del * 20, typed("alltrim(NUM_MAT)"), Enter}, .sets = "NOMMED2 := NOMBRE"};
+constexpr PickCase kPrescriberListNamed{
+    .table = "me_item", .bags = {"me_item", "me_item2"}, .order = "2", .columns = {"NUM_MAT", "NOMBRE"},
+    .box = kRegistryBox,
+    .keys = {Home, Del * 20, typed("alltrim(NUM_MAT)"), Enter, Home, Del * 20, typed("alltrim(NOMBRE)"), Enter}};
+// The rate, its decimal comma read as a point, over the field's old text; then the share.
+constexpr TypedKey kRateKeys[] = {Home, BS * 8, typed("str(val(strtran(ALICUOTA, \",\", \".\")), 6, 2)"), Enter,
+                                  typed("\"50.00\""), Enter};
+
+bool planNotes(char mark) { return liquida().get("ANOTA").str.find(mark) != std::string::npos; }
 }  // namespace
+
+std::span<const PickCase> planLists() {
+  static const PickCase lists[] = {kMemberList, kMemberListNamed, kPrescriberList, kPrescriberListNamed};
+  return lists;
+}
 
 // ---- case 2: the customer code
 void customerCase(const Call& call) {
@@ -117,19 +137,19 @@ void affiliateCase(const Call& call) {
   const std::string path = "\\plg\\afiliado\\" + name;
   const bool memberList = call.key == f3;
   if (name.empty() && !memberList) return;  // F1 is bound again by the frame
+  const PickCase& list = memberList && planNotes('2') ? kMemberListNamed : kMemberList;
   if (memberList) {
-    db::selectFree();
-    db::use("af_item");
-    db::setIndex("af_item");
-    db::setIndex("af_item2");
-    db::setOrder("2");
+    openPickTable(list);
   } else {
     if (!openRegistry(path, name)) return;
     db::goTop();
     xb::memvars().assign("CARTILLAS", xb::Value::logical(true));
   }
   for (int k : {f1, f2, f3}) bind(k, "");
-  PickCase c{.from = PickTable::Current, .box = kRegistryBox};
+  // The registry, by number (F1) or by name (F2): its number typed after the field's first
+  // character, its holder's name to the host unless the field is the second member's.
+  PickCase c{.from = PickTable::Current, .box = kRegistryBox, .keys = {Home, typed("NUM_AFI")}};
+  if (!(call.name == "NROAFI32")) c.sets = "NOMB2 := left(NOM_AFI, 25)";
   if (call.key == f1) {
     db::setOrder("num_afi");
     c.columns = {"NUM_AFI", "NOM_AFI"};
@@ -142,8 +162,6 @@ void affiliateCase(const Call& call) {
   xb::Settings& set = xb::rt().set;
   const std::string value = xb::alltrim(entryValue(call));
   if (memberList) {
-    db::setFilter("liq=str(liquida->codigo,4)");
-    db::goTop();
     const xb::Value key =
         xb::Value::text(xb::strNumber(liquida().get("CODIGO").num, 4, 0) + padTo(value, 20));
     set.softseek = false;
@@ -152,32 +170,12 @@ void affiliateCase(const Call& call) {
     set.exact = false;
     db::seek(key);
   }
-  const bool chosen = run(c);
-  if (chosen) {
-    std::vector<int> keys;
-    if (memberList) {
-      const std::string num = xb::alltrim(db::field("NUM_AFI").str);
-      const std::string nom = xb::alltrim(db::field("NOMBRE").str);
-      add(keys, 1);
-      add(keys, 7, 20);
-      add(keys, num);
-      add(keys, con::key::Enter);
-      if (liquida().get("ANOTA").str.find('2') != std::string::npos) {
-        add(keys, 1);
-        add(keys, 7, 20);
-        add(keys, nom);
-        add(keys, con::key::Enter);
-      } else {
-        host().NOMB2 = db::field("NOMBRE").str;
-      }
-    } else {
-      add(keys, 1);
-      add(keys, db::field("NUM_AFI").str);
-      if (!(call.name == "NROAFI32")) host().NOMB2 = db::field("NOM_AFI").str.substr(0, 25);
-    }
-    con::stuff(keys);
+  if (memberList) {
+    runOpened(list);  // closed by the list
+  } else {
+    run(c);
+    db::close();
   }
-  db::close();
   for (int k : {f1, f2, f3}) bind(k, "LAB8");
 }
 
@@ -193,14 +191,10 @@ void doctorCase(const Call& call) {
   if (name.empty() && !prescriberList) return;
   for (int k : {f1, f2, f3}) bind(k, "");
   PickCase c{.from = PickTable::Current, .box = kRegistryBox};
+  const PickCase& list = planNotes('5') ? kPrescriberListNamed : kPrescriberList;
   bool hasClinic = false;
   if (prescriberList) {
-    db::selectFree();
-    db::use("me_item");
-    db::setIndex("me_item");
-    db::setIndex("me_item2");
-    db::setOrder("2");
-    c.columns = {"NUM_MAT", "NOMBRE"};
+    openPickTable(list);
   } else {
     if (!openRegistry(path, name, "medi")) return;  // F2 and F3 stay released
     db::setOrder("nombre");
@@ -225,23 +219,12 @@ void doctorCase(const Call& call) {
     set.exact = false;
     db::seek(xb::Value::text(key));
   }
-  const bool chosen = run(c);
-  if (chosen && prescriberList) {
-    std::vector<int> keys;
-    add(keys, 1);
-    add(keys, 7, 20);
-    add(keys, xb::alltrim(db::field("NUM_MAT").str));
-    add(keys, con::key::Enter);
-    if (liquida().get("ANOTA").str.find('5') != std::string::npos) {
-      add(keys, 1);
-      add(keys, 7, 20);
-      add(keys, xb::alltrim(db::field("NOMBRE").str));
-      add(keys, con::key::Enter);
-    } else {
-      host().NOMMED2 = db::field("NOMBRE").str;
-    }
-    con::stuff(keys);
-  } else if (chosen) {
+  if (prescriberList) {
+    runOpened(list);  // closed by the list
+    for (int k : {f1, f2, f3}) bind(k, "LAB8");
+    return;
+  }
+  if (run(c)) {
     const std::string matN = db::field("MAT_N").str, matP = db::field("MAT_P").str;
     const Host& h = host();
     if (matN != "9999999999" && xb::alltrim(h.MATRIC2.text()).empty()) {
@@ -284,19 +267,7 @@ void rateCase(const Call&) {
   cuit.erase(std::remove(cuit.begin(), cuit.end(), '-'), cuit.end());
   cuit = xb::alltrim(cuit);
   // An empty CUIT is no customer's: sought, it would find the first rate of the table.
-  if (!cuit.empty() && db::seek(xb::Value::text(cuit))) {
-    std::string rate = db::field("ALICUOTA").str;
-    for (char& ch : rate)
-      if (ch == ',') ch = '.';
-    std::vector<int> keys;
-    add(keys, 1);
-    add(keys, con::key::BS, 8);
-    add(keys, xb::strNumber(xb::valNumber(rate), 6, 2));
-    add(keys, con::key::Enter);
-    add(keys, "50.00");
-    add(keys, con::key::Enter);
-    con::stuff(keys);
-  }
+  if (!cuit.empty() && db::seek(xb::Value::text(cuit))) con::stuff(typedKeys(kRateKeys));
   db::close();
   con::tone(kToneHz, 2);
 }
