@@ -289,6 +289,41 @@ TEST_F(LookupCases, AffiliateRegistryAndMemberList) {
   EXPECT_NE(seen("Afiliado Inexistente!!!"), nullptr);
 }
 
+// The plan's own lists (F3): the number typed over the field, and the name typed into the
+// next field where the plan notes it in ANOTA ('2' members, '5' prescribers), else set in the
+// host's variable.
+TEST_F(LookupCases, PlanListsTypeTheNameWhereThePlanNotesIt) {
+  openPlan(1);
+  const struct {
+    const char* field;
+    const char* typedIn;
+    const char* anota;
+    const char* number;
+    const char* name;
+    bool nameTyped;
+  } cases[] = {
+      {"NROAFI2", "100300", "2", "100300", "LOPEZ ANA", true},
+      {"NROAFI2", "100300", " ", "100300", "LOPEZ ANA", false},
+      {"MATRIC2", "5678", "5", "5678", "DR. GOMEZ PEDRO", true},
+      {"MATRIC2", "5678", "2", "5678", "DR. GOMEZ PEDRO", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " ANOTA " + c.anota);
+    setField("LIQUIDA", "ANOTA", xb::Value::text(c.anota));
+    host().NOMB2 = std::string(25, ' ');
+    host().NOMMED2 = std::string(25, ' ');
+    const F1Result r = pressF1(c.field, xb::Value::text(c.typedIn), {kEnter}, kF3);
+    std::vector<int> want = std::vector<int>{kHome} + rep(kDel, 20) + chars(c.number) + std::vector<int>{kEnter};
+    if (c.nameTyped) want = want + std::vector<int>{kHome} + rep(kDel, 20) + chars(c.name) + std::vector<int>{kEnter};
+    EXPECT_EQ(r.typed, want);
+    const std::string hostName = std::string(c.field) == "NROAFI2" ? host().NOMB2.text() : host().NOMMED2.text();
+    EXPECT_EQ(xb::rtrim(hostName), c.nameTyped ? "" : c.name);
+    EXPECT_EQ(xb::workAreas().selectNumber(std::string(c.field) == "NROAFI2" ? "af_item" : "me_item"), 0)
+        << "the list's table closed";
+    expectRestored(r);
+  }
+}
+
 TEST_F(LookupCases, RegistryNamesThatMustNotBeFollowed) {
   openPlan(1);
   for (const char* name : {"..\\..\\X", "AFIL*", "NOHAY", "LIQUIDA"}) {
