@@ -121,6 +121,7 @@ void startSession(std::unique_ptr<xb::term::Backend> backend) {
   xb::rt().console = std::make_shared<xb::Console>(std::move(backend));
   xb::initTableLayer();
   tolvo::declareHostVars();
+  tolvo::host().ARCH_FECHA = "fecha";  // the business-date table the host programs name
   keyQueue().clear();
   keyQueue().print = nullptr;
   keyQueue().keepBytes = false;
