@@ -6,11 +6,7 @@
 include(GNUInstallDirs)
 
 set(TOLVO_INSTALLED_PROGRAMS tolvo trova__x plancon xbeval dbfdump mksuite)
-foreach(prog ${TOLVO_INSTALLED_PROGRAMS})
-  if(TARGET ${prog})
-    install(TARGETS ${prog} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  endif()
-endforeach()
+install(TARGETS ${TOLVO_INSTALLED_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 set(CPACK_PACKAGE_NAME "tolvo")
 set(CPACK_PACKAGE_VENDOR "Pelago")
@@ -26,9 +22,5 @@ set(CPACK_DEBIAN_PACKAGE_SECTION "misc")
 # dot prompt uses it) are found by dpkg-shlibdeps; programs started through the command
 # interpreter are named here: 7z unpacks the suite's reference and price archives.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(TOLVO_DEB_COMMANDS "")
-if(EXISTS ${PROJECT_SOURCE_DIR}/tolvo/products/CMakeLists.txt)
-  list(APPEND TOLVO_DEB_COMMANDS "p7zip-full")
-endif()
-list(JOIN TOLVO_DEB_COMMANDS ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "p7zip-full")
 include(CPack)

@@ -9,6 +9,7 @@
 #include "pel2tro2/kestrum/get_eq.h"
 #include "pel2tro2/kestrum/kstr_cmp.h"
 #include "tolvo/base/args.h"
+#include "tolvo/module.h"
 #include "xbase/core/error.h"
 #include "xbase/expr/memvar.h"
 
@@ -109,6 +110,11 @@ void registerExportRoutines() {
   tolvo::registerRoutine("ES_EL_ULTI", &esElUlti);
   tolvo::registerRoutine("KSTR_CMP", &kstrCmp);
   tolvo::registerRoutine("GET_EQ", &GET_EQ);
+}
+
+void registerProgramRoutines() {
+  registerExportRoutines();
+  tolvo::registerToolsModule();
 }
 
 }  // namespace pel2tro2

@@ -8,6 +8,9 @@
 namespace pel2tro2 {
 
 void registerExportRoutines();
+// The function table of the program tolvo: the export's routines and the whole tools module
+// it carries for the suite's host programs.
+void registerProgramRoutines();
 
 // While a step runs it lends its own variables under NAME, so that its routines called by
 // name (GET_ZETA() inside the sales walk) work on them; nested lends restore the outer one.

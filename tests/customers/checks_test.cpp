@@ -111,6 +111,28 @@ TEST_F(ChecksTest, RepeatedFileNumberIsAsked) {
   EXPECT_EQ(keys->seenWith(12, "Legajo"), nullptr);
 }
 
+// Customers 2 and 4 have no file number: a blank one asks nothing, on an edit or a new
+// customer alike.
+TEST_F(ChecksTest, BlankFileNumberIsNobodys) {
+  for (const bool newCustomer : {false, true}) {
+    SCOPED_TRACE(newCustomer ? "new customer" : "customer 2");
+    if (newCustomer) {
+      cli::goNew();
+      CARGA_CL();
+    } else {
+      onRecord(2);
+    }
+    set("AF_OS32", T("               "));
+    xb::rt().set.exact = true;
+    keys->seen.clear();
+    keys->type({'N'});  // the answer that would refuse it, were it asked
+    EXPECT_TRUE(OK_LEGAJO());
+    EXPECT_EQ(keys->seenWith(12, "Legajo"), nullptr);
+    EXPECT_FALSE(xb::rt().set.exact);
+    EXPECT_EQ(xb::area().eof(), newCustomer);
+  }
+}
+
 TEST_F(ChecksTest, DeliveryZone) {
   onRecord(2);
   set("ZONA2", xb::Value::number(0, 2, 0));

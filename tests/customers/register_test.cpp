@@ -160,7 +160,8 @@ TEST_F(RegisterTest, DeleteAndRecallWithTask77) {
   xb::area().goTo(1);
   EXPECT_TRUE(xb::area().deleted());
   xb::closeAll();
-  EXPECT_FALSE(xb::rt().set.deleted);  // as the caller had it
+  EXPECT_TRUE(xb::rt().set.deleted);  // the register ends with deleted records hidden
+  xb::rt().set.deleted = false;
   keys->seen.clear();
   type({k::Del, k::Esc});  // shown as deleted, recalled
   MODICLI("0");
@@ -307,7 +308,14 @@ TEST_F(RegisterTest, GuestOfARunningSaleEntry) {
   xb::memvars().makePrivate("CLI", xb::Value::number(0, 6, 0));
   xb::ui::get(5, 10, xb::ui::memvarRef("CLI"));
   // In the register: starts on LOPEZ (the host's record), PgDn in order 2: TORRES.
-  type({k::F4, k::PgDn, k::Esc});
+  // While the register waits on TORRES, a routine of its turns exact comparison off (the
+  // file-number check does): the effect lasts.
+  type({k::F4, k::PgDn});
+  keys->onIdle = [&]() -> std::optional<int> {
+    xb::rt().set.exact = false;
+    keys->onIdle = nullptr;
+    return k::Esc;
+  };
   xb::ui::read();
   EXPECT_NE(keys->seenWith(2, "LOPEZ"), nullptr);
   EXPECT_EQ(host().CODCLI2.num(), 3);
@@ -318,9 +326,11 @@ TEST_F(RegisterTest, GuestOfARunningSaleEntry) {
   xb::WorkArea& cust = xb::workAreas().at(3);
   EXPECT_EQ(cust.recno(), 3u);
   EXPECT_EQ(cust.ordBagName(0), "reg_afi4");  // the order last selected
-  EXPECT_FALSE(xb::rt().set.softseek);
+  // Soft seek as the register left it (on), deleted records hidden, exact comparison as
+  // the routine inside left it.
+  EXPECT_TRUE(xb::rt().set.softseek);
   EXPECT_TRUE(xb::rt().set.deleted);
-  EXPECT_TRUE(xb::rt().set.exact);
+  EXPECT_FALSE(xb::rt().set.exact);
   EXPECT_TRUE(before == after) << "the sale screen is not back";
   EXPECT_EQ(colourAfter, colourBefore);
   EXPECT_TRUE(static_cast<bool>(xb::console().keys().getKey(k::F5)));
@@ -342,12 +352,20 @@ TEST_F(RegisterTest, OwnTableInAFreeAreaClosedAlone) {
     keys->onIdle = nullptr;
     return k::Esc;
   };
+  xb::rt().set.softseek = true;
+  xb::rt().set.deleted = false;
+  xb::rt().set.exact = true;
   MODICLI("0");
   EXPECT_EQ(during, 3);
   EXPECT_EQ(xb::workAreas().selectNumber("reg_afi"), 0);
   EXPECT_EQ(xb::workAreas().selectNumber("calles"), 1);
   EXPECT_EQ(xb::workAreas().selectNumber("numeros"), 2);
   EXPECT_EQ(xb::workAreas().currentNumber(), 1);
+  // The register that opened the table ends with soft seek off and deleted records hidden,
+  // whatever the menu had; exact comparison it did not touch.
+  EXPECT_FALSE(xb::rt().set.softseek);
+  EXPECT_TRUE(xb::rt().set.deleted);
+  EXPECT_TRUE(xb::rt().set.exact);
 }
 
 TEST_F(RegisterTest, HotKeysOpenTheFormOfTheirKey) {

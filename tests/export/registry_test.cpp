@@ -4,7 +4,17 @@
 // finds none of the walk's variables.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <set>
+
 #include "pel2tro2/register.h"
+#include "tolvo/base/base.h"
+#include "tolvo/customers/customers.h"
+#include "tolvo/lookups/lookups.h"
+#include "tolvo/products/products.h"
+#include "tolvo/traceability/traza.h"
+#include "xbase/core/runtime.h"
 #include "tests/export/fixture.h"
 #include "xbase/core/error.h"
 #include "xbase/expr/expr.h"
@@ -23,6 +33,43 @@ TEST_F(ByName, EveryRoutineOfTheExportIsInTheFunctionTable) {
         "COMPACTA_N1", "COMPRAS", "O_S", "KSTR_CMP", "GEN_RENDI_CA_TR", "GEN_RENDI_DE_TR",
         "GET_EQ", "VALRE_IN_TR", "TARJE_IN_TR", "CTACT_IN_TR"})
     EXPECT_NE(xb::functions().find(name), nullptr) << name;
+}
+
+// The names one family of the tools module registers, beyond the runtime's own functions.
+std::set<std::string> routinesOf(void (*registerFamily)()) {
+  xb::resetRuntime();
+  const std::vector<std::string> builtins = xb::functions().names();
+  registerFamily();
+  std::set<std::string> out;
+  for (const std::string& n : xb::functions().names())
+    if (std::find(builtins.begin(), builtins.end(), n) == builtins.end()) out.insert(n);
+  xb::resetRuntime();
+  return out;
+}
+
+// The program tolvo carries the tools module for the suite's host programs: every routine
+// of the base, the customer register, the look-ups, the product panel and the traceability
+// capture is in the function table it runs with, and compiled into the program itself.
+TEST_F(ByName, TheProgramCarriesEveryRoutineOfTheToolsModule) {
+  std::set<std::string> module;
+  for (void (*family)() : {&tolvo::registerBaseRoutines, &tolvo::registerCustomerRoutines,
+                           &tolvo::registerLookupRoutines, &tolvo::registerProductRoutines,
+                           &tolvo::registerTraceabilityRoutines}) {
+    const std::set<std::string> names = routinesOf(family);
+    EXPECT_FALSE(names.empty());
+    module.insert(names.begin(), names.end());
+  }
+  for (const char* n : {"CASCADA", "SPEED_STAT", "PROCESA_ZIP", "MODICLI", "LAB8", "GET_TRAZA", "CARTEL_1G"})
+    EXPECT_TRUE(module.count(n)) << n;
+
+  pel2tro2::registerProgramRoutines();
+  std::ifstream in(TOLVO_BIN, std::ios::binary);
+  ASSERT_TRUE(in) << TOLVO_BIN;
+  const std::string program{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  for (const std::string& name : module) {
+    EXPECT_NE(xb::functions().find(name), nullptr) << name;
+    EXPECT_NE(program.find(name + '\0'), std::string::npos) << name << " is not in " TOLVO_BIN;
+  }
 }
 
 TEST_F(ByName, SalesWalkRoutineOutsideTheWalkFindsNoVariables) {

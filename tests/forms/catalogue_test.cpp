@@ -1,7 +1,7 @@
 // Every form and pick-list case of the programs, walked against the screen and the function
 // table: each label where its table puts it and not written over by a later item, each
 // expression text compiling, each routine it names registered. A module that declares forms
-// or cases adds its catalogue to the lists below and its routines to registerAll().
+// or cases adds its catalogue to the lists below; its routines are the program tolvo's.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -42,21 +42,13 @@ std::vector<tolvo::PickTableEntry> pickCatalogues() {
   return {{"LAB8", tolvo::lab8::cases()}, {"LAB8 plan", tolvo::lab8::planLists()}};
 }
 
-void registerAll() {
-  tolvo::registerBaseRoutines();
-  pel2tro2::registerExportRoutines();
-  tolvo::registerCustomerRoutines();
-  tolvo::registerTraceabilityRoutines();
-  tolvo::registerLookupRoutines();
-}
-
 class CatalogueTest : public ::testing::Test {
  protected:
   void SetUp() override {
     xb::resetRuntime();
     xb::term::useHeadless();
     tolvo::declareHostVars();  // the host programs' variables, as the suite's programs declare them
-    registerAll();
+    pel2tro2::registerProgramRoutines();  // the function table the program tolvo runs with
     // The host's tables that forms read, open under their aliases in a directory of the test's own.
     old_ = std::filesystem::current_path();
     char tmpl[] = "/tmp/forms_catalogue_XXXXXX";

@@ -139,7 +139,6 @@ TEST_F(Pipeline, FillTypeCodesExportAndStopOnAMissingCode) {
 namespace workdirtest {
 namespace {
 
-#ifdef TOLVO_EXE
 // The export program itself, as a scheduler starts it: the converter is found on PATH
 // through the command interpreter and the run ends normally with every file written.
 TEST(ExportProgram, RunsTheConverterThroughTheInterpreter) {
@@ -234,7 +233,6 @@ TEST(ExportProgram, MissingOrFailingConverterIsNotAnnounced) {
   }
   std::filesystem::remove_all(dir);
 }
-#endif
 
 }  // namespace
 }  // namespace workdirtest

@@ -11,6 +11,7 @@
 #include "xbase/core/runtime.h"
 #include "xbase/core/text.h"
 #include "xbase/expr/expr.h"
+#include "xbase/expr/functions.h"
 #include "xbase/expr/memvar.h"
 #include "xbase/table/workarea.h"
 
@@ -259,6 +260,40 @@ TEST_F(LookupCases, PlanListTypesThePlanNumber) {
   // Plan 5 lists the codes 07 and 11: not suspended for "11"; the others hold no codes.
   EXPECT_NE(seen("Ok        "), nullptr);
   EXPECT_NE(seen(xb::cp850("Liquidación")), nullptr);
+}
+
+// A hot key run during the browse reads the list's columns in CAM and, for the plan list,
+// their headings in CAM2.
+TEST_F(LookupCases, HotKeysDuringTheBrowseSeeTheColumns) {
+  constexpr int kF10 = -9;
+  std::vector<std::string> cam, cam2;
+  auto texts = [](const char* name) {
+    std::vector<std::string> out;
+    const xb::Value* v = xb::memvars().find(name);
+    if (v && v->isArray())
+      for (const xb::Value& t : *v->arr) out.push_back(t.isText() ? t.str : "?");
+    return out;
+  };
+  xb::registerFunction("CAM_SPY", [&](std::span<xb::Value>) {
+    cam = texts("CAM");
+    cam2 = texts("CAM2");
+    return xb::Value();
+  });
+  con::setKeyRoutine(kF10, "CAM_SPY");
+  openPlan(1);
+  pressF1("LIQ", xb::Value::text("     "), {kF10, kEnter});
+  ASSERT_EQ(cam.size(), 4u);
+  EXPECT_EQ(cam[0], "descrip");
+  EXPECT_EQ(cam[3], "codigo");
+  EXPECT_EQ(cam2, (std::vector<std::string>{xb::cp850("Liquidación"), "Mandataria", "Estado", xb::cp850("Código")}));
+
+  // A list without headings of its own: the columns alone.
+  openHost("reg_afi", {"reg_afi2", "reg_afi4", "reg_afi1", "reg_afi3", "reg_afi5", "reg_afi6", "reg_afi7", "reg_afi8"});
+  cam = cam2 = {"unseen"};
+  pressF1("CODCLI2", xb::Value::number(0, 6, 0), {kF10, kEsc});
+  EXPECT_FALSE(cam.empty());
+  EXPECT_NE(cam, std::vector<std::string>{"unseen"});
+  EXPECT_TRUE(cam2.empty());
 }
 
 TEST_F(LookupCases, CustomerCodeByTheKeyThatOpenedIt) {

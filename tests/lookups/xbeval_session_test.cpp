@@ -47,6 +47,26 @@ TEST_F(LookupSession, RulesAndPickListsByName) {
   EXPECT_EQ(out.find("E\t"), std::string::npos) << out;
 }
 
+// The prompt is a host program: the business date reads the table the host programs name,
+// and a look-up that stops on an error (its table is gone) leaves F1 bound as it was.
+TEST_F(LookupSession, FailedLookUpLeavesTheHotKeysAndTheBusinessDateIsThere) {
+  const std::string out = replay(
+      "ARCH_FECHA\n"
+      "VALTYPE(DATE1())\n"
+      "SETKEY(28, 'LAB8')\n"
+      "ERASE deptos.dbf\n"
+      "DEPTO2 := '    '\n"
+      "PRESS F1, ESC\n"
+      "@ 5,10 GET DEPTO2\n"
+      "READ\n"
+      "SETKEY(28)\n");
+  EXPECT_NE(out.find("C\tfecha\nC\tD\n"), std::string::npos) << out;
+  const std::size_t failed = out.find("E\t");
+  ASSERT_NE(failed, std::string::npos) << out;
+  EXPECT_NE(out.find("deptos", failed), std::string::npos) << out;
+  EXPECT_NE(out.find("C\tLAB8\n", failed), std::string::npos) << out;
+}
+
 TEST_F(LookupSession, TwoWorkstationsOpenTheFilterListAtOnce) {
   // The suite's programs open their tables shared.
   std::string script = "SET EXCLUSIVE OFF\nSETKEY(28, 'LAB8')\n";

@@ -275,4 +275,26 @@ TEST_F(SuiteLines, RealSevenZipUnpacksFlatAndOnlyFilesIntoTheTarget) {
   EXPECT_NE(platform().command("7z e \\PLG\\AFILIADO\\ROTO.ZIP -o\\PLG\\AFILIADO -y > nul"), 0);
 }
 
+// An archive 7z can read only in part (one member's data damaged, 7z ends with status 2)
+// leaves behind a fragment of that member and the intact others: none of it may replace
+// the registry in use, nor a file that a good archive of the same run has just unpacked.
+TEST_F(SuiteLines, RealSevenZipFailureLeavesNothingOfThatArchive) {
+  const fs::path af = dir / "plg" / "Afiliado";
+  fs::create_directories(af);
+  touch(af / "AFIL1.DBF", "el padron bueno");
+  touch(af / "A1.ZIP", storedZip({{"AFIL3.DBF", "tres", 0100644}}));
+  std::string damaged = storedZip({{"AFIL1.DBF", "un padron nuevo", 0100644},
+                                   {"AFIL2.DBF", "dos", 0100644},
+                                   {"AFIL3.DBF", "tres roto", 0100644}});
+  damaged[30 + 9 + 3] ^= 0x20;  // a byte of AFIL1.DBF's data: its CRC no longer matches
+  touch(af / "B2.ZIP", damaged);
+
+  EXPECT_EQ(platform().command("7z e \\PLG\\AFILIADO\\*.ZIP -o\\PLG\\AFILIADO -y > nul"), 2);
+  EXPECT_EQ(slurp(af / "AFIL1.DBF"), "el padron bueno");
+  EXPECT_EQ(slurp(af / "AFIL3.DBF"), "tres");  // from the good archive, kept
+  EXPECT_FALSE(fs::exists(af / "AFIL2.DBF"));
+  // The damaged archive stays for the next download; no private folder is left.
+  EXPECT_EQ(entries(af), (std::vector<std::string>{"A1.ZIP", "AFIL1.DBF", "AFIL3.DBF", "B2.ZIP"}));
+}
+
 }  // namespace

@@ -103,6 +103,12 @@ TEST_F(CascadaTest, CodesThatNameNoChangeLeaveEverythingAlone) {
       {"zero new code", T(kOld), T("0")},           {"equal codes", T(kOld), T(kOld)},
       {"equal once normalised", T("1007"), T(kOld)}, {"a prefix of other codes", T("  100"), T(kNew)},
       {"a code not in the tables", T("   4444"), T(kNew)},
+      // A code the seven-character key cannot carry would be written as asterisks, merged
+      // into its rounded neighbour or taken with a sign: none changes anything.
+      {"new code of eight digits", T(kOld), T("12345678")}, {"new code as a number of eight digits", T(kOld), N(12345678)},
+      {"new code with decimals", T(kOld), T("2002.6")},     {"new code as a number with decimals", T(kOld), xb::Value::number(2002.4, 8, 1)},
+      {"negative new code", T(kOld), T("-2002")},           {"negative old code", T("-1007"), T(kNew)},
+      {"old code of eight digits", T("10071007"), T(kNew)}, {"old code with decimals", T("1007.2"), T(kNew)},
   };
   const auto items = column("compitem", "CODIGO");
   const auto purchases = column("compras", "CODIGO");

@@ -196,8 +196,8 @@ TEST_F(Speed2Test, BranchRowsFromConsolidOrFromTheirOwnTables) {
     EXPECT_EQ(s.rowText(9, 72, 76), "TOTAL");
     EXPECT_EQ(s.at(10, 1).ch, s.at(4, 1).ch);
   }
-  // Without CONSOLID.DBF each branch's own table, found through its DIRECTORIO; a
-  // DIRECTORIO that climbs out of the pharmacy is not followed.
+  // Without CONSOLID.DBF each branch's own table, found through its DIRECTORIO, also one
+  // outside the pharmacy's folder: the branch table is the pharmacy's own setting.
   std::filesystem::remove("CONSOLID.dbf");
   std::filesystem::create_directories("suc1");
   std::filesystem::create_directories("../FUERA");
@@ -210,7 +210,7 @@ TEST_F(Speed2Test, BranchRowsFromConsolidOrFromTheirOwnTables) {
   SPEED2();
   const xb::term::Screen& s = shown();
   EXPECT_EQ(s.rowText(6, 36, 70), "   3\xB3   3\xB3   3\xB3   3\xB3   3\xB3   1\xB3   6\xB3");
-  EXPECT_EQ(s.rowText(8, 61, 70), "   0\xB3   0\xB3");
+  EXPECT_EQ(s.rowText(8, 36, 70), "   3\xB3   3\xB3   3\xB3   3\xB3   3\xB3   1\xB3   6\xB3");
   std::filesystem::remove_all("../FUERA");
   EXPECT_EQ(xb::workAreas().openAreas().size(), 1u);  // only the caller's product table
 }
@@ -250,12 +250,16 @@ TEST_F(Speed2Test, ManyBranchesSwitchTo30RowsAndOnlyThatSwitchIsUndone) {
   EXPECT_EQ(shown().at(29, 1).ch, shown().at(4, 1).ch);
   EXPECT_EQ(xb::console().maxRow(), 24);
 
-  // A caller already at 30 rows stays there.
+  // A caller already at 30 rows stays there, and the box ends below the total row (N + 7),
+  // the rows under it left as they were.
   xb::console().setMode(30, 80);
   keys->seen.clear();
   keys->type({27});
   SPEED2();
   EXPECT_EQ(xb::console().maxRow(), 29);
+  EXPECT_EQ(shown().rowText(24, 72, 76), "TOTAL");
+  EXPECT_EQ(shown().at(25, 1).ch, shown().at(4, 1).ch);
+  for (int row = 26; row <= 29; ++row) EXPECT_EQ(shown().rowText(row, 0, 79), std::string(80, ' ')) << row;
 
   // 17 branches fit the 25 rows: box rows 4 to 24, no switch.
   xb::console().setMode(25, 80);

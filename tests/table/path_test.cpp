@@ -161,3 +161,55 @@ TEST_F(SuitePaths, NamesFromTableDataAreFollowedOnlyWhereTheyMayGo) {
 
 }  // namespace
 }  // namespace xb::test
+
+namespace xb::test {
+namespace {
+
+// A branch's DIRECTORIO is the pharmacy's own setting: a relative name that climbs out of
+// the working directory and a rooted one are followed as they are written; only what
+// names no place here is refused.
+TEST_F(SuitePaths, ConfiguredNamesAreFollowedWhereverTheyPoint) {
+  writeFile(file("plg/Vademecu/VADE.DBF"), "x");
+  writeFile(file("drivef/Suc2/PRODUCTO.DBF"), "x");
+  std::filesystem::create_directories(file("farmacia"));
+  std::filesystem::create_directories(file("Suc3"));
+  std::filesystem::create_directories(file("Suc4"));
+  writeFile(file("Suc3/PRODUCTO.DBF"), "x");
+  writeFile(file("Suc4/producto.dbf"), "x");
+  rt().set.defaultDir = file("farmacia");
+  std::string rooted = file("SUC4/PRODUCTO");
+  for (char& c : rooted)
+    if (c == '/') c = '\\';
+  struct Case {
+    std::string name;
+    const char* found;  // relative to the scratch directory; nullptr = refused
+  } cases[] = {
+      {"..\\SUC3\\PRODUCTO", "Suc3/PRODUCTO.DBF"},
+      {"  ..\\suc3\\producto  ", "Suc3/PRODUCTO.DBF"},
+      {rooted, "Suc4/producto.dbf"},  // absolute on this machine
+      {"F:\\SUC2\\PRODUCTO", "drivef/Suc2/PRODUCTO.DBF"},
+      {"\\PLG\\VADEMECU\\VADE", "plg/Vademecu/VADE.DBF"},
+      {"G:\\SUC3\\PRODUCTO", nullptr},  // no setting maps G:
+      {"..\\SUC3\\*", nullptr},         // wildcards
+      {"..\\SUC3\\PRO\x01" "DUCTO", nullptr},
+      {"", nullptr},
+      {"   ", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<std::string> got = path::configuredFile(c.name, ".dbf");
+    if (c.found) {
+      ASSERT_TRUE(got.has_value());
+      EXPECT_TRUE(std::filesystem::equivalent(*got, file(c.found))) << *got;
+    } else {
+      EXPECT_FALSE(got.has_value()) << *got;
+    }
+  }
+  // A branch table that is not there names no file.
+  std::optional<std::string> missing = path::configuredFile("..\\SUC9\\PRODUCTO", ".dbf");
+  ASSERT_TRUE(missing.has_value());
+  EXPECT_FALSE(path::exists(*missing));
+}
+
+}  // namespace
+}  // namespace xb::test

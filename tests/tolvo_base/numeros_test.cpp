@@ -39,11 +39,12 @@ TEST_F(NumerosTest, TakesTheNextNumberAndStoresIt) {
   EXPECT_EQ(stored("CL"), 1236);  // reading changes nothing
 }
 
-// A counter's number is NUCOM's value: STR() of it is as wide as the field (N 8 here),
-// as keys and screens built from it by the suite's programs expect.
-TEST_F(NumerosTest, NumbersKeepTheCounterFieldsWidth) {
+// A counter read is NUCOM's value: STR() of it is as wide as the field (N 8 here). The
+// next number is NUCOM + 1, computed: the default width of 10.
+TEST_F(NumerosTest, NumbersHaveTheWidthsTheEngineGives) {
   EXPECT_EQ(xb::evalText("STR(GET_NUM('CL'))").str, "    1234");
-  EXPECT_EQ(xb::evalText("STR(TOMANUM1('CL'))").str, "    1235");
+  EXPECT_EQ(xb::evalText("STR(TOMANUM1('CL'))").str, "      1235");
+  EXPECT_EQ(TOMANUM1("CL").toValue().width, 10);
   EXPECT_EQ(xb::evalText("STR(GET_NUM('ZZ'))").str, "         0");  // no counter: a plain 0
   makeTable("numeros2", {{"NUCOM", 'N', 6, 0}}, {{N(41)}});
   EXPECT_EQ(xb::evalText("STR(GET_UT())").str, "    42");

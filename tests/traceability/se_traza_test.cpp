@@ -3,6 +3,7 @@
 
 #include "tolvo/traceability/traza.h"
 #include "traza_fixture.h"
+#include "xbase/core/numeric.h"
 #include "xbase/expr/expr.h"
 #include "xbase/table/workarea.h"
 
@@ -53,6 +54,27 @@ TEST_F(SeTrazaTest, BarCodeKeptAsTextReadsTheSame) {
   EXPECT_EQ(xb::evalText("GET_BEST_BAR()").num, 7791234567893);
   xb::area().skip();
   EXPECT_EQ(xb::evalText("GET_BEST_BAR()").num, 77912345678);
+}
+
+// The code's number is what VAL() gives for the stored text, width and decimals included
+// (a number as wide as the text would print differently in the host's STR()).
+TEST_F(SeTrazaTest, BarCodeHasTheWidthVALGives) {
+  makeTable("producto", {{"CODPROD", 'C', 13, 0}, {"CODVAR", 'C', 13, 0}},
+            {{T("12345678"), T("")}, {T("7791234567893"), T("")}, {T("  77912345678"), T("")},
+             {T("12345678.5"), T("")}, {T("1234"), T("7791234567893")}, {T("1234"), T("12345.25")}});
+  xb::useArea("producto", "PRODUCTO", true);
+  for (xb::area().goTop(); !xb::area().eof(); xb::area().skip()) {
+    // A code of 8 digits or more is the bar code; below that CODVAR is.
+    const std::string codprod = xb::area().get("CODPROD").str;
+    const std::string field = xb::valNumber(codprod) > 9999999 ? "CODPROD" : "CODVAR";
+    SCOPED_TRACE(codprod);
+    const xb::Value got = GET_BEST_BAR();
+    const xb::Value want = xb::evalText("VAL(PRODUCTO->" + field + ")");
+    EXPECT_EQ(got.num, want.num);
+    EXPECT_EQ(got.width, want.width);
+    EXPECT_EQ(got.dec, want.dec);
+    EXPECT_EQ(xb::evalText("STR(GET_BEST_BAR())").str, xb::evalText("STR(VAL(PRODUCTO->" + field + "))").str);
+  }
 }
 
 TEST_F(SeTrazaTest, WithoutProductoOpenItIsARuntimeError) {

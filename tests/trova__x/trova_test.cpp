@@ -143,7 +143,6 @@ TEST_F(Trova, BrowseWritesTheTypedCode) {
 namespace workdirtest {
 namespace {
 
-#ifdef TROVA_EXE
 // The program as the accountant starts it: quiet fill, and the standard error report with a
 // failing status when its table is missing.
 TEST(TrovaProgram, FillsQuietlyAndReportsAMissingTable) {
@@ -161,7 +160,6 @@ TEST(TrovaProgram, FillsQuietlyAndReportsAMissingTable) {
   EXPECT_NE(WorkDir::read((dir / "err.txt").string()).find("trova__x"), std::string::npos);
   std::filesystem::remove_all(dir);
 }
-#endif
 
 }  // namespace
 }  // namespace workdirtest

@@ -54,7 +54,9 @@ Number TOMANUM1(std::string QUE) {
   if (findCounter(QUE)) {
     RBLOQUEO();
     reread();
-    result = takeNext();
+    // NUCOM + 1 is a computed number: the engine gives it its default width, not the
+    // field's (GET_UT's result is the stored field itself).
+    result = Number(takeNext().value);
     db::unlock();
   }
   if (!open) db::close();

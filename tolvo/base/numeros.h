@@ -6,8 +6,9 @@
 
 namespace tolvo {
 
-// The counters' numbers come back at the width of NUCOM, as the field's value itself
-// would; 0 (a plain number) when there is no counter.
+// GET_NUM's number comes back at the width of NUCOM, as the field's value itself would;
+// TOMANUM1's is NUCOM + 1, a computed number of the default width; 0 (a plain number)
+// when there is no counter.
 
 // Next number of counter QUE (stored NUCOM + 1, stored back under a file lock); 0 when
 // numeros has no such counter. A numeros already open stays open on the counter.

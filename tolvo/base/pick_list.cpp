@@ -23,6 +23,12 @@ std::vector<std::string> texts(const std::array<std::string_view, N>& list) {
   return out;
 }
 
+xb::Value textArray(const std::vector<std::string>& list) {
+  xb::Array a;
+  for (const std::string& t : list) a.push_back(xb::Value::text(t));
+  return xb::Value::array(std::move(a));
+}
+
 }  // namespace
 
 // Key codes as they are, expression values as their characters.
@@ -101,8 +107,13 @@ bool browsePickTable(const PickCase& c, const PickOptions& opt) {
     xb::Memvars& mv = xb::memvars();
     mv.assign("LETRAS", xb::Value::text(""));
     mv.assign("NADA", xb::Value::logical(false));
-    xb::ui::dbedit(c.box.top + 1, c.box.left + 1, c.box.bottom - 1, c.box.right - 1,
-                   texts(c.columns), opt.udf, texts(c.headings), opt.browse);
+    // The columns and their headings are also the caller's arrays CAM and CAM2, which the
+    // routines hot keys run during the browse read.
+    const std::vector<std::string> columns = texts(c.columns), headings = texts(c.headings);
+    mv.assign("CAM", textArray(columns));
+    if (!headings.empty()) mv.assign("CAM2", textArray(headings));
+    xb::ui::dbedit(c.box.top + 1, c.box.left + 1, c.box.bottom - 1, c.box.right - 1, columns,
+                   opt.udf, headings, opt.browse);
     const xb::Value* nada = mv.find("NADA");
     chosen = !(nada && nada->isLogical() && nada->log);
     if (chosen || c.evenOnEsc) {

@@ -88,7 +88,8 @@ struct PickOptions {
 bool pickCaseMatches(const PickCase& c, std::string_view name, std::string_view tag);
 
 // Runs one case: table set up, whole screen saved, box drawn, LETRAS emptied and NADA set
-// false, the browse, then (when NADA stays false, or always for a case that acts after Esc)
+// false, the caller's CAM (and CAM2, where the case has headings) filled with the column
+// texts, the browse, then (when NADA stays false, or always for a case that acts after Esc)
 // the assignments and the keys typed into the keyboard buffer, the afterwards, screen and
 // colour back. True when a record was chosen.
 bool pickList(const PickCase& c, const PickOptions& opt);

@@ -123,6 +123,12 @@ bool OK_LEGAJO() {
   XB_ROUTINE("OK_LEGAJO");
   const std::string legajo = varText("AF_OS32");
   bool ok = true;
+  // Most customers have no file number: a blank one is nobody's, and asking about it would
+  // put the question on almost every edit.
+  if (xb::alltrim(legajo).empty()) {
+    xb::rt().set.exact = false;
+    return ok;
+  }
   {
     KeepPlace keep;
     xb::rt().set.exact = true;

@@ -4,8 +4,10 @@
 // The register is a guest wherever it runs: a menu calls it, or the customer field of a sale
 // screen reaches it through a hot key while the sale's entry is running. So it takes a free
 // work area for the table when it opens it, closes only what it opened, runs its own list of
-// entry fields, and gives the caller back its hot keys, switches, colour, cursor, list of
-// entry fields and screen as it found them.
+// entry fields, and gives the caller back its hot keys, colour, cursor, list of entry fields
+// and screen as it found them. The switches are the suite's rule, not the caller's: the
+// register ends with deleted records hidden, soft seek off when it opened the table itself,
+// and what its checks did to exact comparison and soft seek lasting.
 #include <string>
 
 #include "tolvo/base/acceso.h"
@@ -93,7 +95,6 @@ class Visit {
       : screen_(con::saveAll()),
         colour_(con::color()),
         cursor_(con::cursor()),
-        set_(xb::rt().set),
         hotKeys_(con::saveKeys()),
         reading_(!xb::uiState().running.empty()),
         callerArea_(db::area()) {
@@ -111,9 +112,8 @@ class Visit {
       }
       db::select(callerArea_);
       xb::Settings& s = xb::rt().set;
-      s.softseek = set_.softseek;
-      s.deleted = set_.deleted;
-      s.exact = set_.exact;
+      if (ownArea_) s.softseek = false;
+      s.deleted = true;
       con::restoreKeys(hotKeys_);
       xb::ui::restGets(callerGets_);
       con::setColor(colour_);
@@ -147,7 +147,6 @@ class Visit {
  private:
   std::string screen_, colour_;
   int cursor_;
-  xb::Settings set_;
   con::SavedKeys hotKeys_;
   xb::ui::GetListRef callerGets_;
   bool reading_;

@@ -2,6 +2,7 @@
 // workstations go on selling and buying meanwhile, so each record is locked only while its
 // code is rewritten, and the rewrite goes through the work area so that every bag attached
 // to the table keeps its keys.
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -78,19 +79,32 @@ std::vector<Month> statisticMonths() {
 }
 }  // namespace
 
-std::string codigoKey(const xb::Value& code) {
-  const double n = code.isNumber() ? code.num : code.isText() ? xb::valNumber(code.str) : 0;
-  return xb::strNumber(n, 7, 0);
+namespace {
+double codeNumber(const xb::Value& code) {
+  return code.isNumber() ? code.num : code.isText() ? xb::valNumber(code.str) : 0;
 }
+
+// A product code is a whole number the seven-character key can hold: a longer one would be
+// written as asterisks, one with decimals rounded into another product's, a negative one
+// is no product's.
+bool fitsKey(const xb::Value& code) {
+  constexpr double kHighestCode = 9999999;
+  const double n = codeNumber(code);
+  return n >= 1 && n <= kHighestCode && n == std::floor(n);
+}
+}  // namespace
+
+std::string codigoKey(const xb::Value& code) { return xb::strNumber(codeNumber(code), 7, 0); }
 
 void CASCADA(xb::Value CO_VIEJO, xb::Value CO_NUEVO) {
   XB_ROUTINE("CASCADA");
-  // A blank or zero code would rewrite every item without a product, a code shorter than
-  // the key would be sought as the start of longer ones, and two equal codes would find
-  // the rewritten items again for ever: both codes go to the key's form first.
+  // A blank or zero code would rewrite every item without a product, a code that does not
+  // fit the key would leave items no later call can carry back, a code shorter than the
+  // key would be sought as the start of longer ones, and two equal codes would find the
+  // rewritten items again for ever: both codes must fit and go to the key's form first.
+  if (!fitsKey(CO_VIEJO) || !fitsKey(CO_NUEVO)) return;
   const std::string viejo = codigoKey(CO_VIEJO), nuevo = codigoKey(CO_NUEVO);
-  const std::string zero = codigoKey(xb::Value::number(0, 7, 0));
-  if (viejo == zero || nuevo == zero || viejo == nuevo) return;
+  if (viejo == nuevo) return;
 
   const std::string caller = db::alias();
   db::selectFree();

@@ -26,8 +26,9 @@ double numberOf(const xb::Value& v);  // 0 for anything but a number
 // the day before HOY when the file is missing, damaged or holds no date.
 int32_t diariaHasta(int32_t hoy);
 
-// The path of a branch's own product table from its DIRECTORIO (a name of the suite's, such
-// as "F:\SUC2\PRODUCTO"); nothing when it is blank, names no file or must not be followed.
+// The path of a branch's own product table from its DIRECTORIO, the pharmacy's own setting
+// ("F:\SUC2\PRODUCTO", "..\SUC2\PRODUCTO", "\SUC2\PRODUCTO", "\PLG\..."), followed wherever
+// it points; nothing when it is blank or names no file here.
 std::optional<std::string> branchTable(const std::string& directorio);
 
 }  // namespace tolvo

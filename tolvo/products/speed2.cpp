@@ -142,8 +142,11 @@ void put(std::string_view text, std::string_view colour) {
   con::say(con::row(), con::col(), text, colour);
 }
 
-void drawAnnual(int n, bool big) {
-  const int bottom = big ? 29 : n + 7;
+// SWITCHED: the screen was made 80x30 for the box, which then runs to its last row;
+// otherwise the box ends below the total row (past the last row of the screen, for more
+// branches than it holds: what falls below is not drawn).
+void drawAnnual(int n, bool switched) {
+  const int bottom = switched ? 29 : n + 7;
   drawBox(kBox, {kAnnualTop, 0, bottom, 79});
   con::say(4, 30, xb::cp850(" Estadística Anual "), kTitle);
   const std::string line(1, kLine);
@@ -249,7 +252,7 @@ void SPEED2() {
     MODO_PANT("80x30");
     switched = true;
   }
-  drawAnnual(n, big);
+  drawAnnual(n, switched);
   drawDaily(dailyFigures(co));
   TECLA_N();
   if (switched) MODO_PANT("80x25");
@@ -286,7 +289,7 @@ xb::Value GET_VENXSUC(std::string COLUMNA) {
 std::optional<std::string> branchTable(const std::string& directorio) {
   const std::string dir = xb::alltrim(directorio);
   if (dir.empty()) return std::nullopt;
-  std::optional<std::string> path = xb::path::dataFile(dir, ".dbf");
+  std::optional<std::string> path = xb::path::configuredFile(dir, ".dbf");
   if (!path || !xb::path::exists(*path)) return std::nullopt;
   return path;
 }

@@ -1,7 +1,7 @@
 #include <string>
 
 #include "tolvo/traceability/traza.h"
-#include "xbase/core/numeric.h"
+#include "xbase/expr/functions.h"
 #include "xbase/core/text.h"
 #include "xbase/platform/callstack.h"
 #include "xbase/table/workarea.h"
@@ -15,6 +15,11 @@ constexpr std::string_view kProducto = "PRODUCTO";
 constexpr double kMayorCodigoInterno = 9999999;
 
 xb::Value campo(std::string_view nombre) { return xb::area(kProducto).get(nombre); }
+
+xb::Value val(xb::Value text) {
+  static const std::string kVal = "VAL";
+  return (*xb::functions().find(kVal))(std::span<xb::Value>(&text, 1));
+}
 
 // A one-position flag as stored: "S", "N", blank, or anything else.
 char marca(std::string_view nombre) {
@@ -37,17 +42,15 @@ bool SE_TRAZA() {
 
 xb::Value GET_BEST_BAR() {
   XB_ROUTINE("GET_BEST_BAR");
+  // The code's number is the runtime's own VAL(), width and decimals included, as the
+  // suite's expression would give it.
   const xb::Value codprod = campo("CODPROD");
-  const double propio = codprod.isText() ? xb::valNumber(codprod.str) : codprod.isNumber() ? codprod.num : 0;
-  if (propio > kMayorCodigoInterno) {
-    const int ancho = codprod.isText() ? static_cast<int>(codprod.str.size()) : codprod.width;
-    return xb::Value::number(propio, ancho, 0);
-  }
+  const xb::Value propio = codprod.isText() ? val(codprod) : codprod;
+  if (propio.isNumber() && propio.num > kMayorCodigoInterno) return propio;
   const xb::Value codvar = campo("CODVAR");
   // The suite keeps the bar code as a number; tables that hold it as text of digits read
   // the same.
-  if (codvar.isText()) return xb::Value::number(xb::valNumber(codvar.str), static_cast<int>(codvar.str.size()), 0);
-  return codvar;
+  return codvar.isText() ? val(codvar) : codvar;
 }
 
 }  // namespace tolvo

@@ -8,6 +8,7 @@
 
 #include "tolvo/base/base.h"
 #include "tolvo/base/plat.h"
+#include "tolvo/module.h"
 #include "tolvo/products/products.h"
 #include "xbase/core/error.h"
 #include "xbase/core/runtime.h"
@@ -23,8 +24,7 @@ int main(int argc, char** argv) {
     xb::initTableLayer();
     xb::rt().set.exclusive = false;
     tolvo::declareHostVars();
-    tolvo::registerBaseRoutines();
-    tolvo::registerProductRoutines();
+    tolvo::registerToolsModule();
     const tolvo::Host& h = tolvo::host();
     h.ARCH_FECHA = "fecha";
     h.ID_SUC2 = argc > 2 ? std::atof(argv[2]) : 5;

@@ -9,13 +9,14 @@
 #include "tolvo/base/base.h"
 #include "tolvo/base/program.h"
 #include "tolvo/customers/customers.h"
+#include "tolvo/module.h"
 #include "xbase/core/runtime.h"
 
 int main(int argc, char** argv) {
   const std::string layout = argc > 1 ? argv[1] : "0";
   const double salesperson = argc > 2 ? std::atof(argv[2]) : 1;
   return tolvo::runProgram([&] {
-    tolvo::registerCustomerRoutines();
+    tolvo::registerToolsModule();  // F1 in an edit reaches the look-ups
     xb::rt().set.exclusive = false;
     tolvo::declareHostVars();
     const tolvo::Host& h = tolvo::host();

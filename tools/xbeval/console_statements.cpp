@@ -4,11 +4,7 @@
 #include <iterator>
 
 #include "pel2tro2/register.h"
-#include "tolvo/traceability/traza.h"
-#include "tolvo/products/products.h"
 #include "tolvo/base/base.h"
-#include "tolvo/customers/customers.h"
-#include "tolvo/lookups/lookups.h"
 #include "tools/xbeval/key_queue.h"
 #include "tools/xbeval/parse.h"
 #include "tools/xbeval/prompt.h"
@@ -125,15 +121,11 @@ void startSession(std::unique_ptr<xb::term::Backend> backend) {
   xb::rt().console = std::make_shared<xb::Console>(std::move(backend));
   xb::initTableLayer();
   tolvo::declareHostVars();
+  tolvo::host().ARCH_FECHA = "fecha";  // the business-date table the host programs name
   keyQueue().clear();
   keyQueue().print = nullptr;
   keyQueue().keepBytes = false;
-  tolvo::registerBaseRoutines();
-  tolvo::registerCustomerRoutines();
-  pel2tro2::registerExportRoutines();
-  tolvo::registerTraceabilityRoutines();
-  tolvo::registerProductRoutines();
-  tolvo::registerLookupRoutines();
+  pel2tro2::registerProgramRoutines();
   registerMissing("MEMOREAD", memoread);
   xb::term::registerKeyFunctions();
   // The keyboard buffer as KEYBOARD left it: INKEY() takes a key without waiting.

@@ -212,6 +212,11 @@ std::string Evaluator::line(std::string_view text) {
     spaced = "@ " + std::string(t.substr(1));
     text = spaced;
   }
+  std::vector<std::function<void()>> putBack;
+  for (const auto& save : keeps_) putBack.push_back(save());
+  auto failed = [&] {
+    for (const auto& back : putBack) back();
+  };
   try {
     if (std::optional<Assignment> a = assignment(text)) return assign(text, *a);
     std::vector<std::string> w = words(text);
@@ -224,11 +229,13 @@ std::string Evaluator::line(std::string_view text) {
     xb::Value v = xb::Expr::compile(text).eval();
     return std::string(1, v.typeLetter()) + "\t" + shown(xb::consoleText(v, xb::rt().set));
   } catch (const xb::Error& e) {
+    failed();
     // The report line without its "Error " prefix: subsystem/code, description, operand.
     std::string s = e.reportLine();
     if (s.rfind("Error ", 0) == 0) s.erase(0, 6);
     return "E\t" + shown(s);
   } catch (const std::exception& e) {
+    failed();
     // Not an engine error (a fault of ours): say so on the line and go on with the next.
     return "E\t" + shown(e.what());
   }

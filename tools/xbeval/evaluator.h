@@ -36,10 +36,14 @@ class Evaluator {
   // Values and errors as their CP850 bytes, not escaped (at a terminal the screen shows
   // them as they are).
   void keepBytes(bool on) { keepBytes_ = on; }
+  // SAVE runs before every line and returns what puts that state back, which runs when the
+  // line fails: a routine stopped by an error leaves things as they were before it.
+  void keepOnFailure(std::function<std::function<void()>()> save) { keeps_.push_back(std::move(save)); }
 
  private:
   std::string shown(std::string_view s) const { return keepBytes_ ? std::string(s) : escapeBytes(s); }
   std::vector<Statement> statements_;
+  std::vector<std::function<std::function<void()>()>> keeps_;
   bool keepBytes_ = false;
 };
 

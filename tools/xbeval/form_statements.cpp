@@ -140,6 +140,11 @@ void addFormStatements(Evaluator& ev) {
   ev.add({{"READ"}, read});
   ev.add({{"CLEAR", "GETS"}, clearGets});
   ev.add({{"SET", "KEY"}, setKey});
+  // A routine that stops on an error (a look-up whose table is missing) has released or
+  // rebound hot keys it meant to put back: they are as they were before the line.
+  ev.keepOnFailure([] {
+    return [keys = xb::console().keys().saveSetKeys()] { xb::console().keys().restSetKeys(keys); };
+  });
   ev.add({{"PRESS"}, press});
 }
 

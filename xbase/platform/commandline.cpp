@@ -94,7 +94,11 @@ int unpack(Platform& p, const SuiteCommand& c) {
       std::string stage = (*out / ".xb7z-XXXXXX").string();
       if (!::mkdtemp(stage.data())) return -1;
       int r = p.programs().exec({"7z", "e", archive.string(), "-o" + stage, "-y"}, c.quiet);
-      settle(stage, *out);
+      // What 7z leaves behind when it reports a failure (a member cut short, a 0-byte file
+      // for one it could not read) must not replace a good table: nothing of a failed
+      // archive reaches the target.
+      if (r == 0) settle(stage, *out);
+      else fs::remove_all(stage, ec);
       if (r != 0 && rc == 0) rc = r;
     }
   }

@@ -122,6 +122,11 @@ std::optional<fs::path> mapDataName(std::string_view name) {
   return mapName(s);
 }
 
+std::optional<fs::path> mapConfiguredName(std::string_view name) {
+  if (alltrimView(name).empty() || oddBytes(name)) return std::nullopt;
+  return mapName(name);
+}
+
 fs::path localPath(std::string_view systemPath) { return mapName(systemPath).value_or(fs::path()); }
 
 bool isSafeName(std::string_view name) {

@@ -36,6 +36,11 @@ std::optional<std::filesystem::path> mapName(std::string_view systemPath);
 // drive. A refused name is treated by the callers as a file that does not exist.
 std::optional<std::filesystem::path> mapDataName(std::string_view name);
 
+// The same for a name the pharmacy configured (a branch's DIRECTORIO): it may point
+// anywhere on this machine, so ".." components and a rooted name (absolute here) are
+// followed; nothing only for a blank name, wildcards or control bytes, or an unmapped drive.
+std::optional<std::filesystem::path> mapConfiguredName(std::string_view name);
+
 // mapName, with an empty path (which names no file) for a name that maps nowhere.
 std::filesystem::path localPath(std::string_view systemPath);
 

@@ -94,6 +94,12 @@ std::optional<std::string> dataFile(std::string_view name, std::string_view defa
   return resolve(n, defaultExt);
 }
 
+std::optional<std::string> configuredFile(std::string_view name, std::string_view defaultExt) {
+  std::string_view n = alltrimView(name);
+  if (!sys::mapConfiguredName(n)) return std::nullopt;
+  return resolve(n, defaultExt);
+}
+
 std::string safeJoin(const std::string& dir, std::string_view name) {
   std::string n(alltrimView(name));
   if (!sys::isSafeName(n)) throw Error("BASE", eg::Open, 2010, "Invalid file name", {}, n);

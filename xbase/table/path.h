@@ -21,13 +21,18 @@ std::string findCaseBlind(const std::string& path);
 // error 3, path not found).
 std::string resolve(std::string_view name, std::string_view defaultExt = {});
 
-// The one way to turn a file or directory name taken from table data (a branch's
-// DIRECTORIO "F:\SUC2\PRODUCTO", a registry "\PLG\AFILIADO\..." built with a name read from a
-// table) into a path of this machine, as resolve() does. Nothing when the name must not
-// be followed: a ".." component, wildcards, control bytes, a root other than "\PLG\" or a
-// mapped drive, or a drive that no setting maps. Callers treat nothing as a file that does
-// not exist (FILE() false, no table).
+// The one way to turn a file or directory name taken from table data (a registry
+// "\PLG\AFILIADO\..." built with a name read from a table) into a path of this machine, as
+// resolve() does. Nothing when the name must not be followed: a ".." component, wildcards,
+// control bytes, a root other than "\PLG\" or a mapped drive, or a drive that no setting
+// maps. Callers treat nothing as a file that does not exist (FILE() false, no table).
 std::optional<std::string> dataFile(std::string_view name, std::string_view defaultExt = {});
+
+// The same for a name the pharmacy configured (a branch's DIRECTORIO "..\SUC2\PRODUCTO",
+// "\SUC2\PRODUCTO", "F:\SUC2\PRODUCTO"): followed wherever it points on this machine, a
+// relative name from SET DEFAULT, a rooted one as this machine's absolute path. Nothing
+// for a blank name, wildcards, control bytes or a drive that no setting maps.
+std::optional<std::string> configuredFile(std::string_view name, std::string_view defaultExt = {});
 
 // True when NAME has no directory part (no separator of either kind, no drive letter).
 bool isBare(std::string_view name);
