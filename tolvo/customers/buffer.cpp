@@ -4,13 +4,13 @@
 #include <string>
 
 #include "tolvo/base/db.h"
+#include "tolvo/base/host.h"
 #include "tolvo/base/ini.h"
 #include "tolvo/base/str_0.h"
 #include "tolvo/customers/customers.h"
 #include "tolvo/customers/orders.h"
 #include "xbase/core/numeric.h"
 #include "xbase/core/text.h"
-#include "xbase/expr/memvar.h"
 #include "xbase/platform/callstack.h"
 
 namespace tolvo {
@@ -42,17 +42,11 @@ constexpr int kRate = 6, kBase = 7, kDiscount = 6, kPoints = 5;
 constexpr const char* kDocumentTypeDefault = "DNI";
 constexpr const char* kPositionDefault = "F";
 
-xb::Memvars& mv() { return xb::memvars(); }
-void setVar(const char* name, xb::Value v) { mv().assign(name, std::move(v)); }
+void setVar(const char* name, xb::Value v) { HostVar(name).set(std::move(v)); }
 void setText(const char* name, std::string s) { setVar(name, xb::Value::text(std::move(s))); }
 
-xb::Value var(const char* name) {
-  const xb::Value* v = mv().find(name);
-  if (!v) throw xb::noVariable(name);
-  return *v;
-}
 std::string varText(const char* name) {
-  const xb::Value v = var(name);
+  const xb::Value v = HostVar(name).get();
   return v.isText() ? v.str : std::string();
 }
 
@@ -131,7 +125,7 @@ void REEMPLA_CL() {
   cli::completeBags();
   auto put = [](const char* field, const xb::Value& v) { db::replace(field, v); };
   auto putText = [](const char* field, const std::string& s) { db::replace(field, xb::Value::text(s)); };
-  auto copy = [&](const char* field, const char* name) { put(field, var(name)); };
+  auto copy = [&](const char* field, const char* name) { put(field, HostVar(name).get()); };
 
   const std::string surname = withoutCommas("NOM_AFI2");
   const std::string first = withoutCommas("NOM_AFI3");
@@ -153,7 +147,7 @@ void REEMPLA_CL() {
   copy("MAIL", "MAIL2");
   copy("PREPARADO", "PREPARADO2");
   copy("EDAD", "EDAD2");
-  putText("OCUPACION", varText("OCUPACION2") + STR_0(var("VDDR2"), kCreator));
+  putText("OCUPACION", varText("OCUPACION2") + STR_0(HostVar("VDDR2").get(), kCreator));
   copy("OS1", "OS12");
   copy("AF_OS1", "AF_OS12");
   copy("OS2", "OS22");
@@ -181,7 +175,7 @@ void REEMPLA_CL() {
   }
   const std::string calle = varText("CALLE2");
   if (!blank(calle) && blank(varText("DIR2"))) {
-    const xb::Value puerta = var("PUERTA2");
+    const xb::Value puerta = HostVar("PUERTA2").get();
     const std::string door = xb::alltrim(xb::strNumber(puerta.isNumber() ? puerta.num : 0, 5, 0));
     putText("DIR", xb::alltrim(calle) + " " + door + " " + xb::alltrim(varText("TIMBRE2")));
   } else {

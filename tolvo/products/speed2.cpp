@@ -36,7 +36,7 @@ constexpr const char* kTitle = "gr+/b";
 constexpr char kLine = '\xB3';      // the vertical line of code page 850
 constexpr const char* kOwnMark = "[";
 
-xb::Value& var(const char* name) { return panelVar(name); }
+xb::Value& var(const char* name) { return HostVar(name).ref(); }
 double number(const xb::Value& v) { return numberOf(v); }
 
 xb::Value& cell(int row, int c) { return (*(*var("VECTOR_V").arr)[row - 1].arr)[c - 1]; }
