@@ -56,7 +56,7 @@ void conciliarZetas(Run& run, Ventas& v) {
   // Every write of the report starts with its CR LF: the last line of a run has none, and
   // the next run's first CR LF ends it.
   std::FILE* rep = std::fopen("ajuste_z.txt", "ab");
-  if (!rep) throw xb::Error("BASE", xb::eg::Create, 2013, "Create error", "SET PRINTER", "ajuste_z.txt", errno);
+  if (!rep) throw xb::outputCreateError("ajuste_z.txt", errno, "SET PRINTER");
   std::string out = "\r\n\r\nFecha    PV     N\xA7 Z       Pelago    Zeta Real    Diferencia  Fecha Z\r\n";
 
   const db::Field aIdSuc = db::field(aAjuste, "ID_SUC"), aFecha = db::field(aAjuste, "FECHA"),
@@ -115,7 +115,7 @@ void conciliarZetas(Run& run, Ventas& v) {
   }
   const bool escrito = std::fwrite(out.data(), 1, out.size(), rep) == out.size();
   if (std::fclose(rep) != 0 || !escrito)
-    throw xb::Error("BASE", xb::eg::Write, 2014, "Write error", "SET PRINTER", "ajuste_z.txt", errno);
+    throw xb::outputWriteError("ajuste_z.txt", errno, "SET PRINTER");
 
   auto& con = xb::console();
   con.qout("");

@@ -55,8 +55,7 @@ long lastRec() { return static_cast<long>(cur().lastRec()); }
 void zap() { cur().zap(); }
 void appendBlank() {
   if (!cur().appendBlank())
-    throw xb::Error("DBFCDX", xb::eg::AppendLock, 1024, "Append lock failed", "APPEND BLANK",
-                    cur().alias());
+    throw xb::appendLockFailed("APPEND BLANK", cur().alias());
 }
 void commit() { cur().commit(); }
 std::string_view recordImage() { return {cur().recordBytes(), cur().table().recordLength()}; }
@@ -66,7 +65,7 @@ Field field(std::string_view name) { return field(area(), name); }
 
 Field field(int a, std::string_view name) {
   const int pos = at(a).fieldPos(name);
-  if (pos == 0) throw xb::Error("DBCMD", xb::eg::NoVar, 1003, "Variable does not exist", std::string(name), at(a).alias());
+  if (pos == 0) throw xb::noField(std::string(name), at(a).alias());
   const auto& info = at(a).fieldInfo(pos);
   Field f;
   f.wa = &at(a);

@@ -2,6 +2,9 @@
 // stores, including the pieces the suite packs into one field.
 #include <gtest/gtest.h>
 
+#include <span>
+#include <vector>
+
 #include "customer_fixture.h"
 #include "tolvo/customers/customers.h"
 #include "xbase/core/text.h"
@@ -107,6 +110,48 @@ TEST_F(BufferTest, PackedFieldsCuitAndAddressLine) {
   EXPECT_EQ(stored(2, "CUIT").str, "20-12345678-6");
   EXPECT_EQ(xb::rtrim(stored(2, "DIR").str), "OTRA DIRECCION 1");
   EXPECT_EQ(xb::rtrim(stored(2, "CALLE").str), "LOS TILOS");
+}
+
+// Every pair of the buffer's list loads its variable from the field and saves it back: a
+// field added to the list is both loaded and saved.
+TEST_F(BufferTest, EveryPairOfTheListLoadsAndSaves) {
+  // A value of field F's type made of DIGIT: texts at full width, so that the CUIT's rule
+  // keeps them (digits at both ends) and the address line counts as typed.
+  auto valueFor = [](const xb::FieldInfo& f, int digit) {
+    switch (f.type) {
+      case 'N': return xb::Value::number(digit, f.len, f.dec);
+      case 'D': return xb::Value::date(2450000 + digit);
+      case 'L': return xb::Value::logical(digit % 2 == 0);
+      default: return xb::Value::text(std::string(f.len, char('0' + digit)));
+    }
+  };
+  auto same = [](const xb::Value& a, const xb::Value& b) {
+    return a.typeLetter() == b.typeLetter() && (a.isText() ? a.str == b.str : a.isDate() ? a.jd == b.jd
+                                                : a.isLogical() ? a.log == b.log : a.num == b.num);
+  };
+  const std::span<const BufferCopy> pairs = bufferCopies();
+  ASSERT_GE(pairs.size(), 30u);
+  std::vector<xb::FieldInfo> fields;
+  openCustomers();
+  xb::area().goTo(3);
+  ASSERT_TRUE(xb::area().rlock());
+  for (const BufferCopy& c : pairs) {
+    const int pos = xb::area().fieldPos(c.field);
+    ASSERT_NE(pos, 0) << c.field;
+    fields.push_back(xb::area().fieldInfo(pos));
+    xb::area().put(pos, valueFor(fields.back(), 3));
+  }
+  xb::area().unlock();
+  xb::closeAll();
+
+  editRecord(3, [&] {
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+      EXPECT_TRUE(same(var(pairs[i].var), valueFor(fields[i], 3))) << pairs[i].var << " not loaded";
+      xb::memvars().assign(pairs[i].var, valueFor(fields[i], 7));
+    }
+  });
+  for (std::size_t i = 0; i < pairs.size(); ++i)
+    EXPECT_TRUE(same(stored(3, pairs[i].field), valueFor(fields[i], 7))) << pairs[i].field << " not saved";
 }
 
 TEST_F(BufferTest, WithoutCardTheTypedPointsStand) {

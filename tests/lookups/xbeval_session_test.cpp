@@ -12,39 +12,31 @@ namespace {
 class LookupSession : public xbtest::PharmacySession {
  protected:
   LookupSession() : PharmacySession("lookups_xbeval", "--size tiny --seed 3") {}
-  std::string replay(const std::string& script) {
-    return PharmacySession::replay(script, "PLG_ROOT=" + (dir_ / "PLG").string());
-  }
+  std::string plgRoot() const { return "PLG_ROOT=" + (dir_ / "PLG").string(); }
   static std::string read(const std::filesystem::path& p) { return xbtest::slurp(p); }
 };
 
 TEST_F(LookupSession, RulesAndPickListsByName) {
-  const std::string out = replay(
-      "SETKEY(28, 'LAB8')\n"
-      "DEPTO2 := '    '\n"
-      "PRESS F1, 'me', ENTER\n"
-      "@ 5,10 GET DEPTO2\n"
-      "READ\n"
-      "DEPTO2\n"
-      "SETKEY(28)\n"
-      "USE liquida ALIAS LIQUIDA\n"
-      "GO 3\n"
-      "GET_MAT(1) + GET_MAT(2)\n"
-      "SELECT 0\n"
-      "USE producto\n"
-      "SET INDEX TO producto\n"
-      "VA_EL_LOD(0, 'X', 'Q')\n"
-      "SELECT LIQUIDA\n"
-      "PRESS DOWN, ENTER\n"
-      "LAB8('fla_stat')\n"
-      "LA_FLA\n"
-      "ALIAS()\n");
-  EXPECT_NE(out.find("C\t   1\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("C\tMNMP\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("L\t.T.\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("C\tLABORA\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("C\tLIQUIDA\n"), std::string::npos) << out;
-  EXPECT_EQ(out.find("E\t"), std::string::npos) << out;
+  expectAnswers({{"SETKEY(28, 'LAB8')", "U\tNIL"},
+                 {"DEPTO2 := '    '", ""},
+                 {"PRESS F1, 'me', ENTER", ""},
+                 {"@ 5,10 GET DEPTO2", ""},
+                 {"READ", ""},
+                 {"DEPTO2", "C\t   1"},
+                 {"SETKEY(28)", "C\tLAB8"},
+                 {"USE liquida ALIAS LIQUIDA", ""},
+                 {"GO 3", ""},
+                 {"GET_MAT(1) + GET_MAT(2)", "C\tMNMP"},
+                 {"SELECT 0", ""},
+                 {"USE producto", ""},
+                 {"SET INDEX TO producto", ""},
+                 {"VA_EL_LOD(0, 'X', 'Q')", "L\t.T."},
+                 {"SELECT LIQUIDA", ""},
+                 {"PRESS DOWN, ENTER", ""},
+                 {"LAB8('fla_stat')", "U\tNIL"},
+                 {"LA_FLA", "C\tLABORA"},
+                 {"ALIAS()", "C\tLIQUIDA"}},
+                plgRoot());
 }
 
 // The prompt is a host program: the business date reads the table the host programs name,

@@ -10,25 +10,19 @@ class ProductSession : public xbtest::PharmacySession {
 };
 
 TEST_F(ProductSession, CascadaGenDescxAndCalcMesByName) {
-  const std::string out = replay(
-      "ARCH_FECHA := 'fecha'\n"
-      "CALC_MES(STOD('20240531'))\n"
-      "CALC_MES(STOD('20240531'), 'C')\n"
-      "USE producto\n"
-      "LEN(GEN_DESCX())\n"
-      "CLOSE\n"
-      "CASCADA('1007', '9999990')\n"
-      "USE compras\n"
-      "SET INDEX TO compras3\n"
-      "SEEK '   1007'\n"
-      "FOUND()\n"
-      "SEEK '9999990'\n"
-      "FOUND()\n");
-  EXPECT_NE(out.find("C\tMay24\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("C\tMa24\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("N\t        69\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("L\t.F.\nL\t.T.\n"), std::string::npos) << out;
-  EXPECT_EQ(out.find("E\t"), std::string::npos) << out;
+  expectAnswers({{"ARCH_FECHA := 'fecha'", ""},
+                 {"CALC_MES(STOD('20240531'))", "C\tMay24"},
+                 {"CALC_MES(STOD('20240531'), 'C')", "C\tMa24"},
+                 {"USE producto", ""},
+                 {"LEN(GEN_DESCX())", "N\t        69"},
+                 {"CLOSE", ""},
+                 {"CASCADA('1007', '9999990')", "U\tNIL"},
+                 {"USE compras", ""},
+                 {"SET INDEX TO compras3", ""},
+                 {"SEEK '   1007'", ""},
+                 {"FOUND()", "L\t.F."},  // no purchase left under the old code
+                 {"SEEK '9999990'", ""},
+                 {"FOUND()", "L\t.T."}});
 }
 
 }  // namespace

@@ -36,4 +36,18 @@ std::string PharmacySession::replay(const std::string& script, const std::string
   return slurp(dir_ / "session.out");
 }
 
+void PharmacySession::expectAnswers(const std::vector<Step>& steps, const std::string& env) {
+  std::string script;
+  std::vector<std::string> expected;
+  for (const Step& s : steps) {
+    script += s.line + "\n";
+    if (!s.answer.empty()) expected.push_back(s.answer);
+  }
+  const std::string out = replay(script, env);
+  std::vector<std::string> printed;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) printed.push_back(line);
+  EXPECT_EQ(printed, expected) << out;
+}
+
 }  // namespace xbtest

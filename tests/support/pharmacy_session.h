@@ -5,11 +5,19 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace xbtest {
 
 // The whole of a file; "" when it cannot be read.
 std::string slurp(const std::filesystem::path& path);
+
+// One line typed at the prompt and the line it answers with: "TYPE\tVALUE" for an
+// expression, "" for a command or assignment, which print nothing.
+struct Step {
+  std::string line;
+  std::string answer;
+};
 
 class PharmacySession : public ::testing::Test {
  protected:
@@ -21,6 +29,9 @@ class PharmacySession : public ::testing::Test {
   // Runs xbeval in the pharmacy over SCRIPT (session.txt into session.out), with ENV
   // ("NAME=value ...") in its environment; returns what it printed.
   std::string replay(const std::string& script, const std::string& env = "");
+  // Replays STEPS and expects the session to print exactly their answers, in the order of
+  // the lines: an error, a missing answer or one out of place fails.
+  void expectAnswers(const std::vector<Step>& steps, const std::string& env = "");
 
   std::filesystem::path dir_;
 

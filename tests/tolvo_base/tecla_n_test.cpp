@@ -1,9 +1,13 @@
 // The key reader's hot keys, the waiting box and the Alt+C shutdown with its log.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <sstream>
+#include <stdexcept>
+#include <vector>
 
 #include "fixture.h"
 #include "tolvo/base/base.h"
@@ -73,13 +77,58 @@ TEST_F(TeclaTest, WaitingBoxLayoutAndClosingKeys) {
   EXPECT_EQ(xb::console().inkey(1.0), 'y');
 }
 
+// A scheduled run's backend that keeps every screen it is shown and lets itself be waited
+// on only a few times: a box that kept waiting fails here at once instead of hanging.
+class UnattendedBackend : public xb::term::StreamBackend {
+ public:
+  using StreamBackend::StreamBackend;
+  void present(const xb::term::Screen& s) override { shown.push_back(s); }
+  std::optional<int> readEvent(int timeoutMs) override {
+    if (++waits > kMaxWaits) throw std::runtime_error("still waiting after " + std::to_string(kMaxWaits) + " reads");
+    return StreamBackend::readEvent(timeoutMs);
+  }
+  // The last screen shown whose row ROW holds TEXT (nullptr when none).
+  const xb::term::Screen* shownWith(int row, const std::string& text) const {
+    for (auto it = shown.rbegin(); it != shown.rend(); ++it)
+      if (it->rowText(row).find(text) != std::string::npos) return &*it;
+    return nullptr;
+  }
+  static constexpr int kMaxWaits = 20;
+  std::vector<xb::term::Screen> shown;
+  int waits = 0;
+};
+
 TEST_F(TeclaTest, UnattendedRunDoesNotHangOnAWaitingBox) {
   std::FILE* out = std::tmpfile();
+  ASSERT_NE(out, nullptr);
+  auto backend = std::make_unique<UnattendedBackend>(out);
+  UnattendedBackend& run = *backend;
   xb::rt().console.reset();
-  xb::rt().console = std::make_shared<xb::Console>(std::make_unique<xb::term::StreamBackend>(out));
+  xb::rt().console = std::make_shared<xb::Console>(std::move(backend));
   keys = nullptr;
-  CARTEL_3("Problema de Equivalencias", "X No Existe", "Presione Una Tecla Para Salir!!!");
-  CARTEL_3("a", "b", "c", std::nullopt, 13);
+  const std::string before = xb::console().saveScreen();
+
+  // Waiting for any key: the one Esc an unattended wait gets closes it.
+  ASSERT_NO_THROW(CARTEL_3("Problema de Equivalencias", "X No Existe", "Presione Una Tecla Para Salir!!!"));
+  EXPECT_EQ(run.waits, 1);
+  const xb::term::Screen* box = run.shownWith(13, "X No Existe");
+  ASSERT_NE(box, nullptr);
+  // Each line centred by MEDIO on 30 from column 11.
+  EXPECT_EQ(box->rowText(12, 28, 52), "Problema de Equivalencias");
+  EXPECT_EQ(box->rowText(13, 35, 45), "X No Existe");
+  EXPECT_EQ(box->rowText(14, 25, 56), "Presione Una Tecla Para Salir!!!");
+  EXPECT_EQ(box->at(11, 10).ch, 0xDAu);
+  EXPECT_EQ(xb::console().saveScreen(), before);  // and it is gone again
+
+  // Waiting for one key that nobody can type: the box shows and does not wait at all.
+  ASSERT_NO_THROW(CARTEL_3("a", "b", "c", std::nullopt, 13));
+  EXPECT_EQ(run.waits, 1);
+  ASSERT_NE(run.shownWith(13, "b"), nullptr);
+  EXPECT_EQ(xb::console().saveScreen(), before);
+
+  // The boxes are screen output only: nothing of them reaches the run's log.
+  std::fflush(out);
+  EXPECT_EQ(std::ftell(out), 0L);
   xb::rt().console.reset();
   std::fclose(out);
 }

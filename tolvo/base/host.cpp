@@ -10,7 +10,7 @@ namespace tolvo {
 
 namespace {
 [[noreturn]] void wrongType(const char* name) {
-  throw xb::Error("BASE", xb::eg::DataType, 1003, "Data type error", name);
+  throw xb::variableTypeError(name);
 }
 }  // namespace
 
@@ -83,7 +83,7 @@ std::size_t HostArray::size() const {
 xb::Value& HostArray::at(std::size_t i) const {
   xb::Value& v = ref();
   if (!v.isArray() || !v.arr) wrongType(name());
-  if (i < 1 || i > v.arr->size()) throw xb::Error("BASE", xb::eg::Bound, 1132, "Bound error", "array access");
+  if (i < 1 || i > v.arr->size()) throw xb::boundError(1132, "array access");
   return (*v.arr)[i - 1];
 }
 

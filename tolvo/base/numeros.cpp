@@ -85,8 +85,7 @@ Number GET_UT() {
     db::close();
     db::backTo(caller);
     // Handing out a number that is never stored would give it twice.
-    throw xb::Error("BASE", xb::eg::Corruption, 0, "Counter table without record", "GET_UT",
-                    "numeros2.dbf");
+    throw xb::dataFault("Counter table without record", "GET_UT", "numeros2.dbf");
   }
   RBLOQUEO2();
   reread();

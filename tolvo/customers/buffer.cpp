@@ -1,39 +1,57 @@
 // The edit buffer: one memory variable per edited field of reg_afi. Most are plain copies of
 // their field; the name, the occupation with its creator, the rate, base and discount, and
 // the points per peso are pieces of fields the suite packs together.
+#include <span>
 #include <string>
 
 #include "tolvo/base/db.h"
+#include "tolvo/base/host.h"
 #include "tolvo/base/ini.h"
 #include "tolvo/base/str_0.h"
 #include "tolvo/customers/customers.h"
 #include "tolvo/customers/orders.h"
 #include "xbase/core/numeric.h"
 #include "xbase/core/text.h"
-#include "xbase/expr/memvar.h"
 #include "xbase/platform/callstack.h"
 
 namespace tolvo {
 
 namespace {
 
-// Fields copied as they are, in both directions: (variable, field).
-struct Copy {
-  const char* var;
-  const char* field;
-};
-constexpr Copy kCopies[] = {
-    {"CALLE2", "CALLE"},         {"PUERTA2", "PUERTA"},     {"TIMBRE2", "TIMBRE"},
-    {"ZONA2", "ZONA"},           {"DIR2", "DIR"},           {"LOCALIDAD2", "LOCALIDAD"},
-    {"POSTAL2", "POSTAL"},       {"TEL2", "TEL"},           {"TEL3", "TEL_L"},
-    {"TEL4", "TEL_C"},           {"MAIL2", "MAIL"},         {"POSICION2", "POSICION"},
-    {"CUIT2", "CUIT"},           {"TIPO_DOC2", "TIPO_DOC"}, {"DOCUMENTO2", "DOCUMENTO"},
-    {"EDAD2", "EDAD"},           {"FEC_NAC2", "FEC_NAC"},   {"SEXO2", "SEXO"},
-    {"IBR2", "IBR"},             {"OS12", "OS1"},           {"OS22", "OS2"},
-    {"OS32", "OS3"},             {"AF_OS12", "AF_OS1"},     {"AF_OS22", "AF_OS2"},
-    {"AF_OS32", "AF_OS3"},       {"NUMTAR22", "NUMTAR2"},   {"VENTAR12", "VENTAR1"},
-    {"CODTAR12", "CODTAR1"},     {"VENTAR22", "VENTAR2"},   {"CODTAR22", "CODTAR2"},
-    {"OBS2", "OBS"},             {"PREPARADO2", "PREPARADO"},
+// The pairs both directions walk (bufferCopies()): a pair added here is loaded and saved.
+constexpr BufferCopy kCopies[] = {
+    {"CALLE2", "CALLE"},
+    {"PUERTA2", "PUERTA"},
+    {"TIMBRE2", "TIMBRE"},
+    {"ZONA2", "ZONA"},
+    {"DIR2", "DIR", BufferCopy::Address},
+    {"LOCALIDAD2", "LOCALIDAD"},
+    {"POSTAL2", "POSTAL"},
+    {"TEL2", "TEL"},
+    {"TEL3", "TEL_L"},
+    {"TEL4", "TEL_C"},
+    {"MAIL2", "MAIL"},
+    {"POSICION2", "POSICION"},
+    {"CUIT2", "CUIT", BufferCopy::Cuit},
+    {"TIPO_DOC2", "TIPO_DOC"},
+    {"DOCUMENTO2", "DOCUMENTO"},
+    {"EDAD2", "EDAD"},
+    {"FEC_NAC2", "FEC_NAC"},
+    {"SEXO2", "SEXO"},
+    {"IBR2", "IBR"},
+    {"OS12", "OS1"},
+    {"OS22", "OS2"},
+    {"OS32", "OS3"},
+    {"AF_OS12", "AF_OS1"},
+    {"AF_OS22", "AF_OS2"},
+    {"AF_OS32", "AF_OS3"},
+    {"NUMTAR22", "NUMTAR2"},
+    {"VENTAR12", "VENTAR1"},
+    {"CODTAR12", "CODTAR1"},
+    {"VENTAR22", "VENTAR2"},
+    {"CODTAR22", "CODTAR2"},
+    {"OBS2", "OBS"},
+    {"PREPARADO2", "PREPARADO"},
 };
 
 constexpr int kSurname = 30, kFirstName = 20;
@@ -42,17 +60,11 @@ constexpr int kRate = 6, kBase = 7, kDiscount = 6, kPoints = 5;
 constexpr const char* kDocumentTypeDefault = "DNI";
 constexpr const char* kPositionDefault = "F";
 
-xb::Memvars& mv() { return xb::memvars(); }
-void setVar(const char* name, xb::Value v) { mv().assign(name, std::move(v)); }
+void setVar(const char* name, xb::Value v) { HostVar(name).set(std::move(v)); }
 void setText(const char* name, std::string s) { setVar(name, xb::Value::text(std::move(s))); }
 
-xb::Value var(const char* name) {
-  const xb::Value* v = mv().find(name);
-  if (!v) throw xb::noVariable(name);
-  return *v;
-}
 std::string varText(const char* name) {
-  const xb::Value v = var(name);
+  const xb::Value v = HostVar(name).get();
   return v.isText() ? v.str : std::string();
 }
 
@@ -104,12 +116,36 @@ std::string withoutCommas(const char* name) {
 // The points per peso of the pharmacy, in five places.
 std::string pointsSetting(const char* name) { return fit(GET_INI(name, "0", "     "), kPoints); }
 
+// What pair C's variable writes back into its field.
+xb::Value savedValue(const BufferCopy& c) {
+  switch (c.save) {
+    case BufferCopy::Cuit: {
+      // An untouched CUIT field holds only the picture's dashes: stored blank.
+      const std::string cuit = varText(c.var);
+      return xb::Value::text(!cuit.empty() && isDigit(cuit.front()) && isDigit(cuit.back()) ? cuit : std::string());
+    }
+    case BufferCopy::Address: {
+      // Without an address line, one is made of the street, door and bell typed.
+      const std::string calle = varText("CALLE2");
+      if (blank(calle) || !blank(varText(c.var))) break;
+      const xb::Value puerta = HostVar("PUERTA2").get();
+      const std::string door = xb::alltrim(xb::strNumber(puerta.isNumber() ? puerta.num : 0, 5, 0));
+      return xb::Value::text(xb::alltrim(calle) + " " + door + " " + xb::alltrim(varText("TIMBRE2")));
+    }
+    case BufferCopy::Same:
+      break;
+  }
+  return HostVar(c.var).get();
+}
+
 }  // namespace
+
+std::span<const BufferCopy> bufferCopies() { return kCopies; }
 
 bool CARGA_CL() {
   XB_ROUTINE("CARGA_CL");
   loadName();
-  for (const Copy& c : kCopies) setVar(c.var, db::field(c.field));
+  for (const BufferCopy& c : kCopies) setVar(c.var, db::field(c.field));
   const std::string ocupacion = fieldText("OCUPACION");
   setText("OCUPACION2", piece(ocupacion, 0, kOccupation));
   setText("VDDR2", right(ocupacion, kCreator));
@@ -129,63 +165,21 @@ bool CARGA_CL() {
 void REEMPLA_CL() {
   XB_ROUTINE("REEMPLA_CL");
   cli::completeBags();
-  auto put = [](const char* field, const xb::Value& v) { db::replace(field, v); };
   auto putText = [](const char* field, const std::string& s) { db::replace(field, xb::Value::text(s)); };
-  auto copy = [&](const char* field, const char* name) { put(field, var(name)); };
 
   const std::string surname = withoutCommas("NOM_AFI2");
   const std::string first = withoutCommas("NOM_AFI3");
   putText("NOMBRE", xb::alltrim(surname) + ", " + xb::alltrim(first));
-  copy("LOCALIDAD", "LOCALIDAD2");
-  copy("TEL", "TEL2");
-  copy("TEL_L", "TEL3");
-  copy("TEL_C", "TEL4");
-  copy("SEXO", "SEXO2");
-  copy("POSTAL", "POSTAL2");
-  copy("OBS", "OBS2");
-  // An untouched CUIT field holds only the picture's dashes: stored blank.
-  const std::string cuit = varText("CUIT2");
-  putText("CUIT", !cuit.empty() && isDigit(cuit.front()) && isDigit(cuit.back()) ? cuit : std::string());
-  copy("IBR", "IBR2");
-  copy("POSICION", "POSICION2");
-  copy("DOCUMENTO", "DOCUMENTO2");
-  copy("TIPO_DOC", "TIPO_DOC2");
-  copy("MAIL", "MAIL2");
-  copy("PREPARADO", "PREPARADO2");
-  copy("EDAD", "EDAD2");
-  putText("OCUPACION", varText("OCUPACION2") + STR_0(var("VDDR2"), kCreator));
-  copy("OS1", "OS12");
-  copy("AF_OS1", "AF_OS12");
-  copy("OS2", "OS22");
-  copy("AF_OS2", "AF_OS22");
-  copy("OS3", "OS32");
-  copy("AF_OS3", "AF_OS32");
-  copy("TAR1", "TAR12");
+  for (const BufferCopy& c : kCopies) db::replace(c.field, savedValue(c));
+  putText("OCUPACION", varText("OCUPACION2") + STR_0(HostVar("VDDR2").get(), kCreator));
+  db::replace("TAR1", HostVar("TAR12").get());
   putText("NUMTAR1", varText("NUMTAR12") + varText("DESCU2"));
-  copy("VENTAR1", "VENTAR12");
-  copy("CODTAR1", "CODTAR12");
   putText("TAR2", varText("TAR22P") + varText("TAR22O"));
-  copy("NUMTAR2", "NUMTAR22");
-  copy("VENTAR2", "VENTAR22");
-  copy("CODTAR2", "CODTAR22");
-  copy("ZONA", "ZONA2");
-  copy("FEC_NAC", "FEC_NAC2");
-  copy("CALLE", "CALLE2");
-  copy("PUERTA", "PUERTA2");
-  copy("TIMBRE", "TIMBRE2");
   if (cli::hasCard()) {
-    copy(cli::kCardField, "TAR_AFINI2");
+    db::replace(cli::kCardField, HostVar("TAR_AFINI2").get());
     // A card customer earns the pharmacy's points of the moment, whatever was typed.
     if (!blank(varText("TAR_AFINI2")))
       putText("TAR2", pointsSetting("punt_pe_part") + pointsSetting("punt_pe_os"));
-  }
-  const std::string calle = varText("CALLE2");
-  if (!blank(calle) && blank(varText("DIR2"))) {
-    const xb::Value puerta = var("PUERTA2");
-    const std::string door = xb::alltrim(xb::strNumber(puerta.isNumber() ? puerta.num : 0, 5, 0));
-    putText("DIR", xb::alltrim(calle) + " " + door + " " + xb::alltrim(varText("TIMBRE2")));
-  } else {
-    copy("DIR", "DIR2");
   }
 }
 

@@ -35,9 +35,8 @@ constexpr int kCuitWeights[10] = {5, 4, 3, 2, 7, 6, 5, 4, 3, 2};
 constexpr double kDniLow = 1000000, kDniHigh = 99999999;
 
 std::string varText(const char* name) {
-  const xb::Value* v = xb::memvars().find(name);
-  if (!v) throw xb::noVariable(name);
-  return v->isText() ? v->str : std::string();
+  const xb::Value& v = HostVar(name).ref();
+  return v.isText() ? v.str : std::string();
 }
 
 // The current record and order, put back by the destructor.

@@ -6,12 +6,12 @@
 #include "tolvo/base/cartel.h"
 #include "tolvo/base/con.h"
 #include "tolvo/base/db.h"
+#include "tolvo/base/host.h"
 #include "tolvo/base/plat.h"
 #include "tolvo/customers/customers.h"
 #include "xbase/core/error.h"
 #include "xbase/core/runtime.h"
 #include "xbase/core/text.h"
-#include "xbase/expr/memvar.h"
 #include "xbase/platform/callstack.h"
 
 namespace tolvo {
@@ -24,11 +24,6 @@ constexpr double kZoneWithoutStreets = 90;
 
 bool envOn(const char* name) { return xb::upper(plat::env(name)).starts_with("SI"); }
 
-xb::Value& var(const char* name) {
-  xb::Value* v = xb::memvars().find(name);
-  if (!v) throw xb::noVariable(name);
-  return *v;
-}
 double num(const xb::Value& v) { return v.isNumber() ? v.num : 0; }
 
 std::string fieldText(const char* f) {
@@ -52,7 +47,7 @@ double zoneFromStreets(const std::string& street, double door) {
   db::use(kStreets);
   if (db::netErr() || db::alias().empty()) {
     db::backTo(caller);
-    throw xb::Error("BASE", xb::eg::Open, 1001, "Open error", "GET_ZONA", std::string(kStreets) + ".dbf");
+    throw xb::routineOpenError("GET_ZONA", std::string(kStreets) + ".dbf");
   }
   db::setIndex(kStreetOrder);
   double zone = 0;
@@ -74,7 +69,7 @@ double zoneFromStreets(const std::string& street, double door) {
 bool GET_ZONA() {
   XB_ROUTINE("GET_ZONA");
   if (!envOn("TILSEN")) return true;
-  xb::Value& zona = var("ZONA2");
+  xb::Value& zona = HostVar("ZONA2").ref();
   if (num(zona) != 0) {
     CARTEL_1(xb::cp850("Debe Poner el Campo en Cero Para el Cálculo Automático de Zona!!!"));
     return true;
@@ -82,10 +77,10 @@ bool GET_ZONA() {
   const int width = zona.isNumber() && zona.width ? zona.width : 2;
   double z = kZoneWithoutStreets;
   if (envOn("ENVIOS")) {
-    const xb::Value calle = var("CALLE2");
-    z = zoneFromStreets(calle.isText() ? calle.str : std::string(), num(var("PUERTA2")));
+    const xb::Value calle = HostVar("CALLE2").get();
+    z = zoneFromStreets(calle.isText() ? calle.str : std::string(), num(HostVar("PUERTA2").ref()));
   }
-  var("ZONA2") = xb::Value::number(z, width, 0);
+  HostVar("ZONA2").ref() = xb::Value::number(z, width, 0);
   if (z == 0) {
     CARTEL_1(xb::cp850("Dirección Fuera de Alcance!!!"));
   } else {

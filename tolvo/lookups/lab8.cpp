@@ -189,7 +189,7 @@ class PrivateBag {
   PrivateBag& operator=(const PrivateBag&) = delete;
   // Builds tag TAG on KEY over the current area's table into the private bag.
   void build(std::string_view key, std::string_view tag) {
-    if (dir_.empty()) throw xb::Error("DBFCDX", xb::eg::Create, 1004, "Create error", {}, "tolvo-bag");
+    if (dir_.empty()) throw xb::tableCreateError("tolvo-bag", 0);
     xb::area().indexOn(key, tag, (std::filesystem::path(dir_) / std::string(tag)).string());
     db::goTop();
   }

@@ -47,8 +47,7 @@ void rewriteEvery(const std::string& bag, const std::string& oldKey, const std::
   long last = 0;
   while (db::seek(xb::Value::text(oldKey))) {
     if (db::recno() == last)
-      throw xb::Error("DBFCDX", xb::eg::Corruption, 1012, "Corruption detected", "CODIGO",
-                      bag + ".cdx");
+      throw xb::corruption(bag + ".cdx", "CODIGO");
     last = db::recno();
     lockWaiting();
     db::replace("CODIGO", xb::Value::text(newKey));

@@ -12,9 +12,6 @@ class WorkArea;
 
 namespace tolvo {
 
-// The panel's memory variables, which the statistics read too (CO, AREA_P, TRABAR...):
-// BASE/1003 when the panel did not make them.
-xb::Value& panelVar(const char* name);
 // The product table AREA_P names ("producto" when blank), its current record the product.
 std::string productAlias();
 xb::WorkArea& productArea();

@@ -1,19 +1,13 @@
+#include "tolvo/base/host.h"
 #include "tolvo/products/products.h"
 #include "xbase/core/error.h"
 #include "xbase/core/value.h"
-#include "xbase/expr/memvar.h"
 #include "xbase/platform/callstack.h"
 
 namespace tolvo {
 
 namespace {
 constexpr std::size_t kAverageCell = 14;
-
-xb::Value& variable(const char* name) {
-  xb::Value* v = xb::memvars().find(name);
-  if (!v) throw xb::noVariable(name);
-  return *v;
-}
 
 xb::Value& cell(xb::Value& row, std::size_t i) {
   if (!row.isArray() || i < 1 || i > row.arr->size()) throw xb::argError(1132, "GET_PRO");
@@ -23,9 +17,9 @@ xb::Value& cell(xb::Value& row, std::size_t i) {
 
 void GET_PRO() {
   XB_ROUTINE("GET_PRO");
-  xb::Value& vector = variable("VECTOR_V");
-  const xb::Value& ns = variable("NS");
-  const xb::Value& cuantos = variable("CUANTOS");
+  xb::Value& vector = HostVar("VECTOR_V").ref();
+  const xb::Value& ns = HostVar("NS").ref();
+  const xb::Value& cuantos = HostVar("CUANTOS").ref();
   if (!ns.isNumber() || !cuantos.isNumber()) throw xb::argError(1081, "GET_PRO");
   xb::Value& row = cell(vector, static_cast<std::size_t>(ns.num));
   double sum = 0;

@@ -1,20 +1,13 @@
+#include "tolvo/base/host.h"
 #include "tolvo/base/plat.h"
 #include "tolvo/products/estadistica.h"
-#include "xbase/core/error.h"
 #include "xbase/core/text.h"
-#include "xbase/expr/memvar.h"
 #include "xbase/table/workarea.h"
 
 namespace tolvo {
 
-xb::Value& panelVar(const char* name) {
-  xb::Value* v = xb::memvars().find(name);
-  if (!v) throw xb::noVariable(name);
-  return *v;
-}
-
 std::string productAlias() {
-  const xb::Value& a = panelVar("AREA_P");
+  const xb::Value& a = HostVar("AREA_P").ref();
   return a.isText() && !xb::alltrim(a.str).empty() ? xb::alltrim(a.str) : std::string("producto");
 }
 

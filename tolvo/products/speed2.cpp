@@ -39,7 +39,7 @@ constexpr const char* kOwnMark = "[";
 constexpr Box kDailyBox{0, 0, 3, 79};
 constexpr int kAnnualTop = 4;
 
-xb::Value& var(const char* name) { return panelVar(name); }
+xb::Value& var(const char* name) { return HostVar(name).ref(); }
 double number(const xb::Value& v) { return numberOf(v); }
 
 xb::Value& cell(int row, int c) { return (*(*var("VECTOR_V").arr)[row - 1].arr)[c - 1]; }

@@ -49,7 +49,7 @@ constexpr const char* kNoPurchase = "  /  /  ";
 constexpr const char* kNotCounted = "XXXXXXXX";
 constexpr std::size_t kMaxMulti = 51;
 
-xb::Value& var(const char* name) { return panelVar(name); }
+xb::Value& var(const char* name) { return HostVar(name).ref(); }
 std::string areaP() { return productAlias(); }
 xb::WorkArea& producto() { return productArea(); }
 xb::Value prod(const char* field) { return producto().get(field); }

@@ -19,7 +19,7 @@ void attachControlling(std::string_view bag) {
       return;
     }
   }
-  throw xb::Error("DBFCDX", xb::eg::Open, 1003, "Open error", {}, std::string(bag) + ".cdx");
+  throw xb::openError(1003, std::string(bag) + ".cdx", 0);
 }
 
 bool seekExact(const xb::Value& key) {

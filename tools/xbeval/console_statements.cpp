@@ -105,7 +105,7 @@ std::optional<int> SessionBackend::readEvent(int timeoutMs) {
   if (timeoutMs >= 0 && ++polls_ < kPollsBeforeEsc) return std::nullopt;
   polls_ = 0;
   if (++escs_ > kMaxEscs)
-    throw xb::Error("TERM", xb::eg::Unsupported, 0, "Esc ignored: a key is awaited that cannot come");
+    throw xb::noKeyToCome("Esc ignored: a key is awaited that cannot come");
   return xb::key::Esc;
 }
 

@@ -113,7 +113,7 @@ xb::Value& element(xb::Value& var, std::string_view subscripts) {
     if (!v->isArray() || !i.isNumber()) throw xb::argError(1069, "array assign");
     const double n = i.num;
     if (n < 1 || n > static_cast<double>(v->arr->size()))
-      throw xb::Error("BASE", xb::eg::Bound, 1133, "Bound error", "array assign");
+      throw xb::boundError(1133, "array assign");
     v = &(*v->arr)[static_cast<size_t>(n) - 1];
   }
   return *v;

@@ -112,4 +112,112 @@ Error fileWriteError(const std::string& file, int dos) {
   return Error("BASE", eg::Write, 2016, "Write error", {}, file, dos);
 }
 
+Error readError(const std::string& file, int os, const std::string& op) {
+  return Error("DBFCDX", eg::Read, 1010, "Read error", op, file, os);
+}
+
+Error writeError(const std::string& file, int os, const std::string& op) {
+  return Error("DBFCDX", eg::Write, 1011, "Write error", op, file, os);
+}
+
+Error corruption(const std::string& file, const std::string& op) {
+  return Error("DBFCDX", eg::Corruption, 1012, "Corruption detected", op, file);
+}
+
+Error boundError(int sub, const std::string& op) {
+  return Error("BASE", eg::Bound, sub, "Bound error", op);
+}
+
+Error stringOverflow(const std::string& fn) {
+  return Error("BASE", eg::StrOverflow, 1234, "String overflow", fn);
+}
+
+Error invalidFileName(const std::string& name) {
+  return Error("BASE", eg::Open, 2010, "Invalid file name", {}, name);
+}
+
+Error tableArgError(const std::string& op, const std::string& file) {
+  return Error("DBCMD", eg::Arg, 1001, "Argument error", op, file);
+}
+
+Error dataTypeError(const std::string& field) {
+  return Error("DBFCDX", eg::DataType, 1020, "Data type error", field);
+}
+
+Error dataWidthError(const std::string& field) {
+  return Error("DBFCDX", eg::DataWidth, 1021, "Data width error", field);
+}
+
+Error variableTypeError(const std::string& name) {
+  return Error("BASE", eg::DataType, 1003, "Data type error", name);
+}
+
+Error appendLockFailed(const std::string& op, const std::string& file) {
+  return Error("DBFCDX", eg::AppendLock, 1024, "Append lock failed", op, file);
+}
+
+Error noField(const std::string& name, const std::string& alias) {
+  return Error("DBCMD", eg::NoVar, 1003, "Variable does not exist", name, alias);
+}
+
+Error notIndexed(const std::string& op, const std::string& file) {
+  return Error("DBFCDX", eg::NoOrder, 1201, "Work area not indexed", op, file);
+}
+
+Error invalidKey(const std::string& file) {
+  return Error("DBFCDX", eg::DataWidth, 1026, "Invalid key", {}, file);
+}
+
+Error keyWidthError(const std::string& tag, const std::string& file) {
+  return Error("DBFCDX", eg::DataWidth, 1026, "Data width error", tag, file);
+}
+
+Error keyLimitExceeded(const std::string& tag, const std::string& file) {
+  return Error("DBFCDX", eg::Limit, 1026, "Limit exceeded", tag, file);
+}
+
+Error writeNotAllowed(const std::string& file) {
+  return Error("DBFCDX", eg::Readonly, 1025, "Write not allowed", {}, file);
+}
+
+Error lockError(const std::string& file, int os) {
+  return Error("DBFCDX", eg::Lock, 1038, "Lock error", {}, file, os);
+}
+
+Error memFileOpenError(const std::string& file, int os) {
+  return Error("BASE", eg::Open, 2005, "Open error", "RESTORE", file, os);
+}
+
+Error memFileCreateError(const std::string& file, int os) {
+  return Error("BASE", eg::Create, 2006, "Create error", "SAVE", file, os);
+}
+
+Error memFileCorruption(const std::string& file, const std::string& op) {
+  return Error("BASE", eg::Corruption, 2005, "Corrupted memory file", op, file);
+}
+
+Error outputCreateError(const std::string& file, int os, const std::string& op) {
+  return Error("BASE", eg::Create, 2013, "Create error", op, file, os);
+}
+
+Error outputWriteError(const std::string& file, int os, const std::string& op) {
+  return Error("BASE", eg::Write, 2014, "Write error", op, file, os);
+}
+
+Error printError(const std::string& job) {
+  return Error("BASE", eg::Print, 2015, "Print error", {}, job);
+}
+
+Error noKeyToCome(const std::string& what) {
+  return Error("TERM", eg::Unsupported, 0, what);
+}
+
+Error routineOpenError(const std::string& op, const std::string& file) {
+  return Error("BASE", eg::Open, 1001, "Open error", op, file);
+}
+
+Error dataFault(const std::string& desc, const std::string& op, const std::string& file) {
+  return Error("BASE", eg::Corruption, 0, desc, op, file);
+}
+
 }  // namespace xb

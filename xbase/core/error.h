@@ -79,4 +79,58 @@ Error fileOpenError(const std::string& file, int dos);
 Error fileCreateError(const std::string& file, int dos);
 Error fileWriteError(const std::string& file, int dos);
 
+// DBFCDX/1010 Read error and DBFCDX/1011 Write error: FILE (DOS Error OS); OP, when given,
+// names what was being read or written (a page, a memo field).
+Error readError(const std::string& file, int os, const std::string& op = {});
+Error writeError(const std::string& file, int os, const std::string& op = {});
+// DBFCDX/1012 Corruption detected: FILE; OP names the tag or field that showed it.
+Error corruption(const std::string& file, const std::string& op = {});
+// BASE/<sub> Bound error: OP; 1132 reading an element, 1133 assigning one.
+Error boundError(int sub, const std::string& op);
+// BASE/1234 String overflow: FN, a result longer than a text may be.
+Error stringOverflow(const std::string& fn);
+// BASE/2010 Invalid file name: NAME.
+Error invalidFileName(const std::string& name);
+// DBCMD/1001 Argument error: OP (DBCREATE), naming the table FILE.
+Error tableArgError(const std::string& op, const std::string& file);
+// DBFCDX/1020 Data type error and DBFCDX/1021 Data width error: FIELD.
+Error dataTypeError(const std::string& field);
+Error dataWidthError(const std::string& field);
+// BASE/1003 Data type error: NAME, a variable that holds a value of another type.
+Error variableTypeError(const std::string& name);
+// DBFCDX/1024 Append lock failed: FILE (OP is the command).
+Error appendLockFailed(const std::string& op, const std::string& file);
+// DBCMD/1003 Variable does not exist: NAME, a field that table ALIAS lacks.
+Error noField(const std::string& name, const std::string& alias);
+// DBFCDX/1201 Work area not indexed: FILE (OP is the command).
+Error notIndexed(const std::string& op, const std::string& file);
+// DBFCDX/1026, about a bag FILE: Invalid key (a key that does not fit the tag); and for a
+// new tag TAG: Data width error (key length) and Limit exceeded (name or expression size).
+Error invalidKey(const std::string& file);
+Error keyWidthError(const std::string& tag, const std::string& file);
+Error keyLimitExceeded(const std::string& tag, const std::string& file);
+// DBFCDX/1025 Write not allowed: FILE, a bag opened for reading only.
+Error writeNotAllowed(const std::string& file);
+// DBFCDX/1038 Lock error: FILE (DOS Error OS); FILE may be empty.
+Error lockError(const std::string& file, int os = 0);
+// The memory files (SAVE/RESTORE): BASE/2005 Open error (op RESTORE), BASE/2006 Create
+// error (op SAVE), and BASE/2005 Corrupted memory file (OP tells where).
+Error memFileOpenError(const std::string& file, int os);
+Error memFileCreateError(const std::string& file, int os);
+Error memFileCorruption(const std::string& file, const std::string& op);
+// The output files (SET PRINTER, SET ALTERNATE): BASE/2013 Create error and BASE/2014
+// Write error naming FILE (OP the command, when given); BASE/2015 Print error: JOB, a spool
+// file the system printer did not take.
+Error outputCreateError(const std::string& file, int os, const std::string& op = {});
+Error outputWriteError(const std::string& file, int os, const std::string& op = {});
+Error printError(const std::string& job);
+// TERM/0: a key is awaited that cannot come (no keyboard, or a test that types no more).
+// WHAT says which.
+Error noKeyToCome(const std::string& what);
+// BASE/1001 Open error: FILE, a table that routine OP needs and could not open.
+Error routineOpenError(const std::string& op, const std::string& file);
+// BASE/0 with the corruption code: a fault the application finds in its own data (a table
+// that must hold a record and holds none). DESC names it, OP the routine.
+Error dataFault(const std::string& desc, const std::string& op, const std::string& file);
+
 }  // namespace xb

@@ -243,7 +243,7 @@ std::string transform(const Value& v, const Picture& pic, const Settings& set) {
       break;
     }
     default:
-      throw Error("BASE", eg::Arg, 1122, "Argument error", "TRANSFORM");
+      throw argError(1122, "TRANSFORM");
   }
   if (blank) {
     s.assign(s.size(), ' ');

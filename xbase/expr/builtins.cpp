@@ -63,7 +63,7 @@ int toSmall(double d) { return static_cast<int>(toInt(d)); }
 // The longest text a function builds; beyond it the engine's string overflow error.
 constexpr long long kMaxText = 64LL * 1024 * 1024;
 void checkLength(long long n, const char* fn) {
-  if (n > kMaxText) throw Error("BASE", eg::StrOverflow, 1234, "String overflow", fn);
+  if (n > kMaxText) throw stringOverflow(fn);
 }
 
 // ---- text ----------------------------------------------------------------

@@ -150,12 +150,12 @@ struct AliasRef {
 
   int resolve() const {
     AreaAccess* a = gAreaAccess;
-    if (!a) throw Error("BASE", eg::NoAlias, 1002, "Alias does not exist", alias);
+    if (!a) throw noAlias(alias);
     if (number > 0) return number;
     uint64_t ep = bindingEpoch();
     if (a == aa && area > 0 && ep == epoch && a->areaGeneration(area) == gen) return area;
     int ar = a->areaOf(alias);
-    if (ar <= 0) throw Error("BASE", eg::NoAlias, 1002, "Alias does not exist", alias);
+    if (ar <= 0) throw noAlias(alias);
     aa = a;
     area = ar;
     gen = a->areaGeneration(ar);
@@ -328,10 +328,10 @@ struct IndexNode : Node {
       throw argError(1068, "array access");
     double d = iv.num;
     if (!(d >= 1.0) || d >= static_cast<double>(out.arr->size()) + 1.0)
-      throw Error("BASE", eg::Bound, 1132, "Bound error", "array access");
+      throw boundError(1132, "array access");
     long long i = static_cast<long long>(d);
     if (i < 1 || static_cast<size_t>(i) > out.arr->size())
-      throw Error("BASE", eg::Bound, 1132, "Bound error", "array access");
+      throw boundError(1132, "array access");
     std::shared_ptr<Array> keep = out.arr;
     Value v = (*keep)[static_cast<size_t>(i - 1)];
     out = std::move(v);

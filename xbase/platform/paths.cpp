@@ -137,7 +137,7 @@ bool isSafeName(std::string_view name) {
 
 fs::path safeJoin(const fs::path& dir, std::string_view name) {
   if (!isSafeName(name))
-    throw Error("BASE", eg::Open, 2010, "Invalid file name", {}, std::string(name));
+    throw invalidFileName(std::string(name));
   return below(dir, slashes(name));
 }
 

@@ -52,7 +52,7 @@ constexpr size_t kNear = kBlockBytes / 4;
 }  // namespace
 
 [[noreturn]] void DbfTable::corrupt() const {
-  throw Error("DBFCDX", eg::Corruption, 1012, "Corruption detected", {}, file_.path());
+  throw corruption(file_.path());
 }
 
 DbfTable::~DbfTable() {
@@ -70,7 +70,7 @@ std::unique_ptr<DbfTable> DbfTable::open(const std::string& path, bool shared, b
     return nullptr;
   }
   if (err != 0)
-    throw Error("DBFCDX", eg::Open, 1001, "Open error", {}, path, err == ENOENT ? 2 : err);
+    throw openError(1001, path, err == ENOENT ? 2 : err);
   t->shared_ = shared;
   t->readonly_ = readonly;
   t->parseHeader(t->file_.size());
@@ -243,7 +243,7 @@ bool DbfTable::readSlow(uint32_t rec, char* buf) {
 }
 
 void DbfTable::write(uint32_t rec, const char* buf) {
-  if (readonly_) throw Error("DBFCDX", eg::Readonly, 1025, "Read-only", {}, file_.path());
+  if (readonly_) throw readOnly(file_.path());
   if (pending(rec)) {
     std::memcpy(pend_.data() + size_t(rec - pendFirst_) * recLen_, buf, recLen_);
     return;
@@ -295,7 +295,7 @@ void DbfTable::takeAutoIncrement(char* buf) {
 
 uint32_t DbfTable::append(char* buf, bool defer) {
   bool autoInc = std::any_of(fields_.begin(), fields_.end(), [](const FieldInfo& f) { return f.type == '+'; });
-  if (readonly_) throw Error("DBFCDX", eg::Readonly, 1025, "Read-only", {}, file_.path());
+  if (readonly_) throw readOnly(file_.path());
   if (!shared_) {
     (void)defer;  // appended records wait in memory and reach the file together
     uint32_t rec = count_ + 1;
@@ -413,7 +413,7 @@ void DbfTable::pack(const std::vector<uint32_t>& keep) {
     w.finish();
     memo_.reset();
     if (std::rename((mp + ".pack").c_str(), mp.c_str()) != 0)
-      throw Error("DBFCDX", eg::Write, 1011, "Write error", {}, mp, errno);
+      throw writeError(mp, errno);
     memo_ = MemoFile::open(mp, shared_, readonly_);
     count_ = out;
   } else {
@@ -514,7 +514,7 @@ void DbfTable::unlockHeader() {
 }
 
 void DbfTable::create(const std::string& path, const std::vector<FieldSpec>& specs) {
-  if (specs.empty()) throw Error("DBCMD", eg::Arg, 1001, "Argument error", "DBCREATE", path);
+  if (specs.empty()) throw tableArgError("DBCREATE", path);
   std::vector<FieldInfo> fs;
   bool memo = false;
   int varFields = 0;
@@ -539,7 +539,7 @@ void DbfTable::create(const std::string& path, const std::vector<FieldSpec>& spe
       case 'Q': if (len < 1 || len > 255) len = -1; dec = 0; ++varFields; break;
       default: len = -1;
     }
-    if (len < 0 || f.name.empty()) throw Error("DBCMD", eg::Arg, 1001, "Argument error", "DBCREATE", path);
+    if (len < 0 || f.name.empty()) throw tableArgError("DBCREATE", path);
     f.type = t;
     f.len = uint16_t(len);
     f.dec = uint8_t(dec);
@@ -559,7 +559,7 @@ void DbfTable::create(const std::string& path, const std::vector<FieldSpec>& spe
     recLen += nf.len;
     fs.push_back(nf);
   }
-  if (recLen > 65535) throw Error("DBCMD", eg::Arg, 1001, "Argument error", "DBCREATE", path);
+  if (recLen > 65535) throw tableArgError("DBCREATE", path);
   size_t hdrLen = dbf::kHeaderSize + dbf::kDescriptorSize * fs.size() + 2;
   std::string h(hdrLen + 1, '\0');
   h[0] = char(memo ? dbf::kVersionFpt : dbf::kVersionPlain);
@@ -595,7 +595,7 @@ void DbfTable::create(const std::string& path, const std::vector<FieldSpec>& spe
   h[hdrLen] = char(dbf::kEofMark);
   OsFile f;
   int err = f.create(path);
-  if (err != 0) throw Error("DBFCDX", eg::Create, 1004, "Create error", {}, path, err == ENOENT ? 2 : err);
+  if (err != 0) throw tableCreateError(path, err == ENOENT ? 2 : err);
   f.writeAt(0, h.data(), h.size());
   f.close();
   if (memo) MemoFile::create(path::replaceExtension(path, ".fpt"));

@@ -52,10 +52,10 @@ const char* nullFlagsOf(const DbfTable& t, const char* rec) {
 }
 
 [[noreturn]] void typeError(const FieldInfo& f) {
-  throw Error("DBFCDX", eg::DataType, 1020, "Data type error", f.name);
+  throw dataTypeError(f.name);
 }
 [[noreturn]] void widthError(const FieldInfo& f) {
-  throw Error("DBFCDX", eg::DataWidth, 1021, "Data width error", f.name);
+  throw dataWidthError(f.name);
 }
 
 int intWidth(const FieldInfo& f) {
@@ -271,7 +271,7 @@ void writeField(const FieldInfo& f, char* rec, const DbfTable& t, MemoFile* memo
   }
   if (isMemoField(f)) {
     if (!v.isText()) typeError(f);
-    if (!memo) throw Error("DBFCDX", eg::Write, 1011, "Write error", f.name, t.path());
+    if (!memo) throw writeError(t.path(), 0, f.name);
     setMemoBlock(f, rec, memo->write(memoBlock(f, rec), v.str));
     return;
   }

@@ -56,7 +56,7 @@ uint32_t firstBlock(uint32_t blockSize) { return (fpt::kHeaderSize + blockSize -
 }  // namespace
 
 void MemoFile::corrupt() const {
-  throw Error("DBFCDX", eg::Corruption, 1012, "Corruption detected", {}, file_.path());
+  throw corruption(file_.path());
 }
 
 std::unique_ptr<MemoFile> MemoFile::open(const std::string& path, bool shared, bool readonly) {
@@ -66,7 +66,7 @@ std::unique_ptr<MemoFile> MemoFile::open(const std::string& path, bool shared, b
     rt().netErr = true;
     return nullptr;
   }
-  if (err != 0) throw Error("DBFCDX", eg::Open, 1002, "Open error", {}, path, err == ENOENT ? 2 : err);
+  if (err != 0) throw openError(1002, path, err == ENOENT ? 2 : err);
   m->shared_ = shared;
   m->readonly_ = readonly;
   m->readHeader();
@@ -76,7 +76,7 @@ std::unique_ptr<MemoFile> MemoFile::open(const std::string& path, bool shared, b
 void MemoFile::create(const std::string& path, uint32_t blockSize) {
   OsFile f;
   int err = f.create(path);
-  if (err != 0) throw Error("DBFCDX", eg::Create, 1004, "Create error", {}, path, err);
+  if (err != 0) throw tableCreateError(path, err);
   std::string h = freshHeader(blockSize, firstBlock(blockSize));
   f.writeAt(0, h.data(), h.size());
 }
@@ -230,7 +230,7 @@ uint32_t MemoFile::allocate(uint32_t blocks) {
 }
 
 uint32_t MemoFile::write(uint32_t oldBlock, std::string_view data) {
-  if (readonly_) throw Error("DBFCDX", eg::Readonly, 1025, "Read-only", {}, file_.path());
+  if (readonly_) throw readOnly(file_.path());
   if (oldBlock == 0 && data.empty()) return 0;  // nothing to free or write: the file is untouched
   MemoLock lock(file_, shared_);
   if (shared_) readHeader();
@@ -270,7 +270,7 @@ uint32_t MemoFile::write(uint32_t oldBlock, std::string_view data) {
 MemoFile::CompactWriter::CompactWriter(const std::string& path, uint32_t blockSize)
     : blockSize_(blockSize), next_(firstBlock(blockSize)) {
   int err = file_.create(path);
-  if (err != 0) throw Error("DBFCDX", eg::Create, 1004, "Create error", {}, path, err);
+  if (err != 0) throw tableCreateError(path, err);
 }
 
 uint32_t MemoFile::CompactWriter::add(std::string_view memo) {

@@ -49,8 +49,7 @@ bool nameChar(unsigned char c, bool first) {
 }
 
 [[noreturn]] void damaged(const std::string& file, size_t offset) {
-  throw Error("BASE", eg::Corruption, 2005, "Corrupted memory file",
-              "RESTORE (byte " + std::to_string(offset) + ")", file);
+  throw memFileCorruption(file, "RESTORE (byte " + std::to_string(offset) + ")");
 }
 
 std::string memFileName(std::string_view name) { return std::string(alltrimView(name)); }
@@ -60,7 +59,7 @@ std::string readWhole(std::string_view name, std::string& shown) {
   if (!path::hasExtension(shown)) shown += ".mem";
   std::string p = path::resolve(shown);
   std::ifstream in(p, std::ios::binary);
-  if (!in) throw Error("BASE", eg::Open, 2005, "Open error", "RESTORE", shown, errno == ENOENT ? 2 : errno);
+  if (!in) throw memFileOpenError(shown, errno == ENOENT ? 2 : errno);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
@@ -201,7 +200,7 @@ void saveMemvars(std::string_view name) {
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
   if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (out) out.close();
-  if (!out) throw Error("BASE", eg::Create, 2006, "Create error", "SAVE", shown, errno ? errno : 5);
+  if (!out) throw memFileCreateError(shown, errno ? errno : 5);
 }
 
 void restoreMemvars(std::string_view name, bool additive) {

@@ -271,7 +271,7 @@ bool WorkArea::seek(const Value& key, std::optional<bool> soft, bool last) {
   flushRecord();
   bool sf = soft.value_or(rt().set.softseek);
   if (s_->controlling == 0)
-    throw Error("DBFCDX", eg::NoOrder, 1201, "Work area not indexed", "DBSEEK", s_->t->path());
+    throw notIndexed("DBSEEK", s_->t->path());
   Order& o = s_->orders[size_t(s_->controlling) - 1];
   s_->found = false;
   if (!seekTypeMatches(o.keyType, key)) {
@@ -400,7 +400,7 @@ cdx::TagInfo tagInfoFor(const IndexTarget& x, std::string_view keyText, std::str
   }
   if (info.keyLen == 0 || !(blankKey.isText() || blankKey.isNumber() || blankKey.isDate() ||
                             blankKey.isLogical() || blankKey.type == VType::Timestamp))
-    throw Error("DBFCDX", eg::DataWidth, 1026, "Invalid key", {}, x.bagPath);
+    throw invalidKey(x.bagPath);
   return info;
 }
 

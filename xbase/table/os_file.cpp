@@ -63,7 +63,7 @@ size_t OsFile::readAt(int64_t off, void* buf, size_t len) const {
     ssize_t n = ::pread(fd_, static_cast<char*>(buf) + done, len - done, off + done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      throw Error("DBFCDX", eg::Read, 1010, "Read error", {}, path_, errno);
+      throw readError(path_, errno);
     }
     if (n == 0) break;
     done += static_cast<size_t>(n);
@@ -77,7 +77,7 @@ void OsFile::writeAt(int64_t off, const void* buf, size_t len) {
     ssize_t n = ::pwrite(fd_, static_cast<const char*>(buf) + done, len - done, off + done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      throw Error("DBFCDX", eg::Write, 1011, "Write error", {}, path_, errno);
+      throw writeError(path_, errno);
     }
     done += static_cast<size_t>(n);
   }
@@ -85,7 +85,7 @@ void OsFile::writeAt(int64_t off, const void* buf, size_t len) {
 
 void OsFile::truncate(int64_t len) {
   if (::ftruncate(fd_, len) != 0)
-    throw Error("DBFCDX", eg::Write, 1011, "Write error", {}, path_, errno);
+    throw writeError(path_, errno);
 }
 
 void OsFile::sync() { ::fdatasync(fd_); }

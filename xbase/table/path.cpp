@@ -81,7 +81,7 @@ std::string resolve(std::string_view name, std::string_view defaultExt) {
     // A drive that no setting maps: the file is not here (the path is not found).
     std::string asWritten(rtrimView(name));
     if (!defaultExt.empty() && !hasExtension(slashes(asWritten))) asWritten += defaultExt;
-    throw Error("DBFCDX", eg::Open, 1001, "Open error", {}, asWritten, 3);
+    throw openError(1001, asWritten, 3);
   }
   std::string q = local->string();
   std::string found = findCaseBlind(q);
@@ -102,7 +102,7 @@ std::optional<std::string> configuredFile(std::string_view name, std::string_vie
 
 std::string safeJoin(const std::string& dir, std::string_view name) {
   std::string n(alltrimView(name));
-  if (!sys::isSafeName(n)) throw Error("BASE", eg::Open, 2010, "Invalid file name", {}, n);
+  if (!sys::isSafeName(n)) throw invalidFileName(n);
   n = slashes(n);
   if (dir.empty()) return n;
   return dir + (dir.back() == '/' ? "" : "/") + n;

@@ -80,7 +80,7 @@ std::optional<int> HeadlessBackend::readEvent(int timeoutMs) {
   }
   ++guardEscs;
   if (++guardRun_ > 10000)
-    throw Error("TERM", eg::Unsupported, 0, "Waiting for a key that the test never types");
+    throw noKeyToCome("Waiting for a key that the test never types");
   return key::Esc;
 }
 
@@ -122,7 +122,7 @@ std::optional<int> StreamBackend::readEvent(int timeoutMs) {
   // that ignores Esc would spin for ever; it is stopped with an error instead.
   if (timeoutMs >= 0) return std::nullopt;
   if (++escs_ > MaxEscs)
-    throw Error("TERM", eg::Unsupported, 0, "No keyboard: a key is awaited that cannot come");
+    throw noKeyToCome("No keyboard: a key is awaited that cannot come");
   return key::Esc;
 }
 

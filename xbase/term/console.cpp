@@ -45,7 +45,7 @@ bool isPrinterDevice(std::string_view name) {
 }
 
 [[noreturn]] void createError(const std::string& file, int os) {
-  throw Error("BASE", eg::Create, 2013, "Create error", {}, file, os);
+  throw outputCreateError(file, os);
 }
 
 // A printer or alternate file named as the suite names files ("\PLG\...", backslashes, a
@@ -438,7 +438,7 @@ void Console::handJob() {
     std::filesystem::remove(job, ec);
     return;
   }
-  throw Error("BASE", eg::Print, 2015, "Print error", {}, job);
+  throw printError(job);
 }
 
 void Console::setConsole(bool on) { rt().set.console = on; }

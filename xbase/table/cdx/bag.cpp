@@ -31,10 +31,6 @@ std::string dirKey(std::string_view name) {
   return k;
 }
 
-Error openError(const std::string& path, int os) {
-  return Error("DBFCDX", eg::Open, 1003, "Open error", {}, path, os);
-}
-
 // A sorter with geometry G fed with KEYS (the pairs are released as they go in).
 KeySorter fedSorter(const Bag& bag, const TagInfo& info,
                     std::vector<std::pair<std::string, uint32_t>>& keys) {
@@ -52,10 +48,10 @@ KeySorter fedSorter(const Bag& bag, const TagInfo& info,
 
 std::unique_ptr<Bag> Bag::open(const std::string& path, bool shared, bool readonly) {
   int fd = ::open(path.c_str(), (readonly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
-  if (fd < 0) throw openError(path, errno);
+  if (fd < 0) throw openError(1003, path, errno);
   if (!lock::openMode(fd, shared)) {
     ::close(fd);
-    throw openError(path, 32);  // held in a conflicting mode elsewhere (sharing violation)
+    throw openError(1003, path, 32);  // held in a conflicting mode elsewhere (sharing violation)
   }
   auto bag = std::make_unique<BagImpl>(path, fd, shared, readonly);
   bag->load();
@@ -64,11 +60,11 @@ std::unique_ptr<Bag> Bag::open(const std::string& path, bool shared, bool readon
 
 std::unique_ptr<Bag> Bag::create(const std::string& path, bool shared) {
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) throw Error("DBFCDX", eg::Create, 1004, "Create error", {}, path, errno);
+  if (fd < 0) throw tableCreateError(path, errno);
   // The exclusive lock comes before the truncation, so nobody reading the old file loses it.
   if (!lock::openMode(fd, false)) {
     ::close(fd);
-    throw Error("DBFCDX", eg::Create, 1004, "Create error", {}, path, 32);
+    throw tableCreateError(path, 32);
   }
   auto bag = std::make_unique<BagImpl>(path, fd, shared, false);
   bag->initialize();
@@ -219,9 +215,9 @@ Tag& BagImpl::createTag(const TagInfo& infoIn, KeySorter& keys, uint32_t maxRec)
   TagInfo info = infoIn;
   info.name = upperName(info.name);
   if (info.keyLen == 0 || info.keyLen > fmt::kMaxKeyLen)
-    throw Error("DBFCDX", eg::DataWidth, 1026, "Data width error", info.name, path());
+    throw keyWidthError(info.name, path());
   if (info.name.empty() || info.keyExpr.size() + info.forExpr.size() > fmt::kMaxExprText)
-    throw Error("DBFCDX", eg::Limit, 1026, "Limit exceeded", info.name, path());
+    throw keyLimitExceeded(info.name, path());
   const KeyGeom g{info.keyLen, uint8_t(info.keyType == 'C' ? ' ' : 0)};
   if (keys.keyLen() != g.keyLen || keys.fill() != g.fill || keys.unique() != info.unique)
     throw std::invalid_argument("key sorter made for another tag");
@@ -375,9 +371,9 @@ void BagImpl::endRead() {
 
 void BagImpl::beginWrite() {
   rethrowPending();
-  if (readonly_) throw Error("DBFCDX", eg::Readonly, 1025, "Write not allowed", {}, path());
+  if (readonly_) throw writeNotAllowed(path());
   if (writeDepth_ == 0) {
-    if (readDepth_ != 0) throw Error("DBFCDX", eg::Lock, 1038, "Lock error", {}, path());
+    if (readDepth_ != 0) throw lockError(path());
     if (shared_) {
       lock::indexLock(pf_.fd(), true);
       try {

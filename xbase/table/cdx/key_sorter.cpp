@@ -17,10 +17,6 @@ constexpr size_t kWriteBuffer = size_t(1) << 20;
 constexpr size_t kReadBuffer = size_t(64) << 10;
 constexpr size_t kAhead = 64;
 
-Error writeError(const std::string& path, int os) {
-  return Error("DBFCDX", eg::Write, 1011, "Write error", {}, path, os ? os : ENOSPC);
-}
-
 }  // namespace
 
 // The runs of one sorter share a single temporary file, one after another; it goes away with
@@ -161,7 +157,7 @@ void KeySorter::spill() {
     std::string path = dir + "xbsortXXXXXX";
     const std::string shown = path;
     int fd = ::mkostemp(path.data(), O_CLOEXEC);
-    if (fd < 0) throw Error("DBFCDX", eg::Create, 1004, "Create error", {}, shown, errno);
+    if (fd < 0) throw tableCreateError(shown, errno);
     fd_ = fd;
     tempPath_ = path;
   }
@@ -175,7 +171,7 @@ void KeySorter::spill() {
     while (done < out.size()) {
       ssize_t w = ::pwrite(fd_, out.data() + done, out.size() - done, off_t(fileSize_));
       if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) throw writeError(tempPath_, w < 0 ? errno : 0);
+      if (w <= 0) throw writeError(tempPath_, w < 0 && errno != 0 ? errno : ENOSPC);  // a short write: the disk is full
       done += size_t(w);
       fileSize_ += uint64_t(w);
     }
@@ -246,7 +242,7 @@ bool KeySorter::advance(Cursor& c) {
       ssize_t g = ::pread(fd_, r.buf.data() + got, n * es - got, off_t(r.nextOff + got));
       if (g < 0 && errno == EINTR) continue;
       if (g <= 0)
-        throw Error("DBFCDX", eg::Read, 1010, "Read error", {}, tempPath_, g < 0 ? errno : EIO);
+        throw readError(tempPath_, g < 0 ? errno : EIO);
       got += size_t(g);
     }
     r.nextOff += got;

@@ -19,7 +19,7 @@ void ofd(int fd, short type) {
   fl.l_pid = 0;
   while (::fcntl(fd, F_OFD_SETLKW, &fl) != 0) {
     if (errno == EINTR) continue;
-    throw Error("DBFCDX", eg::Lock, 1038, "Lock error", {}, {}, errno);
+    throw lockError({}, errno);
   }
 }
 

@@ -17,7 +17,7 @@ constexpr size_t kCacheBudget = 1u << 15;  // decoded nodes kept before clean on
 }
 
 void throwCorruption(const std::string& path, std::string_view tag) {
-  throw Error("DBFCDX", eg::Corruption, 1012, "Corruption detected", std::string(tag), path);
+  throw corruption(path, std::string(tag));
 }
 
 PageFile::PageFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {
@@ -39,7 +39,7 @@ void PageFile::read(uint32_t off, uint8_t* buf, std::string_view ctx, uint32_t l
   while (done < len) {
     ssize_t r = ::pread(fd_, buf + done, len - done, off_t(off + done));
     if (r < 0 && errno == EINTR) continue;
-    if (r < 0) throw Error("DBFCDX", eg::Read, 1010, "Read error", std::string(ctx), path_, errno);
+    if (r < 0) throw readError(path_, errno, std::string(ctx));
     if (r == 0) {  // allocated but not yet on disk (header pages are written at once, so rare)
       std::memset(buf + done, 0, len - done);
       break;
@@ -53,7 +53,7 @@ void PageFile::write(uint32_t off, const uint8_t* buf, uint32_t len) {
   while (done < len) {
     ssize_t r = ::pwrite(fd_, buf + done, len - done, off_t(off + done));
     if (r < 0 && errno == EINTR) continue;
-    if (r < 0) throw Error("DBFCDX", eg::Write, 1011, "Write error", {}, path_, errno);
+    if (r < 0) throw writeError(path_, errno);
     done += size_t(r);
   }
   if (uint64_t(off) + len > size_) size_ = uint64_t(off) + len;
@@ -61,7 +61,7 @@ void PageFile::write(uint32_t off, const uint8_t* buf, uint32_t len) {
 
 void PageFile::truncate(uint64_t size) {
   if (::ftruncate(fd_, off_t(size)) != 0)
-    throw Error("DBFCDX", eg::Write, 1011, "Write error", {}, path_, errno);
+    throw writeError(path_, errno);
   size_ = size;
 }
 
