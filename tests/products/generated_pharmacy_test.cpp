@@ -88,7 +88,9 @@ TEST_F(GeneratedPharmacy, StatisticsAddUpToTheSaleItems) {
 
   std::map<std::pair<std::string, int32_t>, double> dayStat;
   walk("day_stat", [&](xb::WorkArea& a) { dayStat[{a.get("CODIGO").str, a.get("FECHA").jd}] += a.get("CANTID").num; });
-  EXPECT_EQ(dayStat, daily) << "day_stat: one record per product and day sold, its quantity";
+  // day_stat: one record per product and day sold, its quantity, from the first day of last
+  // month (the whole period of this pharmacy).
+  EXPECT_EQ(dayStat, daily);
 
   int sold = 0;
   for (const auto& [code, f] : products) {

@@ -3,6 +3,7 @@
 // from a stream of its own, so the export's data stay as they were.
 #include "tools/mksuite/productos.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <iterator>
@@ -285,10 +286,13 @@ void statistics(Context& ctx, const std::vector<PanelProduct>& panel) {
     ctx.indexBag("MEF_" + mes, "COF_" + mes, {{"COF_" + mes, "codigo", ""}});
   }
 
-  // One record per product and day it sold, over the whole period.
+  // One record per product and day it sold, from the first day of last month: the days
+  // before it live on in the monthly tables (and a year of days would double the
+  // generation time of the large pharmacy).
+  const int32_t from = std::max(ctx.firstDay, monthsBack(ctx.today, 1));
   auto d = ctx.createTable("day_stat", {{"CODIGO", 'C', 7}, {"FECHA", 'D', 8}, {"CANTID", 'N', 6}});
   for (std::size_t i = 0; i < ctx.products.size(); ++i) {
-    for (int32_t day = ctx.firstDay; day < ctx.today; ++day) {
+    for (int32_t day = from; day < ctx.today; ++day) {
       const int q = ctx.sold.on(i, day);
       if (q == 0) continue;
       d->append();
