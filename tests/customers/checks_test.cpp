@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
 
 #include "customer_fixture.h"
 #include "tolvo/customers/customers.h"
 #include "tolvo/customers/orders.h"
+#include "tools/mksuite/suite.h"
+#include "xbase/core/date.h"
 #include "xbase/core/text.h"
 #include "xbase/expr/expr.h"
 #include "xbase/expr/memvar.h"
@@ -52,6 +55,40 @@ TEST_F(ChecksTest, CuitCheckDigit) {
   for (const Case& c : cases) EXPECT_EQ(VALCUIT(c.cuit), c.ok) << (c.cuit.isText() ? c.cuit.str : "number");
   EXPECT_TRUE(xb::evalText("VALCUIT('20-12345678-6')").log);
   EXPECT_FALSE(xb::evalText("VALCUIT(20123456787)").log);
+}
+
+// The demo pharmacy's CUITs, of customers, suppliers, perception rates and GLNs, pass the
+// form's check, or editing any of them would keep the cursor in the field; and the GLN list
+// finds its supplier's points.
+using GeneratedPharmacyCuits = BaseTest;
+
+TEST_F(GeneratedPharmacyCuits, EveryCuitPassesItsCheck) {
+  mksuite::Context ctx;
+  ctx.dir = dir;
+  ctx.seed = 9;
+  ctx.size = mksuite::Size::Small;
+  ctx.today = xb::julianFromYmd(2025, 1, 20);
+  mksuite::genPharmacy(ctx);
+  auto cuits = [](const char* table) {
+    std::vector<std::string> out;
+    xb::useArea(table, "CUITS", /*shared=*/true, /*newArea=*/true);
+    for (xb::WorkArea& a = xb::area(); !a.eof(); a.skip())
+      if (!xb::alltrim(a.get("CUIT").str).empty()) out.push_back(xb::alltrim(a.get("CUIT").str));
+    xb::area().close();
+    return out;
+  };
+  std::set<std::string> suppliers;
+  for (const char* table : {"reg_afi", "proveenc", "cuites", "glns"}) {
+    const std::vector<std::string> found = cuits(table);
+    EXPECT_GE(found.size(), 2u) << table;
+    for (const std::string& c : found) EXPECT_TRUE(VALCUIT(T(c.c_str()))) << table << " " << c;
+    if (std::string(table) == "proveenc")
+      for (std::string c : found) {
+        std::erase(c, '-');  // the GLN list seeks the CUIT without its dashes
+        suppliers.insert(c);
+      }
+  }
+  for (const std::string& c : cuits("glns")) EXPECT_TRUE(suppliers.count(c)) << "GLN of no supplier: " << c;
 }
 
 TEST_F(ChecksTest, DocumentRangeAndDuplicates) {

@@ -236,12 +236,15 @@ TEST_F(SalesRules, StripsSplitTheBoxIntoUnits) {
       EXPECT_EQ(t2[0].at("CODIGO").str, "   1014");
       EXPECT_DOUBLE_EQ(t2[0].at("PU").num, 20);
       EXPECT_DOUBLE_EQ(t2[0].at("CANTID").num, 10);
-      EXPECT_EQ(trim(t2[0].at("CODBAR").str), "");
+      EXPECT_DOUBLE_EQ(t2[0].at("CODBAR").num, 0) << "not assigned for a strip";
       EXPECT_DOUBLE_EQ(t2[1].at("CANTID").num, 0);  // no readable count: 0, not a crash
     } else {
       EXPECT_EQ(t2[0].at("CODIGO").str, "   1007");
       EXPECT_DOUBLE_EQ(t2[0].at("PU").num, 100);
       EXPECT_DOUBLE_EQ(t2[0].at("CANTID").num, 2);
+      // The product's bar code, numeric in producto and in trova_2 alike.
+      EXPECT_DOUBLE_EQ(t2[0].at("CODBAR").num, ctx_.products.front().codvar);
+      EXPECT_GT(t2[0].at("CODBAR").num, 7790000000000.0);
     }
   }
 }

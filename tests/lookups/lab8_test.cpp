@@ -186,7 +186,7 @@ TEST_F(LookupCases, FilterListBuildsItsBagPrivately) {
 
 TEST_F(LookupCases, GlnOfTheSupplierOnlyAndNoneWithoutCuit) {
   openHost("proveenc", {"proveenc"});
-  setField("PROVEENC", "CUIT", xb::Value::text("30-50000001-7"));
+  setField("PROVEENC", "CUIT", xb::Value::text("30-50001234-6"));  // DROGUERIA DEL SUD's, as the register holds it
   F1Result r = pressF1("GLN_PROV2", xb::Value::text(std::string(13, ' ')), {kDown, kEnter});
   EXPECT_EQ(r.typed, std::vector<int>{kHome} + chars("7790000000024"));
   expectRestored(r);
@@ -197,7 +197,11 @@ TEST_F(LookupCases, GlnOfTheSupplierOnlyAndNoneWithoutCuit) {
 }
 
 TEST_F(LookupCases, RateOfTheCustomersCuit) {
-  host().CUIT2 = "20-11122233-3";
+  // The first rate is the first customer's with a CUIT, kept without dashes.
+  xb::useArea("cuites", {}, true, true);
+  const std::string digits = xb::area().get("CUIT").str;
+  xb::area().close();
+  host().CUIT2 = digits.substr(0, 2) + "-" + digits.substr(2, 8) + "-" + digits.substr(10, 1);
   F1Result r = pressF1("TAR12", xb::Value::text("      "), {});
   EXPECT_EQ(r.typed, std::vector<int>{kHome} + rep(kBS, 8) + chars("  3.50") + std::vector<int>{kEnter} +
                          chars("50.00") + std::vector<int>{kEnter});
@@ -524,6 +528,14 @@ TEST_F(PlanLookupCases, RowsThatReadThePlanOrSetTheHostsVariables) {
   openHost("producto", {"producto"});
   r = pressF1("MONO2", xb::Value::text("     "), {kEnter});
   EXPECT_EQ(r.typed, chars("1") + std::vector<int>{kEnter});
+  expectRestored(r);
+}
+
+TEST_F(PlanLookupCases, MonodrugListInNameOrderSeeksWhatIsTyped) {
+  openHost("mono", {"mono2"});
+  openHost("producto", {"producto"});
+  const F1Result r = pressF1("MONO2", xb::Value::text("     "), chars("cl") + std::vector<int>{kEnter});
+  EXPECT_EQ(r.typed, chars("8") + std::vector<int>{kEnter}) << "CLONAZEPAM";
   expectRestored(r);
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "products_fixture.h"
+#include "tools/mksuite/productos.h"
 #include "tolvo/base/host.h"
 #include "tolvo/products/products.h"
 #include "xbase/core/date.h"
@@ -28,19 +29,12 @@ std::string descripx(const std::string& name, const std::string& pres) {
   return d + std::string(24 - pres.size(), ' ') + pres;
 }
 
-const std::vector<xb::FieldSpec> kProducto = {
-    {"CODIGO", 'C', 7, 0},    {"CODIGO2", 'N', 6, 0},   {"CODVAR", 'C', 13, 0},  {"CODVARX", 'C', 60, 0},
-    {"DESCRIPX", 'C', 68, 0}, {"PSI", 'C', 1, 0},       {"PREFIJO", 'C', 1, 0},  {"VL", 'C', 1, 0},
-    {"IMPORTADO", 'C', 1, 0}, {"MONODROGA", 'N', 5, 0}, {"FAMILIA", 'C', 5, 0},  {"LABORA", 'C', 4, 0},
-    {"DEPTO", 'N', 4, 0},     {"ULT_RANK", 'N', 5, 0},  {"FEC_VIG", 'D', 8, 0},  {"TAMANO", 'C', 6, 0},
-    {"ES_UNICO", 'C', 1, 0},  {"SECCION", 'C', 4, 0},   {"ULT_VTA", 'D', 8, 0},  {"COD_POT", 'N', 3, 0},
-    {"POTENCIA", 'C', 6, 0},  {"TIPO_UNI", 'N', 3, 0},  {"UNIDADES", 'N', 4, 0}, {"FORMA", 'N', 3, 0},
-    {"PUNT_PED", 'N', 3, 0},  {"ST_REPOS", 'N', 3, 0},  {"ST_MAXI", 'N', 3, 0},  {"PREC_VTA", 'N', 12, 2},
-    {"COSTO", 'N', 12, 2},    {"FEC_ACTU", 'D', 8, 0},  {"TRAZA", 'C', 1, 0},    {"TRAZA_F", 'C', 1, 0},
-    {"ST_REAL", 'N', 10, 2},  {"ANT_1", 'N', 6, 0},     {"ANT_2", 'N', 6, 0},    {"ANT_3", 'N', 6, 0},
-    {"ANT_4", 'N', 6, 0},     {"ANT_5", 'N', 6, 0},     {"ANT_6", 'N', 6, 0},    {"ANT_7", 'N', 6, 0},
-    {"ANT_8", 'N', 6, 0},     {"ANT_9", 'N', 6, 0},     {"ANT_10", 'N', 6, 0},   {"ANT_11", 'N', 6, 0},
-    {"ANT_12", 'N', 6, 0},    {"VENTAS_MES", 'N', 6, 0}};
+// producto as the demo pharmacy makes it.
+const std::vector<xb::FieldSpec> kProducto = [] {
+  std::vector<xb::FieldSpec> f;
+  for (const mksuite::FieldDef& d : mksuite::productStructure()) f.push_back({d.name, d.type, d.len, d.dec});
+  return f;
+}();
 
 // One product: the fields by name, the rest empty.
 std::vector<xb::Value> product(const std::map<std::string, xb::Value>& f) {
@@ -62,7 +56,7 @@ class PanelTest : public ProductsTest {
               {{T("CIERRE_MES"), N(0), T("N")}, {T("ALFABETA_URL"), N(0), T("https://vade.example.com")}});
     makeIndex("ini", "nombre+str(pto,2)", "ini", "ini");
     makeTable("producto", kProducto,
-              {product({{"CODIGO", T("   1014")}, {"CODIGO2", N(59999)}, {"CODVAR", T("7791234567890")},
+              {product({{"CODIGO", T("   1014")}, {"CODIGO2", N(59999)}, {"CODVAR", N(7791234567890)},
                         {"CODVARX", T("cose:X3050XXXX REF:1021(0.1)")},
                         {"DESCRIPX", T(descripx("ASPIRINA FORTE", "500 MG X 20").c_str())},
                         {"PSI", T("2")}, {"PREFIJO", T("F")}, {"VL", T("3")}, {"IMPORTADO", T("S")},

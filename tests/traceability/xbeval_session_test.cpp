@@ -17,15 +17,15 @@ TEST(TrazaAtThePrompt, RoutinesByNameLeaveTheVariablesReadable) {
   xbeval::test::WorkDir dir("traza_xbeval");
   ASSERT_EQ(std::system(MKSUITE_BIN " . --size tiny --seed 1 >/dev/null"), 0);
   // Seed 1: product 11 has a 13-digit own code, product 1 a 4-digit one; product 5 is
-  // flagged S and overridden N, product 15 flagged N and overridden S, product 1 N and N.
+  // flagged S and overridden N, product 36 flagged N and overridden S, product 1 N and N.
   std::ofstream("sesion.txt") << "USE producto ALIAS PRODUCTO NEW\n"
                                  "GO 11\n"
                                  "GET_BEST_BAR() == VAL(CODPROD) .AND. VAL(CODPROD) > 9999999\n"
                                  "GO 1\n"
-                                 "GET_BEST_BAR() == VAL(CODVAR) .AND. VAL(CODPROD) <= 9999999\n"
+                                 "GET_BEST_BAR() == CODVAR .AND. VAL(CODPROD) <= 9999999\n"
                                  "GO 5\n"
                                  "SE_TRAZA()\n"
-                                 "GO 15\n"
+                                 "GO 36\n"
                                  "SE_TRAZA()\n"
                                  "GO 1\n"
                                  "SE_TRAZA()\n"

@@ -1,9 +1,14 @@
 // The generator context: the seeded random helpers and the table writers, on xbase/table.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <unordered_map>
 
+#include "tools/mksuite/lookups.h"
+#include "tools/mksuite/productos.h"
 #include "tools/mksuite/suite.h"
+#include "xbase/core/date.h"
 #include "xbase/core/error.h"
 #include "xbase/core/numeric.h"
 #include "xbase/table/commands.h"
@@ -24,6 +29,51 @@ double Context::amount(double lo, double hi) {
 }
 
 bool Context::chance(double p) { return static_cast<double>(rng() >> 11) * (1.0 / 9007199254740992.0) < p; }
+
+void DailySales::reset(std::size_t products, int32_t firstDay, int32_t endDay) {
+  firstDay_ = firstDay;
+  days_ = std::max(0, endDay - firstDay);
+  quantity_.assign(products * static_cast<std::size_t>(days_), 0);
+}
+
+void DailySales::add(std::size_t product, int32_t day, int quantity) {
+  uint16_t& q = quantity_[product * static_cast<std::size_t>(days_) + static_cast<std::size_t>(day - firstDay_)];
+  q = static_cast<uint16_t>(std::min(65535, q + quantity));
+}
+
+int DailySales::on(std::size_t product, int32_t day) const {
+  if (day < firstDay_ || day >= firstDay_ + days_) return 0;
+  return quantity_[product * static_cast<std::size_t>(days_) + static_cast<std::size_t>(day - firstDay_)];
+}
+
+int DailySales::between(std::size_t product, int32_t from, int32_t to) const {
+  int sum = 0;
+  for (int32_t d = std::max(from, firstDay_); d < std::min(to, firstDay_ + days_); ++d) sum += on(product, d);
+  return sum;
+}
+
+int32_t DailySales::lastDay(std::size_t product) const {
+  for (int32_t d = firstDay_ + days_ - 1; d >= firstDay_; --d)
+    if (on(product, d) > 0) return d;
+  return 0;
+}
+
+std::string mmyy(int32_t day) {
+  const xb::Ymd f = xb::ymdFromJulian(day);
+  char b[32];
+  std::snprintf(b, sizeof b, "%02d%02d", f.m, f.y % 100);
+  return b;
+}
+
+int32_t monthsBack(int32_t day, int months) {
+  const xb::Ymd f = xb::ymdFromJulian(day);
+  int y = f.y, m = f.m - months;
+  while (m <= 0) {
+    m += 12;
+    --y;
+  }
+  return xb::julianFromYmd(y, m, 1);
+}
 
 namespace {
 
@@ -112,6 +162,19 @@ void Context::writeFile(const std::string& name, std::string_view bytes) {
   std::ofstream out(dir / name, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) throw xb::Error("MKSUITE", xb::eg::Write, 0, "Write error", {}, (dir / name).string());
+}
+
+void genPharmacy(Context& ctx) {
+  ctx.rng.seed(ctx.seed);
+  genMaster(ctx);
+  genInterface(ctx);
+  genSales(ctx);
+  genPurchases(ctx);
+  genClaims(ctx);
+  genKestrum(ctx);
+  genCustomers(ctx);
+  genProductPanel(ctx);
+  genLookups(ctx);
 }
 
 }  // namespace mksuite

@@ -38,7 +38,7 @@ const std::map<std::string, Structure>& structures() {
       {"trova_2",
        {{"ID_SUC", 'N', 4}, {"COMPTE", 'C', 2}, {"NUMERO", 'N', 6}, {"FECHA", 'D', 8},
         {"CODIGO", 'C', 7}, amt("PU"), amt("NETO_UNIT"), {"CANTID", 'N', 8, 2},
-        {"CODBAR", 'C', 13}, {"ID_DEPTO", 'N', 4}, {"DESC_DEPTO", 'C', 20},
+        {"CODBAR", 'N', 13}, {"ID_DEPTO", 'N', 4}, {"DESC_DEPTO", 'C', 20},
         {"IVA", 'N', 6, 2}, amt("OS"), amt("COSEG"), {"NUT", 'N', 8}, {"FA", 'N', 8},
         {"FB", 'N', 8}, {"NU_FISCAL", 'N', 8}, {"PTO_VTA", 'N', 2}}},
       {"trova_3",

@@ -79,6 +79,14 @@ void extend(const std::string& name, const Structure& extra,
 
 std::string num(double v, int w) { return xb::strNumber(v, w, 0); }
 
+// A CUIT without its dashes.
+std::string digitsOf(const std::string& cuit) {
+  std::string out;
+  for (char c : cuit)
+    if (c != '-') out += c;
+  return out;
+}
+
 void filters(Context& ctx) {
   // Filter 12 lists two laboratories, two departments, two families and three monodrugs;
   // filter 997 the monodrugs whose products do not need the prescriber's licence.
@@ -146,12 +154,16 @@ void pickTables(Context& ctx) {
   ctx.indexBag("grupo_fp", "grupo_fp", {{"grupo_fp", "grupo", ""}});
   table(ctx, "mandata", {{"MANDATARIA", 'C', 20}}, {{S("MANDATARIA NORTE")}, {S("MANDATARIA SUR")}});
   ctx.indexBag("mandata", "mandata", {{"mandata", "mandataria", ""}});
+  // The suppliers' delivery points, under the supplier's CUIT without dashes as the GLN
+  // list seeks it: two of the first supplier's, one of the second's.
+  const Supplier& sud = ctx.suppliers.at(0);
+  const Supplier& monroe = ctx.suppliers.at(1);
   table(ctx, "glns",
         {{"GLN", 'C', 13}, {"CUIT", 'C', 11}, {"DIRECCION", 'C', 25}, {"NUMERO", 'C', 6},
          {"LOCALIDAD", 'C', 20}, {"PROVINCIA", 'C', 15}, {"RAZON", 'C', 30}},
-        {{S("7790000000017"), S("30500000017"), S("RUTA 8"), S("1200"), S("PILAR"), S("BUENOS AIRES"), S("DROGUERIA DEL SUD")},
-         {S("7790000000024"), S("30500000017"), S("AV. SAN MARTIN"), S("455"), S("CORDOBA"), S("CORDOBA"), S("DROGUERIA DEL SUD")},
-         {S("7790000000031"), S("30600000028"), S("CALLE 5"), S("10"), S("LA PLATA"), S("BUENOS AIRES"), S("MONROE")}});
+        {{S("7790000000017"), digitsOf(sud.cuit), S("RUTA 8"), S("1200"), S("PILAR"), S("BUENOS AIRES"), sud.nombre},
+         {S("7790000000024"), digitsOf(sud.cuit), S("AV. SAN MARTIN"), S("455"), S("CORDOBA"), S("CORDOBA"), sud.nombre},
+         {S("7790000000031"), digitsOf(monroe.cuit), S("CALLE 5"), S("10"), S("LA PLATA"), S("BUENOS AIRES"), monroe.nombre}});
   ctx.indexBag("glns", "glns", {{"gln", "cuit+gln", ""}});
   table(ctx, "facaf_p", {{"PROVINCIA", 'C', 20}, {"CODIGO", 'C', 2}},
         {{S("BUENOS AIRES"), S("01")}, {S("CORDOBA"), S("04")}, {S("SANTA FE"), S("21")}});
@@ -183,8 +195,14 @@ void pickTables(Context& ctx) {
   table(ctx, "concepto", {{"DESCRIP", 'C', 20}, {"S_O_R", 'C', 1}, {"ID_CONCEPT", 'N', 3}},
         {{S("GASTOS BANCARIOS"), S("R"), 4.0}, {S("INTERESES"), S("S"), 7.0}, {S("ALQUILER"), S("R"), 12.0}});
   ctx.indexBag("concepto", "concepto", {{"id", "id_concept", ""}, {"descrip", "upper(descrip)", ""}});
-  table(ctx, "cuites", {{"CUIT", 'C', 11}, {"ALICUOTA", 'C', 6}},
-        {{S("20111222333"), S("3,5")}, {S("30500000017"), S("1,75")}});
+  // Perception rates of the first two customers with a CUIT, sought without dashes.
+  Rows rates;
+  for (const Customer& c : ctx.customers) {
+    if (c.cuit.empty()) continue;
+    rates.push_back({digitsOf(c.cuit), S(rates.empty() ? "3,5" : "1,75")});
+    if (rates.size() == 2) break;
+  }
+  table(ctx, "cuites", {{"CUIT", 'C', 11}, {"ALICUOTA", 'C', 6}}, rates);
   ctx.indexBag("cuites", "cuites", {{"cuit", "cuit", ""}});
   // Orders the pick lists use on the suite's own tables.
   ctx.indexBag("entidad", "entidad", {{"nombre", "upper(nombre)", ""}});  // beside its "id"
@@ -267,6 +285,8 @@ void genLookups(Context& ctx) {
   pickTables(ctx);
   productLookups();
   ctx.indexBag("mono", "mono1", {{"mono1", "monodroga", ""}});
+  // By name too: the monodrug lists are browsed in name order, so that typing ahead seeks a name.
+  ctx.indexBag("mono", "mono2", {{"mono2", "upper(mono)", ""}});
   ctx.indexBag("familias", "familia1", {{"familia1", "str(familia,5)", ""}});
   ctx.indexBag("familias", "familia2", {{"familia2", "upper(nombre)", ""}});
   ctx.indexBag("laborats", "laborats", {{"laborats", "str(labora,4)", ""}, {"nombre", "upper(nombre)", ""}});

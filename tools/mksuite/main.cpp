@@ -6,8 +6,6 @@
 #include <exception>
 #include <string>
 
-#include "tools/mksuite/lookups.h"
-#include "tools/mksuite/productos.h"
 #include "tools/mksuite/suite.h"
 #include "xbase/core/date.h"
 #include "xbase/core/error.h"
@@ -57,16 +55,7 @@ int main(int argc, char** argv) {
     std::filesystem::current_path(ctx.dir);
     xb::initTableLayer();
     ctx.today = xb::today();
-    ctx.rng.seed(ctx.seed);
-    genMaster(ctx);
-    genInterface(ctx);
-    genSales(ctx);
-    genPurchases(ctx);
-    genClaims(ctx);
-    genKestrum(ctx);
-    genCustomers(ctx);
-    genProductPanel(ctx);
-    genLookups(ctx);
+    genPharmacy(ctx);
   } catch (const xb::Error& e) {
     std::fprintf(stderr, "mksuite: %s\n", e.reportLine().c_str());
     return 1;

@@ -32,6 +32,15 @@ std::string digitos(Context& ctx, int n) {
   return s;
 }
 
+// A bar code of 13 digits whose last digit checks the others (EAN-13: weights 1 and 3 from
+// the left); the drawn last digit gives way to it.
+double barCode(std::string digits) {
+  int sum = 0;
+  for (std::size_t i = 0; i < 12; ++i) sum += (digits[i] - '0') * (i % 2 ? 3 : 1);
+  digits[12] = static_cast<char>('0' + (10 - sum % 10) % 10);
+  return xb::valNumber(digits);
+}
+
 void escala(Context& ctx) {
   int dias = 6;
   switch (ctx.size) {
@@ -50,7 +59,10 @@ void settings(Context& ctx) {
   auto t = ctx.createTable("ini", {{"NOMBRE", 'C', 15}, {"PTO", 'N', 2}, {"VALOR", 'C', 40}});
   const std::pair<const char*, const char*> valores[] = {
       {"TROVA_TIRA", "S"}, {"TROVA_PVEX", "07"}, {"OBLI_MATRI", ""}, {"Q_T_LIQ", "S"},
-      {"PUNT_PE_PART", "1.00"}, {"PUNT_PE_OS", "0.50"}, {"CIERRE_MES", "N"}};
+      {"PUNT_PE_PART", "1.00"}, {"PUNT_PE_OS", "0.50"}, {"CIERRE_MES", "N"},
+      // The intranet's and the drug database's sites: rows the pharmacy fills in; empty, the
+      // plan page and the vademecum page are not opened.
+      {"INTRANET_URL", ""}, {"ALFABETA_URL", ""}};
   for (const auto& [nombre, valor] : valores) {
     t->append();
     t->set("NOMBRE", nombre);
@@ -103,14 +115,14 @@ void departments(Context& ctx) {
 void products(Context& ctx) {
   const int n = ctx.size == Size::Tiny ? 60 : ctx.size == Size::Small ? 300 : ctx.size == Size::Medium ? 3000 : 20000;
   auto t = ctx.createTable("producto", {{"CODIGO", 'C', 7}, {"DESCRIP", 'C', 30}, {"DEPTO", 'N', 4},
-                                        {"PRECIO", 'N', 12, 2}, {"CODVAR", 'C', 13}});
+                                        {"PRECIO", 'N', 12, 2}, {"CODVAR", 'N', 13}});
   for (int i = 1; i <= n; ++i) {
     Product p;
     p.codigo = xb::strNumber(1000 + i * 7, 7, 0);
     p.descrip = std::string(elegir(ctx, kDrogas)) + " " + elegir(ctx, kPresentaciones);
     p.depto = ctx.randInt(1, 5);
     p.price = ctx.amount(80, 25000);
-    p.codvar = "779" + digitos(ctx, 10);
+    p.codvar = barCode("779" + digitos(ctx, 10));
     t->append();
     productFields(*t, p);
     ctx.products.push_back(std::move(p));
@@ -134,12 +146,14 @@ void insurers(Context& ctx) {
 
   // Plans: some with co-insurers; COSE2 "N" sends the second co-insurance to the PAP-30
   // insurer; plan 9 is the PAP-30 plan itself.
-  ctx.plans = {{1, "OSDE 210", 12, 0, 0, "S", "AM"},         {2, "OSDE 310 + IOMA", 12, 7, 63, "N", "AM"},
-               {3, "PAMI AMBULATORIO", 25, 0, 0, "S", "PM"}, {4, "IOMA GENERAL", 7, 0, 0, "S", "AM"},
-               {5, "SWISS MEDICAL SMG20", 40, 51, 0, "S", "AM"}, {6, "GALENO AZUL", 51, 0, 0, "S", "AM"},
-               {7, "OSECAC 40%", 63, 25, 12, "N", "AM"},    {8, "PAMI CRONICOS", 25, 0, 0, "S", "CR"},
-               {9, "PAMI PAP-30 DIABETES", 25, 0, 0, "S", "PM"}};
-  auto l = ctx.createTable("liquida", {{"ID_LIQ", 'N', 4}, {"DESCRIP", 'C', 30}, {"TIPO", 'C', 2},
+  // The plan type is one letter, matched against the setting q_t_liq: "S" the plans whose
+  // prescriptions need the licence number, "P" the PAMI plans, "C" the chronic-care plan.
+  ctx.plans = {{1, "OSDE 210", 12, 0, 0, "S", "S"},         {2, "OSDE 310 + IOMA", 12, 7, 63, "N", "S"},
+               {3, "PAMI AMBULATORIO", 25, 0, 0, "S", "P"}, {4, "IOMA GENERAL", 7, 0, 0, "S", "S"},
+               {5, "SWISS MEDICAL SMG20", 40, 51, 0, "S", "S"}, {6, "GALENO AZUL", 51, 0, 0, "S", "S"},
+               {7, "OSECAC 40%", 63, 25, 12, "N", "S"},    {8, "PAMI CRONICOS", 25, 0, 0, "S", "C"},
+               {9, "PAMI PAP-30 DIABETES", 25, 0, 0, "S", "P"}};
+  auto l = ctx.createTable("liquida", {{"ID_LIQ", 'N', 4}, {"DESCRIP", 'C', 30}, {"TIPO", 'C', 1},
                                        {"ID_ENTI", 'N', 4}, {"ID_COS1", 'N', 4}, {"ID_COS2", 'N', 4},
                                        {"COSE2", 'C', 1}, {"COMEN2", 'C', 30}, {"PORC", 'N', 6, 2}});
   for (const auto& p : ctx.plans) {
@@ -168,7 +182,10 @@ void customers(Context& ctx) {
     c.cliente = i;
     c.nombre = std::string(elegir(ctx, kApellidos)) + " " + elegir(ctx, kNombres);
     const std::string dni = xb::strNumber(ctx.randInt(10000000, 45000000), 8, 0);
-    c.cuit = ctx.chance(0.4) ? "20-" + dni + "-" + std::to_string(ctx.randInt(0, 9)) : "";
+    if (ctx.chance(0.4)) {
+      ctx.randInt(0, 9);  // the digit once drawn here, so that the data after it stay as they were
+      c.cuit = "20-" + dni + "-" + std::to_string(cuitCheckDigit("20" + dni));
+    }
     if (ctx.chance(0.3)) {
       char cuenta[16];
       std::snprintf(cuenta, sizeof cuenta, "C%05d", i % 100000);
@@ -228,6 +245,18 @@ void paymentForms(Context& ctx) {
 }
 
 }  // namespace
+
+int cuitCheckDigit(std::string_view cuit) {
+  constexpr int kWeights[10] = {5, 4, 3, 2, 7, 6, 5, 4, 3, 2};
+  int sum = 0, n = 0;
+  for (char c : cuit) {
+    if (c < '0' || c > '9') continue;
+    if (n == 10) break;
+    sum += (c - '0') * kWeights[n++];
+  }
+  const int r = sum % 11;
+  return r <= 1 ? 0 : 11 - r;
+}
 
 void productFields(TableWriter& t, const Product& p) {
   t.set("CODIGO", p.codigo);

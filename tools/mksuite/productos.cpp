@@ -3,7 +3,10 @@
 // from a stream of its own, so the export's data stay as they were.
 #include "tools/mksuite/productos.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
+#include <iterator>
 #include <filesystem>
 #include <string>
 #include <unordered_map>
@@ -58,33 +61,42 @@ std::string descripx(const std::string& descrip) {
   return pad(descrip, 68);
 }
 
-std::string mmyy(int32_t day) {
-  const xb::Ymd f = xb::ymdFromJulian(day);
-  char b[32];
-  std::snprintf(b, sizeof b, "%02d%02d", f.m, f.y % 100);
-  return b;
-}
-
-// The first day of the month MONTHS before the month of DAY.
-int32_t monthsBack(int32_t day, int months) {
-  const xb::Ymd f = xb::ymdFromJulian(day);
-  int y = f.y, m = f.m - months;
-  while (m <= 0) {
-    m += 12;
-    --y;
-  }
-  return xb::julianFromYmd(y, m, 1);
-}
-
-const Structure kFigures = [] {
-  Structure s;
-  for (int i = 1; i <= 12; ++i) s.push_back({"ANT_" + std::to_string(i), 'N', 6, 0});
-  s.push_back({"VENTAS_MES", 'N', 6, 0});
+// ANT_1 .. ANT_12 and VENTAS_MES (a function: producto's structure is asked for by other
+// files' static tables too).
+const Structure& figureFields() {
+  static const Structure s = [] {
+    Structure st;
+    for (int i = 1; i <= 12; ++i) st.push_back({"ANT_" + std::to_string(i), 'N', 6, 0});
+    st.push_back({"VENTAS_MES", 'N', 6, 0});
+    return st;
+  }();
   return s;
-}();
+}
 
-void setFigures(Context& ctx, TableWriter& t) {
-  for (const FieldDef& f : kFigures) t.set(f.name, ctx.chance(0.2) ? 0.0 : static_cast<double>(ctx.randInt(0, 60)));
+// One product's figures in one branch, in the order of figureFields(): ANT_1 .. ANT_12, VENTAS_MES.
+using Figures = std::array<int, 13>;
+
+// This pharmacy's figures of product number PRODUCT, from what its items sold: ANT_k the
+// calendar month k months before the business date's, VENTAS_MES the business month's days
+// up to the business date.
+Figures ownFigures(const Context& ctx, std::size_t product) {
+  Figures f{};
+  for (int k = 1; k <= 12; ++k)
+    f[static_cast<std::size_t>(k - 1)] =
+        ctx.sold.between(product, monthsBack(ctx.today, k), monthsBack(ctx.today, k - 1));
+  f[12] = ctx.sold.between(product, monthsBack(ctx.today, 0), ctx.today + 1);
+  return f;
+}
+
+// Another branch's figures: its sales are not in this pharmacy's tables.
+Figures drawnFigures(Context& ctx) {
+  Figures f{};
+  for (int& v : f) v = ctx.chance(0.2) ? 0 : ctx.randInt(0, 60);
+  return f;
+}
+
+void setFigures(TableWriter& t, const Figures& f) {
+  for (std::size_t i = 0; i < f.size(); ++i) t.set(figureFields()[i].name, static_cast<double>(f[i]));
 }
 
 void lookup(Context& ctx, const std::string& table, const std::string& bag, const std::string& key,
@@ -112,6 +124,7 @@ void lookups(Context& ctx) {
 struct PanelProduct {
   int codigo2;
   double stReal;
+  Figures figures;
 };
 
 std::vector<PanelProduct> products(Context& ctx) {
@@ -142,7 +155,11 @@ std::vector<PanelProduct> products(Context& ctx) {
     t->set("TAMANO", ctx.chance(0.5) ? "GRANDE" : "CHICO");
     t->set("ES_UNICO", ctx.chance(0.2) ? "S" : "N");
     t->set("SECCION", "G" + std::to_string(ctx.randInt(1, 9)));
-    t->setDate("ULT_VTA", ctx.today - ctx.randInt(1, 60));
+    // The last sale is the items' (none: empty); the day once drawn here is still drawn, so
+    // that the fields after it keep their values.
+    ctx.randInt(1, 60);
+    const std::size_t index = static_cast<std::size_t>(n - 1);
+    if (const int32_t last = ctx.sold.lastDay(index)) t->setDate("ULT_VTA", last);
     t->set("COD_POT", ctx.randInt(1, 5));
     t->set("POTENCIA", std::to_string(ctx.randInt(1, 50) * 10));
     t->set("TIPO_UNI", ctx.randInt(1, 5));
@@ -163,15 +180,25 @@ std::vector<PanelProduct> products(Context& ctx) {
     if (ctx.chance(0.05)) tags += "VOUCH:X" + xb::strNumber(ctx.randInt(10, 90), 2, 0) + "500000 ";
     if (n > 1 && ctx.chance(0.05)) tags += "REF:" + xb::alltrim(ctx.products[n - 2].codigo) + "(0.1)";
     t->set("CODVARX", tags);
-    setFigures(ctx, *t);
-    out.push_back({codigo2, stReal});
+    const Figures figures = ownFigures(ctx, index);
+    setFigures(*t, figures);
+    out.push_back({codigo2, stReal, figures});
   }
   t->close();
   ctx.indexBag("producto", "producto", {{"codigo", "codigo", ""}});
   return out;
 }
 
-void branches(Context& ctx) {
+// The other branches' stock and figures of each product, drawn once and written alike to
+// CONSOLID and to the branch's own product table; this pharmacy's come from the panel's
+// producto. A product a branch never had is in neither.
+struct BranchRow {
+  bool held = false;
+  double stReal = 0;
+  Figures figures{};
+};
+
+void branches(Context& ctx, const std::vector<PanelProduct>& panel) {
   auto s = ctx.createTable("sucursal", {{"ID_SUC", 'N', 2}, {"NOM_CORTO", 'C', 3}, {"DIRECTORIO", 'C', 40}});
   for (const Branch& b : kBranches) {
     s->append();
@@ -182,71 +209,96 @@ void branches(Context& ctx) {
   s->close();
   ctx.indexBag("sucursal", "sucursal", {{"sucursal", "str(id_suc,2)", ""}});
 
+  std::vector<std::vector<BranchRow>> rows;  // [branch][product]
+  for (const Branch& b : kBranches) {
+    std::vector<BranchRow>& r = rows.emplace_back(ctx.products.size());
+    for (std::size_t i = 0; i < r.size(); ++i) {
+      if (b.dir[0] == 0) {
+        r[i] = {true, panel[i].stReal, panel[i].figures};
+      } else if (!ctx.chance(0.1)) {  // a few products a branch never had
+        r[i].held = true;
+        r[i].stReal = ctx.randInt(0, 30);
+        r[i].figures = drawnFigures(ctx);
+      }
+    }
+  }
+
   auto c = ctx.createTable("CONSOLID", [] {
     Structure st = {{"CODIGO", 'C', 7}, {"ID_SUC", 'N', 2}, {"ST_REAL", 'N', 10, 2}};
-    st.insert(st.end(), kFigures.begin(), kFigures.end());
+    st.insert(st.end(), figureFields().begin(), figureFields().end());
     return st;
   }());
-  for (const Product& p : ctx.products) {
-    for (const Branch& b : kBranches) {
-      if (b.dir[0] == 0 || ctx.chance(0.1)) continue;  // a few products a branch never had
+  for (std::size_t i = 0; i < ctx.products.size(); ++i) {
+    for (std::size_t k = 0; k < std::size(kBranches); ++k) {
+      const BranchRow& r = rows[k][i];
+      if (!r.held) continue;
       c->append();
-      c->set("CODIGO", p.codigo);
-      c->set("ID_SUC", b.id);
-      c->set("ST_REAL", ctx.randInt(0, 30));
-      setFigures(ctx, *c);
+      c->set("CODIGO", ctx.products[i].codigo);
+      c->set("ID_SUC", kBranches[k].id);
+      c->set("ST_REAL", r.stReal);
+      setFigures(*c, r.figures);
     }
   }
   c->close();
   ctx.indexBag("CONSOLID", "consolid", {{"consolid", "codigo+str(id_suc,2)", ""}});
 
   // Each other branch's own product table, in the folder sucursal names.
-  for (const Branch& b : kBranches) {
+  for (std::size_t k = 0; k < std::size(kBranches); ++k) {
+    const Branch& b = kBranches[k];
     if (b.dir[0] == 0) continue;
     // The suite writes the folder with backslashes; here it is a folder of the pharmacy's.
     const std::string dir = xb::lower(std::string(b.dir).substr(0, 4));
     std::filesystem::create_directories(ctx.dir / dir);
     const std::string table = dir + "/producto";
     auto t = ctx.createTable(table, productStructure());
-    for (const Product& p : ctx.products) {
+    for (std::size_t i = 0; i < ctx.products.size(); ++i) {
+      const BranchRow& r = rows[k][i];
+      if (!r.held) continue;
+      const Product& p = ctx.products[i];
       t->append();
       t->set("CODIGO", p.codigo);
       t->set("DESCRIP", p.descrip);
       t->set("DEPTO", p.depto);
-      t->set("ST_REAL", ctx.randInt(0, 30));
-      setFigures(ctx, *t);
+      t->set("ST_REAL", r.stReal);
+      setFigures(*t, r.figures);
     }
     t->close();
     ctx.indexBag(table, table, {{"codigo", "codigo", ""}});
   }
 }
 
-void statistics(Context& ctx) {
-  // The six months before this one, as the code change rewrites them; the oldest is missing,
-  // as in a pharmacy that started the statistics five months ago.
-  for (int i = 1; i <= 5; ++i) {
-    const std::string mes = mmyy(monthsBack(ctx.today, i));
+void statistics(Context& ctx, const std::vector<PanelProduct>& panel) {
+  // The monthly statistics of the months before this one, as the month's closing writes
+  // them from the same items: a product that sold nothing that month has no record. The
+  // oldest of the six is missing, as in a pharmacy that started the statistics five months ago.
+  for (int k = 1; k <= 5; ++k) {
+    const std::string mes = mmyy(monthsBack(ctx.today, k));
     auto t = ctx.createTable("MEF_" + mes, {{"CODIGO", 'C', 7}, {"CANTID", 'N', 8}, {"IMPORTE", 'N', 12, 2}});
-    for (const Product& p : ctx.products) {
-      if (ctx.chance(0.3)) continue;
+    for (std::size_t i = 0; i < ctx.products.size(); ++i) {
+      const int q = panel[i].figures[static_cast<std::size_t>(k - 1)];
+      if (q == 0) continue;
       t->append();
-      t->set("CODIGO", p.codigo);
-      const int q = ctx.randInt(1, 80);
+      t->set("CODIGO", ctx.products[i].codigo);
       t->set("CANTID", q);
-      t->set("IMPORTE", xb::roundNumber(q * p.price, 2));
+      t->set("IMPORTE", xb::roundNumber(q * ctx.products[i].price, 2));
     }
     t->close();
     ctx.indexBag("MEF_" + mes, "COF_" + mes, {{"COF_" + mes, "codigo", ""}});
   }
 
+  // One record per product and day it sold, from the first day of last month: the days
+  // before it live on in the monthly tables (and a year of days would double the
+  // generation time of the large pharmacy).
+  const int32_t from = std::max(ctx.firstDay, monthsBack(ctx.today, 1));
   auto d = ctx.createTable("day_stat", {{"CODIGO", 'C', 7}, {"FECHA", 'D', 8}, {"CANTID", 'N', 6}});
-  for (const Product& p : ctx.products) {
-    for (int i = 1; i <= 20; ++i) {
-      if (ctx.chance(0.6)) continue;
+  for (std::size_t i = 0; i < ctx.products.size(); ++i) {
+    for (int32_t day = from; day < ctx.today; ++day) {
+      const int q = ctx.sold.on(i, day);
+      if (q == 0) continue;
       d->append();
-      d->set("CODIGO", p.codigo);
-      d->setDate("FECHA", ctx.today - i);
-      d->set("CANTID", ctx.randInt(1, 12));
+      d->set("CODIGO", ctx.products[i].codigo);
+      d->setDate("FECHA", day);
+      d->set("CANTID", q);
     }
   }
   d->close();
@@ -331,7 +383,7 @@ void purchasesWithSupplier(Context& ctx) {
 const Structure& productStructure() {
   static const Structure s = [] {
     Structure st = {{"CODIGO", 'C', 7},     {"DESCRIP", 'C', 30},   {"DEPTO", 'N', 4},
-                    {"PRECIO", 'N', 12, 2}, {"CODVAR", 'C', 13},    {"CODIGO2", 'N', 6},
+                    {"PRECIO", 'N', 12, 2}, {"CODVAR", 'N', 13},    {"CODIGO2", 'N', 6},
                     {"CODVARX", 'C', 60},   {"DESCRIPX", 'C', 68},  {"PSI", 'C', 1},
                     {"PREFIJO", 'C', 1},    {"VL", 'C', 1},         {"IMPORTADO", 'C', 1},
                     {"MONODROGA", 'N', 5},  {"FAMILIA", 'C', 5},    {"LABORA", 'C', 4},
@@ -342,7 +394,7 @@ const Structure& productStructure() {
                     {"ST_REPOS", 'N', 3},   {"ST_MAXI", 'N', 3},    {"PREC_VTA", 'N', 12, 2},
                     {"COSTO", 'N', 12, 2},  {"FEC_ACTU", 'D', 8},   {"TRAZA", 'C', 1},
                     {"TRAZA_F", 'C', 1},    {"ST_REAL", 'N', 10, 2},  {"CODPROD", 'C', 13}};
-    st.insert(st.end(), kFigures.begin(), kFigures.end());
+    st.insert(st.end(), figureFields().begin(), figureFields().end());
     return st;
   }();
   return s;
@@ -352,8 +404,8 @@ void genProductPanel(Context& ctx) {
   OwnStream stream(ctx, kSalt);
   lookups(ctx);
   const std::vector<PanelProduct> panel = products(ctx);
-  branches(ctx);
-  statistics(ctx);
+  branches(ctx, panel);
+  statistics(ctx, panel);
   multiDrugs(ctx, panel);
   priceLog(ctx);
   purchasesWithSupplier(ctx);

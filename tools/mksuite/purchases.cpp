@@ -12,14 +12,13 @@
 namespace mksuite {
 namespace {
 
-struct Supplier { std::string codigo; std::string nombre; std::string cuit; };
-
+// CUITs with their right check digit, most written with dashes as the suite's form types them.
 const Supplier kSuppliers[] = {
-    {"DROG01", "DROGUERIA DEL SUD S.A.", "30-50001234-5"},
-    {"DROG02", "MONROE AMERICANA S.A.", "30-51112223-9"},
-    {"DROG03", "DISTRIBUIDORA NORTE SRL", "30712345670"},
-    {"PERF01", "PERFUMERIA CENTRAL SA", "30-60066000-1"},
-    {"ACC001", "ORTOPEDIA ACCESORIOS SRL", "33-70707070-9"},
+    {"DROG01", "DROGUERIA DEL SUD S.A.", "30-50001234-6"},
+    {"DROG02", "MONROE AMERICANA S.A.", "30-51112223-2"},
+    {"DROG03", "DISTRIBUIDORA NORTE SRL", "30712345671"},
+    {"PERF01", "PERFUMERIA CENTRAL SA", "30-60066000-0"},
+    {"ACC001", "ORTOPEDIA ACCESORIOS SRL", "33-70707070-1"},
 };
 // Written on documents but missing from proveenc: NOM_PROV and CUIT stay blank.
 constexpr const char* kUnknownSupplier = "XXX999";
@@ -101,6 +100,7 @@ void genPurchases(Context& ctx) {
     pe->set("CODIGO", s.codigo);
     pe->set("NOMBRE", s.nombre);
     pe->set("CUIT", s.cuit);
+    ctx.suppliers.push_back(s);
   }
   pe->close();
   ctx.indexBag("proveenc", "proveenc", {{"proveenc", "upper(codigo)", ""}});

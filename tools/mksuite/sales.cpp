@@ -63,6 +63,7 @@ class Ventas {
   }
 
   void run() {
+    ctx_.sold.reset(ctx_.products.size(), ctx_.firstDay, ctx_.today);
     const int dias = ctx_.today - ctx_.firstDay;
     int hechos = 0;
     for (int d = 0; d < dias; ++d) {
@@ -148,6 +149,7 @@ class Ventas {
       it.descrip = falta ? "ARTICULO DISCONTINUADO" : p.descrip;
       it.depto = c.chance(0.01) ? 99 : p.depto;
       it.cantid = c.randInt(1, 3);
+      if (!falta) c.sold.add(static_cast<std::size_t>(&p - c.products.data()), dia, static_cast<int>(it.cantid));
       it.precU = gratis || c.chance(0.02) ? 0 : p.price;
       if (c.chance(0.04)) {
         // A strip of a box: "@", the box's code, the units in the box from position 10.

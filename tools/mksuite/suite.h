@@ -45,12 +45,31 @@ class TableWriter {
 
 // Master data that later generators refer to.
 struct Department { int depto; std::string name; double iva; };
-struct Product { std::string codigo; std::string descrip; int depto; double price; std::string codvar; };
+// CODVAR is the bar code, a number of 13 digits as the suite keeps it.
+struct Product { std::string codigo; std::string descrip; int depto; double price; double codvar; };
 struct Insurer { int id; std::string nombre; int mandataria; };
 struct Plan { int num; std::string descrip; int idEnti; int idCos1; int idCos2; std::string cose2; std::string tipo; };
 struct Customer { int cliente; std::string nombre; std::string cuit; std::string cuenta; };
+struct Supplier { std::string codigo; std::string nombre; std::string cuit; };
 struct Account { std::string cuenta; int id; std::string nombre; };
 struct PaymentForm { char tipof; std::string fpago; std::string descf; };
+// What the sale items sold of each product on each day of the period (every item line of
+// compitem whose code is the product's, whatever its document type). The product statistics
+// (day_stat, VENTAS_MES, ANT_1 .. ANT_12, MEF_mmyy) are all taken from it, as the suite's
+// daily and monthly closings take them from the same items.
+class DailySales {
+ public:
+  void reset(std::size_t products, int32_t firstDay, int32_t endDay);  // days firstDay .. endDay - 1
+  void add(std::size_t product, int32_t day, int quantity);
+  int on(std::size_t product, int32_t day) const;                  // 0 outside the period
+  int between(std::size_t product, int32_t from, int32_t to) const;  // days from .. to - 1
+  int32_t lastDay(std::size_t product) const;                       // 0 when it never sold
+ private:
+  std::vector<uint16_t> quantity_;  // product-major, one cell per day
+  int32_t firstDay_ = 0;
+  int days_ = 0;
+};
+
 struct SaleDoc { std::string compte; int numero; int32_t fecha; int ptoVta; double total; };
 
 struct Context {
@@ -73,11 +92,13 @@ struct Context {
   std::vector<Insurer> insurers;
   std::vector<Plan> plans;
   std::vector<Customer> customers;
+  std::vector<Supplier> suppliers;        // proveenc (genPurchases)
   std::vector<Account> accounts;          // cta_mad (and cta_enc of the customers)
   std::vector<PaymentForm> paymentForms;  // fpago: cash, current account, cheque, cards
   std::vector<std::string> cardCodes;     // 4-character card codes used in payments
   std::vector<SaleDoc> sampleDocs;        // a sample of the sale documents (not all of them)
   std::vector<int> pointsOfSale;
+  DailySales sold;                        // genSales
 
   // Random helpers on the seeded engine.
   int randInt(int lo, int hi);                // lo..hi inclusive
@@ -94,14 +115,27 @@ struct Context {
   void writeFile(const std::string& name, std::string_view bytes);
 };
 
-// The generators, in the order main() runs them: genMaster, genInterface, genSales,
-// genPurchases, genClaims, genKestrum.
+// A whole pharmacy: every generator below in its order (what main() makes in CTX.dir, the
+// current directory, for CTX.today).
+void genPharmacy(Context& ctx);
+
+// The generators, in the order genPharmacy runs them: genMaster, genInterface, genSales,
+// genPurchases, genClaims, genKestrum, then genCustomers, genProductPanel and genLookups.
 void genMaster(Context& ctx);      // settings, counters, VAT, departments, products, insurers, plans, customers, accounts, payment forms
 void genSales(Context& ctx);       // compenca, compitem, pagos, log_zeta, cie_lote
 void genPurchases(Context& ctx);   // provemov, proveenc, compras
 void genClaims(Context& ctx);      // presenca, presitem
 void genKestrum(Context& ctx);     // rows of trova__x (codes when ctx.kestrum)
 void genInterface(Context& ctx);   // trova_0 .. trova_7 and trova__x, empty (interface_tables.cpp)
+
+// The check digit of a CUIT over its first ten digits (dashes skipped), by the suite's rule:
+// weights 5 4 3 2 7 6 5 4 3 2, remainder of 11; 0 when the remainder is 0 or 1.
+int cuitCheckDigit(std::string_view cuit);
+
+// The calendar month of DAY as the monthly statistics name it: mm followed by yy ("1124").
+std::string mmyy(int32_t day);
+// The first day of the month MONTHS before the month of DAY (0: DAY's own month).
+int32_t monthsBack(int32_t day, int months);
 
 // The fields of producto that the export reads, from one product of the master data (master.cpp);
 // the panel's fuller producto writes them the same way.
