@@ -5,7 +5,7 @@
 #   cd build && cpack -G DEB           makes the package, its run-time dependencies declared.
 include(GNUInstallDirs)
 
-set(TOLVO_INSTALLED_PROGRAMS tolvo trova__x plancon xbeval dbfdump mksuite)
+set(TOLVO_INSTALLED_PROGRAMS tolvo trova__x plancon xbeval dbfdump mksuite regdemo prodpanel)
 install(TARGETS ${TOLVO_INSTALLED_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 set(CPACK_PACKAGE_NAME "tolvo")

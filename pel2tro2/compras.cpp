@@ -28,6 +28,7 @@ constexpr std::string_view kTiposCompra = "FA_FB_FC_NA_NB_NC_CA_CB_CC_RE_RI";
 constexpr int kTramo = 256;
 
 constexpr const char* kConverter = "plancon kstrcmp kstrcmpo rep_compras_zun";
+constexpr const char* kSpreadsheet = "rep_compras_zun.xls";  // what the converter makes
 
 // Fields found once per run: the walk copies a few dozen fields for every document and line.
 using Campo = xb::FieldRef;
@@ -140,6 +141,13 @@ std::string converterFailure(int status) {
 }
 
 void writePurchaseBook(Run& run, PurchaseBook& book) {
+  // The spreadsheet of an earlier period goes first: a transfer job that picks up *.xls
+  // must find this period's or none, whatever happens to the book or the converter.
+  if (xb::fileErase(kSpreadsheet) != 0 && db::fileExists(kSpreadsheet)) {
+    run.sinPlanilla = "no se pudo borrar la planilla anterior";
+    xb::console().qout("No se pudo borrar la planilla anterior rep_compras_zun.xls: no se arma la planilla");
+    return;
+  }
   std::string text = book.KS_0;
   text += kestrum::kCrLf;
   text += book.KS_1;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "xbase/core/error.h"
+#include "xbase/core/stop.h"
 #include "xbase/core/numeric.h"
 #include "xbase/table/cdx/bag.h"
 #include "xbase/table/commands.h"
@@ -48,7 +49,12 @@ bool seek(const xb::Value& key) { return cur().seek(key); }
 bool seekExact(const xb::Value& key) { return cur().seek(key, false); }
 void goTop() { cur().goTop(); }
 void goTo(long rec) { cur().goTo(static_cast<uint32_t>(rec)); }
-void skip() { cur().skip(1); }
+void skip() {
+  // Between two records of a walk nothing is half written: a stop requested by a signal
+  // ends the run here.
+  xb::checkStop();
+  cur().skip(1);
+}
 bool eof() { return cur().eof(); }
 long recno() { return static_cast<long>(cur().recno()); }
 long lastRec() { return static_cast<long>(cur().lastRec()); }

@@ -1,6 +1,11 @@
 // MAIN: one export run, from the command line or the date form, through every step.
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <tuple>
+#include <utility>
+#include <variant>
 
 #include "pel2tro2/db.h"
 #include "pel2tro2/pel2tro2.h"
@@ -15,6 +20,7 @@
 #include "xbase/core/runtime.h"
 #include "xbase/core/text.h"
 #include "xbase/expr/memvar.h"
+#include "xbase/table/run_lock.h"
 #include "xbase/term/console.h"
 #include "xbase/platform/callstack.h"
 
@@ -85,6 +91,44 @@ void leerContadores(Run& run) {
   db::close();
 }
 
+// A date argument as the operator typed it: empty (the empty date, as the suite reads it) or
+// the eight digits yyyymmdd of a real day. Nothing for anything else.
+std::optional<int32_t> dateArgument(const std::string& text) {
+  if (text.empty()) return 0;
+  const int32_t jd = xb::stod(text);
+  if (text.size() != 8 || jd == 0 || xb::dtos(jd) != text) return std::nullopt;
+  return jd;
+}
+
+// A command line that would export the wrong period (or none) over the interface tables is
+// refused before anything is touched, with status 2, as a scheduler's bad line should be.
+int refuse(const std::string& why) {
+  std::fprintf(stderr,
+               "tolvo: %s; no se modific\u00f3 ning\u00fan archivo.\n"
+               "  uso: tolvo VARIANTE AAAAMMDD AAAAMMDD   (la variante puede ser \"\")\n"
+               "       tolvo VARIANTE X X X              (el d\u00eda de ayer)\n",
+               why.c_str());
+  return 2;
+}
+
+// Checks the dates of a command line without the fourth argument; the range read, or the
+// status of a refused line.
+std::variant<std::pair<int32_t, int32_t>, int> rangeArguments(const std::optional<std::string>& QUE_ES,
+                                                             const std::string& FE1,
+                                                             const std::optional<std::string>& FE2) {
+  // A variant is a name, never a day: eight digits there are a start date whose empty
+  // variant was left out, and the run would read the end date as its start.
+  if (QUE_ES && !QUE_ES->empty() && dateArgument(*QUE_ES))
+    return refuse("\"" + *QUE_ES + "\" es una fecha en el lugar de la variante (falta el \"\" antes de las fechas)");
+  const auto fe1 = dateArgument(FE1);
+  if (!fe1) return refuse("la fecha inicial \"" + FE1 + "\" no es una fecha AAAAMMDD");
+  const auto fe2 = FE2 ? dateArgument(*FE2) : std::optional<int32_t>(0);
+  if (!fe2) return refuse("la fecha final \"" + *FE2 + "\" no es una fecha AAAAMMDD");
+  if (*fe1 != 0 && *fe2 != 0 && *fe2 < *fe1)
+    return refuse("la fecha final \"" + *FE2 + "\" es anterior a la inicial \"" + FE1 + "\"");
+  return std::pair{*fe1, *fe2};
+}
+
 }  // namespace
 
 std::span<const tolvo::FormEntry> forms() {
@@ -102,6 +146,12 @@ std::span<const tolvo::FormEntry> forms() {
 int MAIN(std::optional<std::string> QUE_ES, std::optional<std::string> FE1,
          std::optional<std::string> FE2, std::optional<std::string> PARAM4) {
   XB_ROUTINE("MAIN");
+  std::pair<int32_t, int32_t> range{0, 0};
+  if (!PARAM4 && FE1) {
+    const auto checked = rangeArguments(QUE_ES, *FE1, FE2);
+    if (const int* status = std::get_if<int>(&checked)) return *status;
+    range = std::get<0>(checked);
+  }
   ajustesIniciales();
   auto& con = xb::console();
   Run run;
@@ -112,8 +162,7 @@ int MAIN(std::optional<std::string> QUE_ES, std::optional<std::string> FE1,
   if (PARAM4) {
     run.FE1 = run.FE2 = xb::today() - 1;
   } else if (FE1) {
-    run.FE1 = xb::stod(*FE1);
-    run.FE2 = FE2 ? xb::stod(*FE2) : 0;
+    std::tie(run.FE1, run.FE2) = range;
   } else {
     run.FE1 = run.FE2 = xb::today();
     if (con.backend().kind() == "stream") {
@@ -164,6 +213,17 @@ int MAIN(std::optional<std::string> QUE_ES, std::optional<std::string> FE1,
   db::close();
   run.CODIGO_FAR = tolvo::STR_0(run.SUSU, 2);
 
+  // One run at a time over the folder: a second run emptying the tables under the first
+  // would leave both wrong. Held until the program ends, through the text copies.
+  const auto corrida = xb::RunLock::take("trova_0");
+  if (!corrida) {
+    con.close();
+    std::fprintf(stderr,
+                 "tolvo: otra exportaci\u00f3n est\u00e1 en curso en la carpeta %s (tiene tomada trova_0.dbf);\n"
+                 "  no se modific\u00f3 ning\u00fan archivo. Vuelva a ejecutarla cuando aquella termine.\n",
+                 std::filesystem::current_path().c_str());
+    return 3;
+  }
   for (int i = 1; i <= 7; ++i) {
     db::useNew("trova_" + std::to_string(i), db::Open::Exclusive);
     db::zap();

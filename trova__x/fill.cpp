@@ -6,6 +6,7 @@
 #include "trova__x/trova.h"
 #include "xbase/core/error.h"
 #include "xbase/core/runtime.h"
+#include "xbase/core/stop.h"
 #include "xbase/core/text.h"
 #include "xbase/table/workarea.h"
 
@@ -41,6 +42,7 @@ xb::WorkArea& openSuite(std::string_view table) {
 // with it. The table keeps the row the user may have given another description.
 void addWhenMissing(xb::WorkArea& eq, const std::string& key, const xb::Value& tipo,
                     const xb::Value& pelago, const xb::Value& descrip) {
+  xb::checkStop();  // between two rows: a signal ends the fill with the table whole
   if (eq.seek(xb::Value::text(key), false)) return;
   eq.appendBlank();
   eq.put("ID_TIPO", tipo);
@@ -86,6 +88,7 @@ void paymentForms(xb::WorkArea& eq) {
 
 void typeTexts(xb::WorkArea& eq) {
   for (eq.goTop(); !eq.eof(); eq.skip()) {
+    xb::checkStop();
     const std::string tipo = eq.get("ID_TIPO").str;
     for (const Kind& k : kKinds) {
       if (xb::textEquals(tipo, k.tipo, false)) {

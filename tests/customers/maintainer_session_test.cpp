@@ -3,6 +3,8 @@
 // the customer.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -21,9 +23,14 @@ class MaintainerSession : public CustomerTest {
  protected:
   std::string replay(const std::string& script) {
     std::ofstream("session.txt") << script;
-    EXPECT_EQ(std::system((std::string(MKSUITE_BIN) + " . --size tiny --seed 4 >/dev/null").c_str()), 0);
-    EXPECT_EQ(std::system((std::string(XBEVAL_BIN) + " < session.txt > session.out").c_str()), 0);
-    return slurp("session.out");
+    // Every replay starts from the same pharmacy, made again over the last one.
+    EXPECT_EQ(std::system((std::string(MKSUITE_BIN) + " . --size tiny --seed 4 --force >/dev/null").c_str()), 0);
+    const int status = std::system((std::string(XBEVAL_BIN) + " < session.txt > session.out").c_str());
+    std::string out = slurp("session.out");
+    // A session in which a statement failed ends with status 1.
+    const bool failed = out.rfind("E\t", 0) == 0 || out.find("\nE\t") != std::string::npos;
+    EXPECT_EQ(WEXITSTATUS(status), failed ? 1 : 0) << out;
+    return out;
   }
 };
 

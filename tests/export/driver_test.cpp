@@ -37,7 +37,7 @@ TEST_F(Driver, DatesFromTheCommandLine) {
   const std::vector<Case> cases = {
       {"range", "20240301", "20240331", std::nullopt, "20240301,20240331\r\n\x1A", false},
       {"start without end", "20240301", std::nullopt, std::nullopt, "20240301,\r\n\x1A", false},
-      {"not a date", "2024013x", "20240331", std::nullopt, "20240331\r\n\x1A", false},
+      {"empty start", "", "20240331", std::nullopt, "20240331\r\n\x1A", false},
       {"fourth argument means yesterday", "20240301", "20240331", "1", ayer + "," + ayer + "\r\n\x1A", true},
   };
   for (const auto& c : cases) {

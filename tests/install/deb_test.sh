@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# cpack -G DEB: the package holds the six programs under /usr/bin and declares the shared
+# cpack -G DEB: the package holds the eight programs under /usr/bin and declares the shared
 # libraries they need (libedit for the dot prompt's line editing). Skipped (77) where the
 # Debian packaging tools are missing.
 set -euo pipefail
@@ -22,7 +22,7 @@ for lib in libncursesw libfmt libstdc++ libedit; do
   esac
 done
 contents=$(dpkg-deb -c "$deb")
-for p in tolvo trova__x plancon xbeval dbfdump mksuite; do
+for p in tolvo trova__x plancon xbeval dbfdump mksuite regdemo prodpanel; do
   echo "$contents" | grep -q "\./usr/bin/$p\$" || { echo "not packaged: /usr/bin/$p"; exit 1; }
 done
 echo "package $(basename "$deb") made"

@@ -8,7 +8,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/tolvo_install_XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 cmake --install "$build" --prefix "$work/prefix" > "$work/install.log"
-for p in tolvo trova__x plancon xbeval dbfdump mksuite; do
+for p in tolvo trova__x plancon xbeval dbfdump mksuite regdemo prodpanel; do
   if [ ! -x "$work/prefix/bin/$p" ]; then
     echo "not installed: bin/$p"
     cat "$work/install.log"

@@ -192,8 +192,8 @@ TEST(ExportProgram, RunsTheConverterThroughTheInterpreter) {
   std::filesystem::remove_all(dir);
 }
 
-// A scheduled run whose converter is missing, or fails, must not announce a spreadsheet:
-// one an earlier period left stays where it is and would be taken for this one. The run
+// A scheduled run whose converter is missing, or fails, must not announce a spreadsheet, nor
+// leave the one an earlier period made, which a transfer job would ship as this one. The run
 // writes every other file and ends with a status the scheduler sees.
 TEST(ExportProgram, MissingOrFailingConverterIsNotAnnounced) {
   char tmpl[] = "/tmp/workdir_noconv_XXXXXX";
@@ -227,7 +227,7 @@ TEST(ExportProgram, MissingOrFailingConverterIsNotAnnounced) {
     EXPECT_NE(out.find(std::string("Planilla NO creada: rep_compras_zun.xls (") + c.reason + ")"),
               std::string::npos) << out;
     EXPECT_NE(out.find("Listo!"), std::string::npos) << out;
-    EXPECT_EQ(WorkDir::read((dir / "rep_compras_zun.xls").string()), "an earlier period");
+    EXPECT_FALSE(std::filesystem::exists(dir / "rep_compras_zun.xls"));
     EXPECT_TRUE(std::filesystem::exists(dir / "trova_3.txt"));
     EXPECT_TRUE(std::filesystem::exists(dir / ("tarje_in_tr05_" + xb::dtos(fe1) + ".txt")));
   }

@@ -333,7 +333,8 @@ TEST(StreamBackend, WaitingForAKeyNeverHangsAndConsoleLinesReachTheStream) {
   size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
   std::fclose(f);
-  EXPECT_EQ(out, "\r\nExportaci\xC3\xB3n lista\r\nn          7\r\n");
+  // Console lines end in LF on this system, whatever the runtime's line end for files.
+  EXPECT_EQ(out, "\nExportaci\xC3\xB3n lista\nn          7\n");
 }
 
 TEST(StreamBackend, ALoopIgnoringEscIsStopped) {

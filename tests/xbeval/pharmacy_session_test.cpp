@@ -3,6 +3,8 @@
 // and the files the session leaves behind.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -34,8 +36,12 @@ class PharmacySession : public ::testing::Test {
   // Runs xbeval in the pharmacy's directory with SCRIPT as input; returns what it printed.
   std::string replay(const std::string& script) {
     const std::string cmd = std::string(XBEVAL_BIN) + " < " + script + " > session.out";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
-    return slurp("session.out");
+    const int status = std::system(cmd.c_str());
+    std::string out = slurp("session.out");
+    // A session in which a statement failed ends with status 1.
+    const bool failed = out.rfind("E\t", 0) == 0 || out.find("\nE\t") != std::string::npos;
+    EXPECT_EQ(WEXITSTATUS(status), failed ? 1 : 0) << out;
+    return out;
   }
 
   // NUCOM of counter TICO in numeros.

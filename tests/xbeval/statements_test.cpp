@@ -3,6 +3,8 @@
 // copies of the tables.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -344,6 +346,26 @@ TEST(ScriptedRun, SnapPrintsABoxWhileItWaits) {
   EXPECT_EQ(lines[13].substr(0, 4), "\\xC0");
   EXPECT_EQ(lines[25], "L\t.T.");
   EXPECT_EQ(lines[26], "N\t         2");
+}
+
+// A script follows the locale: under UTF-8 its letters reach the runtime in code page 850,
+// as the same line typed at the prompt; in the C locale the bytes pass as they are. A
+// statement that failed makes the run end with status 1.
+TEST(ScriptedRun, ScriptTextFollowsTheLocaleAndAFailureSetsTheStatus) {
+  test::WorkDir dir("xbeval_locale");
+  std::ofstream("script.txt") << "ASC(\"\xC3\x91\")\n";  // N-tilde written in UTF-8
+  struct Case { const char* locale; const char* shown; };
+  for (const Case& c : {Case{"C.UTF-8", "N\t       165"}, Case{"C", "N\t       195"}}) {
+    SCOPED_TRACE(c.locale);
+    const std::string cmd = std::string("env LC_ALL=") + c.locale + " " + XBEVAL_BIN + " < script.txt > out.txt";
+    EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 0);
+    std::ifstream in("out.txt");
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, c.shown);
+  }
+  std::ofstream("bad.txt") << "1+1\nUSE nada\n2+2\n";
+  EXPECT_EQ(WEXITSTATUS(std::system((std::string(XBEVAL_BIN) + " < bad.txt > out.txt").c_str())), 1);
 }
 
 }  // namespace

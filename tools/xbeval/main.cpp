@@ -13,22 +13,30 @@
 
 #include "tolvo/base/plat.h"
 #include "tools/xbeval/prompt.h"
+#include "tools/xbeval/script_text.h"
 
 int main() {
   if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return xbeval::runAtTerminal();
   xbeval::SessionBackend& console = xbeval::startSession();
   xbeval::Evaluator ev;
   xbeval::addStatements(ev);
+  const bool utf8 = xbeval::utf8Locale();
   std::string line;
+  bool failed = false;
   try {
     while (std::getline(std::cin, line)) {
       console.newLine();
+      // A script written under a UTF-8 locale holds UTF-8; the tables hold code page 850,
+      // as the same line typed at the prompt gives. Lines that are not UTF-8 pass as bytes.
+      if (utf8) line = xbeval::scriptLine(line);
       std::string out = ev.line(line);
+      failed = failed || out.rfind("E\t", 0) == 0;
       if (!out.empty()) std::cout << out << '\n' << std::flush;
     }
   } catch (const tolvo::plat::ProgramEnd& end) {
     // A routine ended the program (Alt+C, the network alarm): so does the session.
     return end.code;
   }
-  return 0;
+  // A scheduled script learns from the status that a statement failed.
+  return failed ? 1 : 0;
 }

@@ -47,6 +47,22 @@ std::string formatErrorReport(const Error& e, const CallStack& stack, const std:
   return s;
 }
 
+std::string dosErrorMeaning(int dos) {
+  // The codes the table and file layers report: the operating system's error numbers, and
+  // 32, the sharing violation the engine reports for a file another program holds.
+  switch (dos) {
+    case 2: return "file not found";
+    case 3: return "folder not found";
+    case 5: case 13: return "permission denied";
+    case 20: return "a part of the path is not a folder";
+    case 21: return "is a folder";
+    case 28: return "disk full";
+    case 30: return "read-only disk";
+    case 32: return "in use by another program";
+    default: return "error " + std::to_string(dos);
+  }
+}
+
 Error noVariable(const std::string& name) {
   return Error("BASE", eg::NoVar, 1003, "Variable does not exist", name);
 }

@@ -56,6 +56,10 @@ using CallStackHook = CallStack (*)();
 void setCallStackHook(CallStackHook hook);
 }  // namespace detail
 
+// What a "DOS Error N" of a report means, for the operator: "file not found", "permission
+// denied", "in use by another program"... ("error N" for a code without a text).
+std::string dosErrorMeaning(int dos);
+
 // Helpers for the common cases.
 Error noVariable(const std::string& name);  // BASE/1003 Variable does not exist: NAME
 Error argError(int sub, const std::string& op);  // BASE/<sub> Argument error: op

@@ -27,6 +27,15 @@ int OsFile::open(const std::string& path, bool shared, bool readonly) {
   return 0;
 }
 
+int OsFile::openForLocks(const std::string& path) {
+  close();
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return errno;
+  fd_ = fd;
+  path_ = path;
+  return 0;
+}
+
 int OsFile::create(const std::string& path) {
   close();
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);

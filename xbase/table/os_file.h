@@ -18,6 +18,10 @@ class OsFile {
   // Opens PATH read-write (or read-only) and takes the open-mode flock without waiting.
   // Returns errno (0 on success); EWOULDBLOCK means the file is in use in a conflicting mode.
   int open(const std::string& path, bool shared, bool readonly);
+  // Opens PATH read-write without the open-mode flock: a descriptor that only takes
+  // byte-range locks, so it does not stand in the way of the program opening the table
+  // itself, exclusively or not. Returns errno.
+  int openForLocks(const std::string& path);
   // Creates PATH (taking an exclusive flock before truncating). Returns errno.
   int create(const std::string& path);
   void close();

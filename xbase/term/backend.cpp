@@ -94,16 +94,14 @@ void HeadlessBackend::typeText(std::string_view cp850) {
 
 // ---- stream
 
-// Console lines end with the runtime's line end (CR LF, as the system's text files do),
-// also when they go to a redirected standard output.
+// Console lines end in LF, as this system's console and pipes expect; CR LF stays in the
+// files the tables' commands write (text copies, reports), which keep their own line ends.
+// A CR LF written as console text is given as LF too.
 void StreamBackend::consoleText(std::string_view s) {
-  const std::string& eol = rt().set.eol;
   std::string lines;
-  lines.reserve(s.size() + 8);
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\n' && (i == 0 || s[i - 1] != '\r')) lines += eol;
-    else lines += s[i];
-  }
+  lines.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i)
+    if (!(s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n')) lines += s[i];
   std::string u = utf8FromCp850(lines);
   std::fwrite(u.data(), 1, u.size(), out_);
   std::fflush(out_);
@@ -111,7 +109,7 @@ void StreamBackend::consoleText(std::string_view s) {
 }
 
 void StreamBackend::shutdown() {
-  if (midLine_) std::fputs(rt().set.eol.c_str(), out_);
+  if (midLine_) std::fputc('\n', out_);
   midLine_ = false;
   std::fflush(out_);
 }

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "xbase/core/error.h"
+#include "xbase/core/stop.h"
 #include "xbase/core/runtime.h"
 #include "xbase/core/text.h"
 #include "xbase/expr/functions.h"
@@ -48,6 +49,8 @@ void HotKey::runBare() const {
 }
 
 std::optional<int> Keyboard::take(int timeoutMs) {
+  // Every wait for a key is a safe point: nothing is half written while a program waits.
+  checkStop();
   for (std::deque<int>* q : {&buf_, &delivered_}) {
     if (q->empty()) continue;
     int k = q->front();

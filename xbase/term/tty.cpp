@@ -18,6 +18,7 @@
 #define NCURSES_NOMACROS 1
 #include <ncursesw/curses.h>
 
+#include "xbase/core/stop.h"
 #include "xbase/term/backend.h"
 #include "xbase/term/escape.h"
 #include "xbase/term/keys.h"
@@ -35,12 +36,17 @@ std::terminate_handler previousTerminate = nullptr;
   std::abort();
 }
 
-// Nor must one ended by a signal (the operator closing the window, a kill).
+// Nor must one ended by a signal it does not stop for at a safe point (SIGQUIT, or any of
+// the others in a program that set no handler of its own).
 void restoreTerminalOnSignal(int sig) {
   if (ttyInUse) endwin();
   std::signal(sig, SIG_DFL);
   std::raise(sig);
 }
+
+// Longest stretch a wait without limit sleeps before looking for a requested stop.
+constexpr int kStopPollMs = 100;
+constexpr int kCtrlC = 3;
 
 // PC colour number (B=1, G=2, R=4) -> curses colour (R=1, G=2, B=4).
 constexpr short PcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
@@ -52,15 +58,24 @@ class TtyBackend : public Backend {
     ttyInUse = true;
     static const bool handlerSet = [] {
       previousTerminate = std::set_terminate(restoreTerminalAndTerminate);
-      for (int sig : {SIGTERM, SIGHUP, SIGQUIT})
-        if (std::signal(sig, restoreTerminalOnSignal) == SIG_IGN) std::signal(sig, SIG_IGN);
+      // A program that stops at safe points (xb::installStopHandlers) keeps its handlers.
+      for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
+        auto old = std::signal(sig, restoreTerminalOnSignal);
+        if (old != SIG_DFL) std::signal(sig, old);
+      }
       return true;
     }();
     (void)handlerSet;
     // Only the character type follows the environment: number formatting must stay "C".
     if (!std::setlocale(LC_CTYPE, "") || !std::strstr(std::setlocale(LC_CTYPE, nullptr), "UTF"))
       std::setlocale(LC_CTYPE, "C.UTF-8");
-    initscr();
+    // newterm, not initscr: a terminal the system has no description for (TERM unset or
+    // unknown) must not end the program; selectBackend then falls back to the stream.
+    screen_ = newterm(nullptr, stdout, stdin);
+    if (!screen_) {
+      ttyInUse = false;
+      throw NoTerminal{};
+    }
     raw();  // Ctrl+C, Ctrl+S, Ctrl+Q are keys of the screens (PgDn, Left, ...)
     noecho();
     nonl();
@@ -181,10 +196,26 @@ class TtyBackend : public Backend {
         if (left <= 0) return std::nullopt;
         wait = static_cast<int>(left);
       }
-      timeout(wait);
+      xb::checkStop();
+      if (tooSmall()) {
+        waitForSize();
+        continue;
+      }
+      // A wait without limit wakes now and then to see whether a stop was requested.
+      timeout(timeoutMs < 0 ? kStopPollMs : wait);
       wint_t ch;
       int rc = get_wch(&ch);
-      if (rc == ERR) return std::nullopt;
+      if (rc == ERR) {
+        if (timeoutMs < 0) continue;
+        xb::checkStop();
+        return std::nullopt;
+      }
+      // Ctrl+C (raw mode hands it over as a byte) is the stop key here, as on any terminal
+      // of this system, not the PgDn of the engine's key map.
+      if (rc != KEY_CODE_YES && ch == kCtrlC) {
+        xb::requestStop(SIGINT);
+        xb::checkStop();
+      }
       auto k = rc == KEY_CODE_YES ? decodeKey(static_cast<int>(ch)) : decodeChar(ch);
       if (k) return k;
       if (timeoutMs == 0) return std::nullopt;
@@ -194,6 +225,8 @@ class TtyBackend : public Backend {
   int mouseRow() const override { return mrow_; }
   int mouseCol() const override { return mcol_; }
 
+  struct NoTerminal {};
+
   void tone(double freq, double ticks) override {
     if (freq >= 37) beep();
     double secs = (ticks < 1 ? 1 : ticks) / 18.2;
@@ -201,6 +234,41 @@ class TtyBackend : public Backend {
   }
 
  private:
+  // The screens are drawn for the console's mode (25x80 at least): on a smaller window the
+  // editable columns and the messages would fall off it unseen.
+  bool tooSmall() const {
+    if (!last_) return false;
+    return LINES < std::max(last_->rows(), 25) || COLS < std::max(last_->cols(), 80);
+  }
+
+  // Says how big the window must be and waits for it to grow; Esc or Ctrl+C leaves the
+  // program (non-zero status, tables closed), as nothing can be done on a window this size.
+  void waitForSize() {
+    const int needRows = std::max(last_->rows(), 25), needCols = std::max(last_->cols(), 80);
+    while (tooSmall()) {
+      erase();
+      const std::string msg[] = {
+          "La ventana es demasiado chica: " + std::to_string(COLS) + "x" + std::to_string(LINES) + ".",
+          "Este programa necesita " + std::to_string(needCols) + " columnas por " +
+              std::to_string(needRows) + " filas.",
+          "Agrande la ventana, o pulse Esc para salir."};
+      for (int i = 0; i < 3; ++i) mvaddnstr(i, 0, msg[i].c_str(), COLS);
+      refresh();
+      timeout(kStopPollMs);
+      wint_t ch;
+      const int rc = get_wch(&ch);
+      xb::checkStop();
+      if (rc == KEY_CODE_YES && ch == KEY_RESIZE) continue;
+      if (rc != ERR && rc != KEY_CODE_YES && (ch == 27 || ch == kCtrlC))
+        throw xb::StopRequest{0, 1, "la ventana es demasiado chica (necesita " +
+                                        std::to_string(needCols) + "x" + std::to_string(needRows) + ")"};
+    }
+    shadow_.clear();
+    shown_ = ~0ULL;
+    clear();
+    present(*last_);
+  }
+
   static void appendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
       out += static_cast<char>(cp);
@@ -385,6 +453,7 @@ class TtyBackend : public Backend {
   uint64_t shown_ = ~0ULL;
   int mrow_ = 0, mcol_ = 0;
   std::map<int, int> modified_;
+  SCREEN* screen_ = nullptr;
   std::unordered_map<char32_t, uint8_t> fromUnicode_;
 };
 
@@ -392,7 +461,11 @@ class TtyBackend : public Backend {
 
 std::unique_ptr<Backend> makeTtyBackend() {
   if (ttyInUse) return nullptr;
-  return std::make_unique<TtyBackend>();
+  try {
+    return std::make_unique<TtyBackend>();
+  } catch (const TtyBackend::NoTerminal&) {
+    return nullptr;
+  }
 }
 
 }  // namespace xb::term

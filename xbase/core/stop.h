@@ -1,0 +1,34 @@
+// Stopping a program from outside: SIGTERM, SIGHUP (the terminal closed), SIGINT and the
+// Ctrl+C key. The handler only notes the request; the program stops at its next safe point
+// (a wait for a key, the next record of a walk), where no record or page is half written,
+// by throwing StopRequest. The program's main closes its tables and bags and ends with a
+// non-zero status.
+#pragma once
+#include <string>
+
+namespace xb {
+
+// Thrown at a safe point once a stop was requested. Not an Error: error handlers of the
+// programs (BEGIN SEQUENCE, error blocks) must not turn it into a retry or a message box.
+struct StopRequest {
+  int signal = 0;    // SIGTERM, SIGHUP, SIGINT; 0 when the program itself gave up
+  int status = 1;    // the exit status the program ends with
+  std::string why;   // a line for the operator
+};
+
+// Sets the handlers of SIGTERM, SIGHUP and SIGINT (a signal ignored when the program
+// started, as under nohup, stays ignored). Idempotent.
+void installStopHandlers();
+// Notes a request to stop as if SIG had arrived (Ctrl+C read as a key is SIGINT).
+void requestStop(int sig);
+// The signal of a pending request, 0 when none.
+int stopSignal();
+// Throws StopRequest when a stop was requested. Call only where stopping leaves every
+// table consistent.
+void checkStop();
+// The request for SIG as thrown: status 128 + SIG, as a shell reports a signalled program.
+StopRequest stopFor(int sig);
+// Forgets a pending request (tests).
+void clearStop();
+
+}  // namespace xb
