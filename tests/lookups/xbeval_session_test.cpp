@@ -51,7 +51,8 @@ TEST_F(LookupSession, FailedLookUpLeavesTheHotKeysAndTheBusinessDateIsThere) {
       "PRESS F1, ESC\n"
       "@ 5,10 GET DEPTO2\n"
       "READ\n"
-      "SETKEY(28)\n");
+      "SETKEY(28)\n",
+      "", 1);  // the failed READ makes the run's status 1
   EXPECT_NE(out.find("C\tfecha\nC\tD\n"), std::string::npos) << out;
   const std::size_t failed = out.find("E\t");
   ASSERT_NE(failed, std::string::npos) << out;

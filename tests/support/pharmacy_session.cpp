@@ -1,5 +1,6 @@
 #include "pharmacy_session.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -28,11 +29,12 @@ void PharmacySession::TearDown() {
   if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
 }
 
-std::string PharmacySession::replay(const std::string& script, const std::string& env) {
+std::string PharmacySession::replay(const std::string& script, const std::string& env, int status) {
   std::ofstream(dir_ / "session.txt") << script;
   const std::string cmd = "cd " + dir_.string() + " && " + (env.empty() ? "" : env + " ") + XBEVAL_BIN +
                           " < session.txt > session.out";
-  EXPECT_EQ(std::system(cmd.c_str()), 0);
+  const int rc = std::system(cmd.c_str());
+  EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == status) << "xbeval ended with " << rc;
   return slurp(dir_ / "session.out");
 }
 

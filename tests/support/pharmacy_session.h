@@ -27,8 +27,9 @@ class PharmacySession : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
   // Runs xbeval in the pharmacy over SCRIPT (session.txt into session.out), with ENV
-  // ("NAME=value ...") in its environment; returns what it printed.
-  std::string replay(const std::string& script, const std::string& env = "");
+  // ("NAME=value ...") in its environment, expecting exit status STATUS (1 when a statement
+  // fails); returns what it printed.
+  std::string replay(const std::string& script, const std::string& env = "", int status = 0);
   // Replays STEPS and expects the session to print exactly their answers, in the order of
   // the lines: an error, a missing answer or one out of place fails.
   void expectAnswers(const std::vector<Step>& steps, const std::string& env = "");
