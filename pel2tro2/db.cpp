@@ -62,122 +62,40 @@ void commit() { cur().commit(); }
 std::string_view recordImage() { return {cur().recordBytes(), cur().table().recordLength()}; }
 void putRecordImage(std::string_view bytes) { cur().putRecordBytes(bytes.data()); }
 
-Field field(std::string_view name) { return field(area(), name); }
+xb::FieldRef fieldRef(std::string_view name) { return fieldRef(area(), name); }
 
-Field field(int a, std::string_view name) {
-  const int pos = at(a).fieldPos(name);
-  if (pos == 0) throw xb::Error("DBCMD", xb::eg::NoVar, 1003, "Variable does not exist", std::string(name), at(a).alias());
-  const auto& info = at(a).fieldInfo(pos);
-  Field f;
-  f.wa = &at(a);
-  f.area = a;
-  f.index = pos;
-  f.len = info.len;
-  f.dec = info.dec;
-  f.type = info.type;
-  f.offset = static_cast<int>(info.offset);
-  return f;
+xb::FieldRef fieldRef(int a, std::string_view name) {
+  if (at(a).fieldPos(name) == 0)
+    throw xb::Error("DBCMD", xb::eg::NoVar, 1003, "Variable does not exist", std::string(name), at(a).alias());
+  return xb::FieldRef(at(a), name);
 }
 
-// Numbers and dates are read into one value kept for the purpose: the walks read
-// millions of them.
-namespace {
-xb::Value lectura;
-}  // namespace
-
-xb::Value get(const Field& f) { return f.wa->get(f.index); }
-double num(const Field& f) {
-  f.wa->get(f.index, lectura);
-  return lectura.num;
-}
-std::string text(const Field& f) {
-  f.wa->get(f.index, lectura);
-  return lectura.str;
-}
-std::string_view textView(const Field& f) {
-  f.wa->get(f.index, lectura);
-  return lectura.str;
-}
-int32_t date(const Field& f) {
-  f.wa->get(f.index, lectura);
-  return lectura.jd;
-}
-
-namespace {
-
-// A text as a character field stores it: cut or padded with blanks.
-void textoEn(char* p, const Field& f, std::string_view s) {
-  const std::size_t n = std::min<std::size_t>(s.size(), static_cast<std::size_t>(f.len));
-  std::memcpy(p, s.data(), n);
-  std::memset(p + n, ' ', static_cast<std::size_t>(f.len) - n);
-}
-
-bool ponerTexto(const Field& f, std::string_view s) {
-  if (f.type != 'C') return false;
-  if (char* p = f.wa->fieldBytes(f.index)) textoEn(p, f, s);
-  return true;
-}
-
-// The stored text of number N in F, kept in F for the next time; false when the field is
-// not a number field of the usual widths or N does not fit it (the table layer then
-// writes the asterisks and reports it).
-bool textoNumero(const Field& f, double n) {
-  if (f.type != 'N' || f.len > static_cast<int>(sizeof f.texto)) return false;
-  if (f.hayUltimo && std::memcmp(&f.ultimo, &n, sizeof n) == 0) return true;
-  if (!xb::writeStrNumber(f.texto, n, f.len, f.dec)) {
-    f.hayUltimo = false;
-    return false;
-  }
-  f.ultimo = n;
-  f.hayUltimo = true;
-  return true;
-}
-
-}  // namespace
-
-void put(const Field& f, const xb::Value& v) {
-  if (v.isText() && ponerTexto(f, v.str)) return;
-  f.wa->put(f.index, v);
-}
-
-void put(const Field& f, double n) {
-  if (!textoNumero(f, n)) {
-    f.wa->put(f.index, xb::Value::number(n, f.len, f.dec));
-    return;
-  }
-  if (char* p = f.wa->fieldBytes(f.index)) std::memcpy(p, f.texto, static_cast<std::size_t>(f.len));
-}
-
-void put(const Field& f, std::string_view s) {
-  if (!ponerTexto(f, s)) f.wa->put(f.index, xb::Value::text(s));
-}
-void putDate(const Field& f, int32_t julian) { f.wa->put(f.index, xb::Value::date(julian)); }
-
-Registro::Registro(int a) : wa_(&at(a)) {
+RecordWriter::RecordWriter(int a) : wa_(&at(a)) {
   if (wa_->fieldCount() > 0)
     if (char* p = wa_->fieldBytes(1)) base_ = p - wa_->fieldInfo(1).offset;
 }
 
-void Registro::put(const Field& f, const xb::Value& v) {
-  if (v.isText() && f.type == 'C' && mio(f)) textoEn(base_ + f.offset, f, v.str);
-  else if (v.isNumber() && f.type == 'N') put(f, v.num);  // written with the field's width
-  else db::put(f, v);
+void RecordWriter::put(const xb::FieldRef& f, const xb::Value& v) {
+  if (v.isText() && f.type() == 'C' && inRecord(f)) f.writeText(base_ + f.offset(), v.str);
+  else if (v.isNumber() && f.type() == 'N') put(f, v.num);  // written with the field's width
+  else f.put(v);
 }
 
-void Registro::put(const Field& f, double n) {
-  if (mio(f) && textoNumero(f, n)) std::memcpy(base_ + f.offset, f.texto, static_cast<std::size_t>(f.len));
-  else db::put(f, n);
+void RecordWriter::put(const xb::FieldRef& f, double n) {
+  const char* t = inRecord(f) ? f.numberText(n) : nullptr;
+  if (t) std::memcpy(base_ + f.offset(), t, static_cast<std::size_t>(f.len()));
+  else f.put(n);
 }
 
-void Registro::copy(const Field& to, const Field& from) {
+void RecordWriter::put(const xb::FieldRef& f, std::string_view s) {
+  if (f.type() == 'C' && inRecord(f)) f.writeText(base_ + f.offset(), s);
+  else f.put(s);
+}
+
+void RecordWriter::copy(const xb::FieldRef& to, const xb::FieldRef& from) {
   // A character field's bytes go across as they are, without a value in between.
-  if (from.type == 'C') put(to, textView(from));
-  else put(to, get(from));
-}
-
-void Registro::put(const Field& f, std::string_view s) {
-  if (f.type == 'C' && mio(f)) textoEn(base_ + f.offset, f, s);
-  else db::put(f, s);
+  if (from.type() == 'C') put(to, from.text());
+  else put(to, from.read());
 }
 
 void readOnlyWalk() { cur().table().setReadAhead(true); }

@@ -1,7 +1,7 @@
 // The work-area operations of the export run in the engine's own terms (USE, SELECT, SEEK,
 // INDEX ON, TOTAL, APPEND FROM, COPY TO), bound to xbase/table in one place (db.cpp).
-// Field handles are resolved once per opening so that the walks over a year of sales
-// do not look names up per record.
+// Field handles (xb::FieldRef) are resolved once per opening so that the walks over a year
+// of sales do not look names up per record.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -11,10 +11,7 @@
 
 #include "xbase/core/value.h"
 #include "xbase/table/cdx/bag.h"
-
-namespace xb {
-class WorkArea;
-}
+#include "xbase/table/workarea.h"
 
 namespace pel2tro2::db {
 
@@ -54,48 +51,26 @@ void commit();
 std::string_view recordImage();
 void putRecordImage(std::string_view bytes);
 
-// A field of a table open in a work area; valid while that table stays open there.
-struct Field {
-  xb::WorkArea* wa = nullptr;
-  int area = 0;
-  int index = -1;
-  int len = 0;  // width and decimals, for numbers written into it
-  int dec = 0;
-  int offset = 0;  // of its bytes in the record
-  char type = 'C';
-  // The last number written into it and its stored text: the walks write the same
-  // amounts (zeros above all) over and over.
-  mutable double ultimo = 0;
-  mutable bool hayUltimo = false;
-  mutable char texto[24] = {};
-};
-Field field(std::string_view name);               // in the current area
-Field field(int area, std::string_view name);
-xb::Value get(const Field& f);
-double num(const Field& f);
-std::string text(const Field& f);                 // as stored, blanks included
-std::string_view textView(const Field& f);        // the same, valid until the next read here
-int32_t date(const Field& f);
-void put(const Field& f, const xb::Value& v);
-void put(const Field& f, double n);               // keeps the field's decimals
-void put(const Field& f, std::string_view s);     // cut or padded to the field
-void putDate(const Field& f, int32_t julian);
+// A field of the current area or of area AREA, as a handle (see xb::FieldRef). A name the
+// table lacks stops the run here, before any record is written.
+xb::FieldRef fieldRef(std::string_view name);
+xb::FieldRef fieldRef(int area, std::string_view name);
 
 // The record just appended in an area, filled in place: each put writes the field's stored
-// bytes straight into the record, as the puts above do, without going through the work
+// bytes straight into the record, as FieldRef::put() does, without going through the work
 // area field by field. Valid while that area stays on the record (no skip, seek, commit,
 // close or further APPEND BLANK there); fields of other areas go the usual way.
-class Registro {
+class RecordWriter {
  public:
-  explicit Registro(int area);
-  void put(const Field& f, const xb::Value& v);
-  void put(const Field& f, double n);
-  void put(const Field& f, std::string_view s);
-  void putDate(const Field& f, int32_t julian) { db::putDate(f, julian); }
-  // put(TO, get(FROM)) for a field FROM of another area.
-  void copy(const Field& to, const Field& from);
+  explicit RecordWriter(int area);
+  void put(const xb::FieldRef& f, const xb::Value& v);
+  void put(const xb::FieldRef& f, double n);
+  void put(const xb::FieldRef& f, std::string_view s);
+  void putDate(const xb::FieldRef& f, int32_t julian) { f.put(xb::Value::date(julian)); }
+  // put(TO, FROM's value) for a field FROM of another area.
+  void copy(const xb::FieldRef& to, const xb::FieldRef& from);
  private:
-  bool mio(const Field& f) const { return base_ && f.wa == wa_; }
+  bool inRecord(const xb::FieldRef& f) const { return base_ && &f.area() == wa_; }
   xb::WorkArea* wa_;
   char* base_ = nullptr;
 };
