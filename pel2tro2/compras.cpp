@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "pel2tro2/db.h"
 #include "pel2tro2/kestrum/form.h"
 #include "pel2tro2/kestrum/kstr_cmp.h"
 #include "pel2tro2/steps.h"
+#include "tolvo/base/db.h"
 #include "xbase/core/numeric.h"
 #include "xbase/core/runtime.h"
 #include "xbase/platform/platform.h"

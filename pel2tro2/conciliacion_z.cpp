@@ -88,7 +88,7 @@ void conciliarZetas(Run& run, Ventas& v) {
     const double difIva = zIva.num() - gIva.num();
     if ((ultimo && zeta > 0 && dif != 0) || (zeta > 0 && difIva != 0)) {
       db::select(aAjuste);
-      db::appendBlank();
+      db::appendBlankOrStop();
       aIdSuc.put(run.SUSU);
       aFecha.put(xb::Value::date(gFecha.date()));
       aCompte.put(std::string_view("AZ"));

@@ -2,10 +2,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "pel2tro2/db.h"
 #include "pel2tro2/pel2tro2.h"
 #include "pel2tro2/steps.h"
 #include "tolvo/base/args.h"
+#include "tolvo/base/db.h"
 #include "tolvo/base/form.h"
 #include "tolvo/base/ini.h"
 #include "tolvo/base/str_0.h"
@@ -171,7 +171,7 @@ int MAIN(std::optional<std::string> QUE_ES, std::optional<std::string> FE1,
   }
   db::useNew("trova_0", db::Open::Exclusive);
   db::zap();
-  db::appendBlank();
+  db::appendBlankOrStop();
   db::fieldRef("FEC_INI").put(xb::Value::date(run.FE1));
   db::fieldRef("FEC_FIN").put(xb::Value::date(run.FE2));
   db::close();

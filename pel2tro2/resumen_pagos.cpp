@@ -42,7 +42,7 @@ void resumirPagos(Run& run) {
     if (!xb::occursIn(compte, "TK_N1")) continue;
     const bool nota = xb::occursIn("N", compte);
     db::select(a6);
-    db::appendBlank();
+    db::appendBlankOrStop();
     db::RecordWriter r6(a6);
     try {
       for (const auto& [o, d] : comunes) {
@@ -96,7 +96,7 @@ void resumirPagos(Run& run) {
   }
   auto escribir = [&](const Linea& l) {
     db::select(a6);
-    db::appendBlank();
+    db::appendBlankOrStop();
     fCompte.put(l.compte);
     fNumero.put(l.numero);
     fTipo.put(l.tipo);

@@ -358,7 +358,7 @@ SumaItems escribirItems(Run& run, Ventas& v, const Campos& c, const Documento& d
     const std::string bono = std::string(c.iBono.text());
     const auto& depto = c.depto(c.iDepto.num());
     db::select(v.aTrova2);
-    db::appendBlank();
+    db::appendBlankOrStop();
     db::RecordWriter r2(v.aTrova2);
     if (plantilla.empty()) {
       // What every item of the document carries, written once and copied to the others.
@@ -414,7 +414,7 @@ void escribirRedondeo(Run& run, Ventas& v, const Campos& c, const Documento& d, 
   if (difNomi <= 0.009) return;
   const double difNeto = std::fabs((d.efecti + d.descOs + d.coseg + d.coseg2) - suma.LE_NETO);
   db::select(v.aTrova2);
-  db::appendBlank();
+  db::appendBlankOrStop();
   db::RecordWriter r2(v.aTrova2);
   r2.put(u.idSuc, run.SUSU);
   r2.put(u.compte, d.compte);
@@ -437,7 +437,7 @@ void exportarDocumento(Run& run, Ventas& v, const Campos& c) {
   Documento d;
   leerDocumento(d, c);
   db::select(v.aTrova1);
-  db::appendBlank();
+  db::appendBlankOrStop();
   db::RecordWriter r1(v.aTrova1);
   escribirDocumento(run, v, c, d, r1);
   const SumaItems suma = escribirItems(run, v, c, d, r1);

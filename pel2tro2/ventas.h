@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "pel2tro2/db.h"
 #include "pel2tro2/run.h"
+#include "tolvo/base/db.h"
 
 namespace pel2tro2 {
 

@@ -2,11 +2,11 @@
 // current-account charges, with the suite's codes translated through trova__x.
 #include <string>
 
-#include "pel2tro2/db.h"
 #include "pel2tro2/kestrum/form.h"
 #include "pel2tro2/kestrum/get_eq.h"
 #include "pel2tro2/steps.h"
 #include "tolvo/base/cartel.h"
+#include "tolvo/base/db.h"
 #include "tolvo/base/plat.h"
 #include "tolvo/base/str_0.h"
 #include "xbase/core/numeric.h"
