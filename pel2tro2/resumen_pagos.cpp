@@ -2,13 +2,13 @@
 // its totals per payment code (trova_6).
 #include <algorithm>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "pel2tro2/ventas.h"
 #include "tolvo/base/str_0.h"
 #include "xbase/core/numeric.h"
 #include "xbase/core/text.h"
+#include "xbase/table/commands.h"
 #include "xbase/table/workarea.h"
 
 namespace pel2tro2 {
@@ -23,43 +23,17 @@ void resumirPagos(Run& run) {
                   fImp = db::fieldRef(a6, "IMP_PAGO"), fLot = db::fieldRef(a6, "TAR_LOT1"),
                   fCup = db::fieldRef(a6, "TAR_CUP1"), fAut = db::fieldRef(a6, "TAR_AUT1"),
                   fObs = db::fieldRef(a6, "OBS");
-  const int a1 = db::useNew("trova_1", db::Open::Shared);
-  db::readOnlyWalk();
-  const xb::FieldRef tCompte = db::fieldRef("COMPTE"), tNumero = db::fieldRef("NUMERO");
   // Credit notes' amounts change sign: the amount just written is read back and written
   // negated, as soon as the record is made instead of in a walk of its own.
   auto negar = [&]() { fImp.put(fImp.num() * -1); };
-  // APPEND FROM trova_1 FOR compte $ "TK_N1": the fields of the same name, value by value.
-  xb::WorkArea& w1 = xb::area(a1);
-  xb::WorkArea& w6 = xb::area(a6);
-  std::vector<std::pair<xb::FieldRef, xb::FieldRef>> comunes;
-  for (int i = 1; i <= w1.fieldCount(); ++i)
-    if (w6.fieldPos(w1.fieldName(i)))
-      comunes.emplace_back(db::fieldRef(a1, w1.fieldName(i)), db::fieldRef(a6, w1.fieldName(i)));
-  xb::Value valor;
-  for (db::goTop(); !db::eof(); db::select(a1), db::skip()) {
-    const std::string_view compte = tCompte.text();
-    if (!xb::occursIn(compte, "TK_N1")) continue;
-    const bool nota = xb::occursIn("N", compte);
-    db::select(a6);
-    db::appendBlankOrStop();
-    db::RecordWriter r6(a6);
-    try {
-      for (const auto& [o, d] : comunes) {
-        w1.get(o.index, valor);
-        r6.put(d, valor);
-      }
-    } catch (...) {
-      // A value that does not fit leaves the new record deleted, as APPEND FROM does.
-      w6.deleteRecord();
-      w6.commit();
-      throw;
-    }
-    if (w1.deleted()) w6.deleteRecord();
-    if (nota) negar();
-  }
-  db::select(a6);
-  db::commit();
+  // APPEND FROM trova_1 FOR compte $ "TK_N1": the fields of the same name, value by value
+  // (trova_1 is the run's own work table, only read).
+  xb::appendFrom(xb::area(a6), "trova_1", "compte $ 'TK_N1'", /*readAhead=*/true, [&](xb::WorkArea&) {
+    if (xb::occursIn("N", fCompte.text())) negar();
+  });
+  const int a1 = db::useNew("trova_1", db::Open::Shared);
+  db::readOnlyWalk();
+  const xb::FieldRef tCompte = db::fieldRef("COMPTE"), tNumero = db::fieldRef("NUMERO");
   // One walk of trova_1 (a year of items) for all three kinds of line: the second
   // payments go to trova_6 as they come, the third ones and the insurers' shares wait in
   // memory and follow in the same order. Only a bounded number wait: past it, the record
