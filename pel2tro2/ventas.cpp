@@ -497,28 +497,19 @@ void prepararVentas(Run& run, Ventas& v, Campos& c) {
   v.LAST_NUT = 0;
   v.QUE_COMPTES = run.esZorafe() ? "TK_N1_N2" : "TK_N1_N2_EE_SE";
   xb::rt().set.softseek = true;  // stays on for the rest of the run
-  db::select(v.aCompenca);
-  db::seek(xb::Value::date(run.FE1));
 }
 
 void recorrerVentas(Run& run, Ventas& v, const Campos& c) {
   // The sales tables are only read here: whole stretches of the walk under one read lock
   // per bag, and records from the read-ahead window.
-  db::ReadWalk lectura({v.aCompenca, v.aCompitem, c.aPagos, c.aRegAfi, v.aCtaMad});
-  int tramo = 0;
-  while (!db::eof() && c.fecha.date() <= run.FE2) {
-    if (++tramo == kTramo) {
-      tramo = 0;
-      lectura.renew();
-    }
+  db::ReadWalk lectura({v.aCompenca, v.aCompitem, c.aPagos, c.aRegAfi, v.aCtaMad}, kTramo);
+  db::forEachInPeriod(xb::area(v.aCompenca), c.fecha, run.FE1, run.FE2, &lectura, [&] {
     const double ptoVta = c.ptoVta.num();
     // Without points of sale left out (the usual setting) nothing is looked for in it.
     const bool excluido = !run.TROVA_PVEX.empty() && xb::occursIn(tolvo::STR_0(ptoVta, 2), run.TROVA_PVEX);
     if (!excluido && xb::occursIn(c.compte.text(), v.QUE_COMPTES) && ptoVta > 0)
       exportarDocumento(run, v, c);
-    db::select(v.aCompenca);
-    db::skip();
-  }
+  });
 }
 
 }  // namespace
