@@ -528,15 +528,10 @@ void FieldRef::writeText(char* to, std::string_view s) const {
 }
 
 const char* FieldRef::numberText(double n) const {
+  // Keeping the last number's text for the next write was measured over a year's export
+  // and saved nothing: the text is written afresh each time.
   if (type_ != 'N' || len_ > sizeof numberText_) return nullptr;
-  if (hasLast_ && std::memcmp(&lastNumber_, &n, sizeof n) == 0) return numberText_;
-  if (!writeStrNumber(numberText_, n, len_, dec_)) {
-    hasLast_ = false;
-    return nullptr;
-  }
-  lastNumber_ = n;
-  hasLast_ = true;
-  return numberText_;
+  return writeStrNumber(numberText_, n, len_, dec_) ? numberText_ : nullptr;
 }
 
 void FieldRef::put(const Value& v) const {

@@ -306,8 +306,9 @@ class FieldRef {
   char* bytes() const { return wa_->fieldBytes(pos_); }    // as WorkArea::fieldBytes()
 
   // The stored forms put() writes, for a caller writing the record's bytes itself: a text
-  // cut or padded into a character field's bytes at TO; a number's stored text, nullptr
-  // when the field is not a number field or N does not fit it (put() then reports it).
+  // cut or padded into a character field's bytes at TO; a number's stored text (valid until
+  // the next call), nullptr when the field is not a number field or N does not fit it
+  // (put() then reports it).
   void writeText(char* to, std::string_view s) const;
   const char* numberText(double n) const;
   char type() const { return type_; }          // 0 when the table lacks it
@@ -323,11 +324,7 @@ class FieldRef {
   uint8_t dec_ = 0;
   uint32_t offset_ = 0;
   mutable Value value_;
-  // The last number written and its stored text: the walks write the same amounts (zeros
-  // above all) over and over.
-  mutable double lastNumber_ = 0;
-  mutable bool hasLast_ = false;
-  mutable char numberText_[24] = {};
+  mutable char numberText_[24] = {};  // numberText()'s answer
 };
 
 // USE as useArea() does, for a program that cannot go on without the table: one held
