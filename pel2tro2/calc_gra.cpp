@@ -8,7 +8,7 @@ namespace pel2tro2 {
 double CALC_GRA(const Run& run, Ventas& v) {
   XB_ROUTINE("CALC_GRA");
   if (run.IVA_GEN_A == 0) return 0;
-  return db::num(v.t1Iva) * 100 / run.IVA_GEN_A;
+  return v.t1Iva.num() * 100 / run.IVA_GEN_A;
 }
 
 }  // namespace pel2tro2

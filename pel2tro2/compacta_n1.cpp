@@ -14,8 +14,8 @@ void COMPACTA_N1(Run&) {
   db::totalTo("str(pto_vta,2)+str(nu_fiscal,8)", {"BRUTO", "OS", "EFECTIVO", "NETO", "IVA", "GRAVADO"},
               "trova_1n", "compte=\"N1\" .and. empty(fa) .and. nu_fiscal>0");
   db::useHere("trova_1n", db::Open::Exclusive);
-  const db::Field compte = db::field("COMPTE");
-  for (db::goTop(); !db::eof(); db::skip()) db::put(compte, std::string_view("NV"));
+  const xb::FieldRef compte = db::fieldRef("COMPTE");
+  for (db::goTop(); !db::eof(); db::skip()) compte.put(std::string_view("NV"));
   db::useHere("trova_1", db::Open::Exclusive);
   db::appendFrom("trova_1n");
   db::indexOn("dtos(fecha)+compte+str(numero,6)", "trova_1");

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "pel2tro2/db.h"
 #include "pel2tro2/kestrum/form.h"
 #include "pel2tro2/kestrum/kstr_cmp.h"
 #include "pel2tro2/steps.h"
+#include "tolvo/base/db.h"
 #include "xbase/core/numeric.h"
 #include "xbase/core/runtime.h"
 #include "xbase/platform/platform.h"
@@ -200,26 +200,17 @@ void COMPRAS(Run& run) {
   // bag, records from the read-ahead window; the locks are renewed every few documents so
   // that workstations writing them wait no longer than one stretch.
   std::optional<db::ReadWalk> lectura(std::in_place,
-                                      std::vector<int>{mov.number(), items.number(), prod.number(), prov.number()});
-  int tramo = 0;
-  mov.seek(xb::Value::date(run.FE1));
-  while (!mov.eof() && fecReal.get().jd <= run.FE2) {
-    if (++tramo == kTramo) {
-      tramo = 0;
-      lectura->renew();
-    }
+                                      std::vector<int>{mov.number(), items.number(), prod.number(), prov.number()},
+                                      kTramo);
+  db::forEachInPeriod(mov, fecReal, run.FE1, run.FE2, &*lectura, [&] {
     const std::string tipo = tipoMov.get().str;
     if (tipo.empty() || kTiposCompra.find(tipo) == std::string_view::npos ||
-        (importe.get().num == 0 && !run.ES_QVA)) {
-      mov.skip();
-      continue;
-    }
+        (importe.get().num == 0 && !run.ES_QVA))
+      return;
     if (run.HAY_KSTR) KSTR_CMP(book);
     appendDocument(run, t3, documento);
     appendItems(run, t7, items, lineas);
-    xb::select(mov.number());
-    mov.skip();
-  }
+  });
   lectura.reset();  // before the bags close
   xb::closeAll();
 

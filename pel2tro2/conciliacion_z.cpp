@@ -47,11 +47,11 @@ void conciliarZetas(Run& run, Ventas& v) {
   db::select(v.aTrova1z);
   db::setRelation("str(pto_vta,2)+str(zeta,8)", aZeta);
   v.aLogZeta = aZeta;
-  v.zetaNut = db::field(aZeta, "NUT");
-  const db::Field zTotal = db::field(aZeta, "TOTAL"), zIva = db::field(aZeta, "IVA"),
-                  zFecha = db::field(aZeta, "FECHA");
-  const db::Field gFecha = db::field("FECHA"), gPtoVta = db::field("PTO_VTA"), gZeta = db::field("ZETA"),
-                  gNeto = db::field("NETO"), gIva = db::field("IVA");
+  v.zetaNut = db::fieldRef(aZeta, "NUT");
+  const xb::FieldRef zTotal = db::fieldRef(aZeta, "TOTAL"), zIva = db::fieldRef(aZeta, "IVA"),
+                  zFecha = db::fieldRef(aZeta, "FECHA");
+  const xb::FieldRef gFecha = db::fieldRef("FECHA"), gPtoVta = db::fieldRef("PTO_VTA"), gZeta = db::fieldRef("ZETA"),
+                  gNeto = db::fieldRef("NETO"), gIva = db::fieldRef("IVA");
 
   // Every write of the report starts with its CR LF: the last line of a run has none, and
   // the next run's first CR LF ends it.
@@ -59,12 +59,12 @@ void conciliarZetas(Run& run, Ventas& v) {
   if (!rep) throw xb::outputCreateError("ajuste_z.txt", errno, "SET PRINTER");
   std::string out = "\r\n\r\nFecha    PV     N\xA7 Z       Pelago    Zeta Real    Diferencia  Fecha Z\r\n";
 
-  const db::Field aIdSuc = db::field(aAjuste, "ID_SUC"), aFecha = db::field(aAjuste, "FECHA"),
-                  aCompte = db::field(aAjuste, "COMPTE"), aNumero = db::field(aAjuste, "NUMERO"),
-                  aBruto = db::field(aAjuste, "BRUTO"), aEfectivo = db::field(aAjuste, "EFECTIVO"),
-                  aNeto = db::field(aAjuste, "NETO"), aIva = db::field(aAjuste, "IVA"),
-                  aGravado = db::field(aAjuste, "GRAVADO"), aZeta2 = db::field(aAjuste, "ZETA"),
-                  aPtoVta = db::field(aAjuste, "PTO_VTA"), aNumerox = db::field(aAjuste, "NUMEROX");
+  const xb::FieldRef aIdSuc = db::fieldRef(aAjuste, "ID_SUC"), aFecha = db::fieldRef(aAjuste, "FECHA"),
+                  aCompte = db::fieldRef(aAjuste, "COMPTE"), aNumero = db::fieldRef(aAjuste, "NUMERO"),
+                  aBruto = db::fieldRef(aAjuste, "BRUTO"), aEfectivo = db::fieldRef(aAjuste, "EFECTIVO"),
+                  aNeto = db::fieldRef(aAjuste, "NETO"), aIva = db::fieldRef(aAjuste, "IVA"),
+                  aGravado = db::fieldRef(aAjuste, "GRAVADO"), aZeta2 = db::fieldRef(aAjuste, "ZETA"),
+                  aPtoVta = db::fieldRef(aAjuste, "PTO_VTA"), aNumerox = db::fieldRef(aAjuste, "NUMEROX");
 
   // The lookups of ES_EL_ULTI only read compenca and compitem.
   std::unique_ptr<db::ReadWalk> lectura;
@@ -74,33 +74,33 @@ void conciliarZetas(Run& run, Ventas& v) {
       tramo = 0;
       lectura->renew();
     }
-    const xb::Value neto = db::get(gNeto), total = db::get(zTotal);
+    const xb::Value neto = gNeto.get(), total = zTotal.get();
     const double dif = total.num - neto.num;
     const int dec = std::max<int>(neto.dec, total.dec);
     out += "\r\n";
-    out += xb::dtoc(db::date(gFecha), xb::rt().set) + ' ' + enLinea(db::get(gPtoVta)) + ' ' +
-           enLinea(db::get(gZeta)) + ' ' + enLinea(neto) + ' ' + enLinea(total) + ' ' +
+    out += xb::dtoc(gFecha.date(), xb::rt().set) + ' ' + enLinea(gPtoVta.get()) + ' ' +
+           enLinea(gZeta.get()) + ' ' + enLinea(neto) + ' ' + enLinea(total) + ' ' +
            xb::strNumber(dif, dec > 0 ? 11 + dec : 10, dec) + ' ' +
-           xb::dtoc(db::date(zFecha), xb::rt().set);
+           xb::dtoc(zFecha.date(), xb::rt().set);
     const bool ultimo = ES_EL_ULTI(v);
     if (!lectura && v.aUltiEnca) lectura = std::make_unique<db::ReadWalk>(std::vector<int>{v.aUltiEnca, v.aUltiItem});
-    const double zeta = db::num(gZeta);
-    const double difIva = db::num(zIva) - db::num(gIva);
+    const double zeta = gZeta.num();
+    const double difIva = zIva.num() - gIva.num();
     if ((ultimo && zeta > 0 && dif != 0) || (zeta > 0 && difIva != 0)) {
       db::select(aAjuste);
-      db::appendBlank();
-      db::put(aIdSuc, run.SUSU);
-      db::putDate(aFecha, db::date(gFecha));
-      db::put(aCompte, std::string_view("AZ"));
-      db::put(aNumero, db::num(gPtoVta));
-      db::put(aBruto, dif);
-      db::put(aEfectivo, dif);
-      db::put(aNeto, dif);
-      db::put(aIva, difIva);
-      db::put(aGravado, run.IVA_GEN_A == 0 ? 0.0 : difIva * 100 / run.IVA_GEN_A);
-      db::put(aZeta2, zeta);
-      db::put(aPtoVta, db::num(gPtoVta));
-      db::put(aNumerox, db::num(gPtoVta));
+      db::appendBlankOrStop();
+      aIdSuc.put(run.SUSU);
+      aFecha.put(xb::Value::date(gFecha.date()));
+      aCompte.put(std::string_view("AZ"));
+      aNumero.put(gPtoVta.num());
+      aBruto.put(dif);
+      aEfectivo.put(dif);
+      aNeto.put(dif);
+      aIva.put(difIva);
+      aGravado.put(run.IVA_GEN_A == 0 ? 0.0 : difIva * 100 / run.IVA_GEN_A);
+      aZeta2.put(zeta);
+      aPtoVta.put(gPtoVta.num());
+      aNumerox.put(gPtoVta.num());
       db::select(v.aTrova1z);
       out += " AZ!";
     }

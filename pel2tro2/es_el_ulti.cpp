@@ -10,10 +10,10 @@ namespace pel2tro2 {
 // closure's last ticket; with no such item the closure may still be open.
 bool ES_EL_ULTI(Ventas& v) {
   XB_ROUTINE("ES_EL_ULTI");
-  const db::Field gFecha = db::field(v.aTrova1z, "FECHA"), gPtoVta = db::field(v.aTrova1z, "PTO_VTA");
-  const int32_t fecha = db::date(gFecha);
-  const double ptoVta = db::num(gPtoVta);
-  const double nutZeta = db::num(v.zetaNut);
+  const xb::FieldRef gFecha = db::fieldRef(v.aTrova1z, "FECHA"), gPtoVta = db::fieldRef(v.aTrova1z, "PTO_VTA");
+  const int32_t fecha = gFecha.date();
+  const double ptoVta = gPtoVta.num();
+  const double nutZeta = v.zetaNut.num();
   if (v.aUltiEnca == 0) {
     // Opened by the first group and kept until the last: the answer is the same as opening
     // them per group, without reopening two large tables a thousand times.
@@ -23,14 +23,14 @@ bool ES_EL_ULTI(Ventas& v) {
     db::setIndex("ifecha");
     db::setRelation("compte+str(numero,6)", v.aUltiEnca);
   }
-  const db::Field encPto = db::field(v.aUltiEnca, "PTO_VTA"), itemNut = db::field(v.aUltiItem, "NUT");
+  const xb::FieldRef encPto = db::fieldRef(v.aUltiEnca, "PTO_VTA"), itemNut = db::fieldRef(v.aUltiItem, "NUT");
   db::select(v.aUltiItem);
   xb::rt().set.softseek = true;
   db::seek(xb::Value::date(fecha + 1));
   bool es = false;
   for (; !db::eof(); db::skip()) {
-    if (db::num(encPto) == ptoVta) {
-      es = db::num(itemNut) >= nutZeta;
+    if (encPto.num() == ptoVta) {
+      es = itemNut.num() >= nutZeta;
       break;
     }
   }

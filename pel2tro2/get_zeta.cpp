@@ -10,14 +10,14 @@ namespace pel2tro2 {
 // assigned yet.
 double GET_ZETA(Ventas& v) {
   XB_ROUTINE("GET_ZETA");
-  if (db::num(v.encNuFiscal) == 0) return 0;
+  if (v.encNuFiscal.num() == 0) return 0;
   const int anterior = db::area();
-  const double ptoVta = db::num(v.encPtoVta);
+  const double ptoVta = v.encPtoVta.num();
   db::select(v.aCompitem);
-  const std::string clave = db::text(v.encCompte) + xb::strNumber(db::num(v.encNumero), 6, 0);
+  const std::string clave = std::string(v.encCompte.text()) + xb::strNumber(v.encNumero.num(), 6, 0);
   std::string busca = xb::strNumber(ptoVta, 2, 0);
   if (db::seek(xb::Value::text(clave))) {
-    const double nut = db::num(v.itemNut);
+    const double nut = v.itemNut.num();
     busca += xb::strNumber(nut, 8, 0);
     v.LAST_NUT = nut;
     v.itemsDe = clave;
@@ -27,7 +27,7 @@ double GET_ZETA(Ventas& v) {
   db::select(v.aLogZeta);
   db::seek(xb::Value::text(busca));  // soft seek is on for the whole walk
   double zeta = 0;
-  if (db::num(v.zetaPtoVta) == ptoVta && db::num(v.zetaNut) != 0) zeta = db::num(v.zetaZeta);
+  if (v.zetaPtoVta.num() == ptoVta && v.zetaNut.num() != 0) zeta = v.zetaZeta.num();
   db::select(anterior);
   return zeta;
 }

@@ -7,10 +7,10 @@
 #include <utility>
 #include <variant>
 
-#include "pel2tro2/db.h"
 #include "pel2tro2/pel2tro2.h"
 #include "pel2tro2/steps.h"
 #include "tolvo/base/args.h"
+#include "tolvo/base/db.h"
 #include "tolvo/base/form.h"
 #include "tolvo/base/ini.h"
 #include "tolvo/base/str_0.h"
@@ -73,21 +73,21 @@ bool formularioFechas(Run& run) {
 // First record of numeros, in record order, with counter TICO; nullptr-like false when none.
 void leerContadores(Run& run) {
   db::useNew("numeros", db::Open::Shared);
-  const db::Field tico = db::field("TICO"), nucom = db::field("NUCOM");
+  const xb::FieldRef tico = db::fieldRef("TICO"), nucom = db::fieldRef("NUCOM");
   auto buscar = [&](const char* codigo) {
     for (db::goTop(); !db::eof(); db::skip())
-      if (db::text(tico) == codigo) return true;
+      if (std::string(tico.text()) == codigo) return true;
     return false;
   };
   buscar("SU");
-  run.SUSU = db::num(nucom);  // at the end of the table NUCOM reads 0
+  run.SUSU = nucom.num();  // at the end of the table NUCOM reads 0
   buscar("K2");
-  run.K2K2 = db::num(nucom);
+  run.K2K2 = nucom.num();
   if (buscar("MI")) {
-    run.MILLON2 = db::num(nucom) * 1000000;
-    run.MILLON1 = (db::num(nucom) - 1) * 1000000;
+    run.MILLON2 = nucom.num() * 1000000;
+    run.MILLON1 = (nucom.num() - 1) * 1000000;
   }
-  if (buscar("IM")) run.FEC_MI = xb::stod(xb::numberText(db::get(nucom)));
+  if (buscar("IM")) run.FEC_MI = xb::stod(xb::numberText(nucom.get()));
   db::close();
 }
 
@@ -190,10 +190,10 @@ int MAIN(std::optional<std::string> QUE_ES, std::optional<std::string> FE1,
 
   db::useNew("ivas", db::Open::Shared);
   {
-    const db::Field tipo = db::field("TIPO"), valor = db::field("VALOR");
+    const xb::FieldRef tipo = db::fieldRef("TIPO"), valor = db::fieldRef("VALOR");
     for (db::goTop(); !db::eof(); db::skip()) {
-      if (xb::upper(db::text(tipo)).rfind("IVA_1", 0) == 0) {
-        run.IVA_GEN_A = db::num(valor);
+      if (xb::upper(std::string(tipo.text())).rfind("IVA_1", 0) == 0) {
+        run.IVA_GEN_A = valor.num();
         break;
       }
     }
@@ -202,10 +202,10 @@ int MAIN(std::optional<std::string> QUE_ES, std::optional<std::string> FE1,
 
   db::useNew("liquida", db::Open::Shared);
   {
-    const db::Field comen2 = db::field("COMEN2"), enti = db::field("ID_ENTI");
+    const xb::FieldRef comen2 = db::fieldRef("COMEN2"), enti = db::fieldRef("ID_ENTI");
     for (db::goTop(); !db::eof(); db::skip()) {
-      if (db::text(comen2).find("PAP-30") != std::string::npos) {
-        run.ENTI_PAP = db::num(enti);
+      if (std::string(comen2.text()).find("PAP-30") != std::string::npos) {
+        run.ENTI_PAP = enti.num();
         break;
       }
     }
@@ -231,9 +231,9 @@ int MAIN(std::optional<std::string> QUE_ES, std::optional<std::string> FE1,
   }
   db::useNew("trova_0", db::Open::Exclusive);
   db::zap();
-  db::appendBlank();
-  db::putDate(db::field("FEC_INI"), run.FE1);
-  db::putDate(db::field("FEC_FIN"), run.FE2);
+  db::appendBlankOrStop();
+  db::fieldRef("FEC_INI").put(xb::Value::date(run.FE1));
+  db::fieldRef("FEC_FIN").put(xb::Value::date(run.FE2));
   db::close();
   db::closeAll();
 

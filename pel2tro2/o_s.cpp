@@ -1,6 +1,7 @@
 // O_S: the presentations of prescriptions to insurers of the range, in state "OK", into
 // trova_4, and their lines with the plan's insurer, mandatary and co-insurers into trova_5.
 #include "pel2tro2/steps.h"
+#include "tolvo/base/db.h"
 #include "xbase/core/runtime.h"
 #include "xbase/core/text.h"
 #include "xbase/table/commands.h"
@@ -98,12 +99,9 @@ void O_S(Run& run) {
   xb::WorkArea& t5 = xb::area("TROVA_5");
 
   xb::rt().set.softseek = true;
-  pres.seek(xb::Value::date(run.FE1));
-  while (!pres.eof() && pres.get("FECHA_PRES").jd <= run.FE2) {
-    if (!xb::textEquals(xb::alltrim(pres.get("ESTADO").str), "OK", false)) {
-      pres.skip();
-      continue;
-    }
+  const xb::FieldRef fechaPres(pres, "FECHA_PRES");
+  db::forEachInPeriod(pres, fechaPres, run.FE1, run.FE2, nullptr, [&] {
+    if (!xb::textEquals(xb::alltrim(pres.get("ESTADO").str), "OK", false)) return;
     appendPresentation(run, t4, pres);
     const bool coinsurance = xb::textEquals(pres.get("TIPO").str, "C", false);
     const xb::Value idPres = pres.get("ID_PRES");
@@ -112,9 +110,7 @@ void O_S(Run& run) {
       appendLine(run, coinsurance, t5, item, plan, insurer);
       item.skip();
     }
-    xb::select(pres.number());
-    pres.skip();
-  }
+  });
   item.clearRelations();
   plan.clearRelations();
   xb::closeAll();

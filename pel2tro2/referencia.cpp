@@ -3,7 +3,7 @@
 #include <cstring>
 #include <optional>
 
-#include "pel2tro2/db.h"
+#include "tolvo/base/db.h"
 #include "xbase/expr/expr.h"
 #include "xbase/table/workarea.h"
 
@@ -46,7 +46,7 @@ Referencia::Referencia(std::string_view table, std::string_view bag, std::string
   a.goTo(0);  // the phantom record gives the empty values
   for (int p : pos) empty_.push_back(p ? a.get(p) : xb::Value());
   // Read once, in key order: one read lock of the bag for the walk, the records from memory.
-  std::optional<db::ReadWalk> lectura(std::in_place, std::vector<int>{n});
+  std::optional<tolvo::db::ReadWalk> lectura(std::in_place, std::vector<int>{n});
   for (a.goTop(); !a.eof(); a.skip()) {
     std::vector<xb::Value> rec;
     for (int p : pos) rec.push_back(p ? a.get(p) : xb::Value());

@@ -6,7 +6,12 @@
 #include <optional>
 #include <string>
 
+#include "tolvo/base/db.h"
+
 namespace pel2tro2 {
+
+// The steps reach their tables through the application's work-area operations.
+namespace db = tolvo::db;
 
 struct Run {
   std::string QUE_ES;                 // client variant, upper-cased ("" standard)

@@ -49,16 +49,16 @@ std::size_t inicioEntrada(std::string_view desglose, int n) {
 // Every field handle of the walk, resolved once after the tables are open.
 struct Campos {
   // compenca
-  db::Field fecha, compte, numero, ptoVta, horax, cajero, vendedor, nominal, descOs, coseg,
+  xb::FieldRef fecha, compte, numero, ptoVta, horax, cajero, vendedor, nominal, descOs, coseg,
       coseg2, liquidac, efecti, haypagos, cliente, comptex, nuFiscal, nfac, perIbr, iva;
   // pagos
-  db::Field desglose, autoriz, lote[3], cupon[3], auto_[3];
+  xb::FieldRef desglose, autoriz, lote[3], cupon[3], auto_[3];
   // compitem
-  db::Field iCompte, iNumero, iCodigo, iBono, iPrecU, iNeto, iCantid, iMontof, iCosegu, iNut,
+  xb::FieldRef iCompte, iNumero, iCodigo, iBono, iPrecU, iNeto, iCantid, iMontof, iCosegu, iNut,
       iDescrip;
-  db::Field iDepto;                       // compitem, key into deptos
-  db::Field ctaId;                        // cta_mad
-  db::Field nombre, documento, cuit, ibr, tar1;  // reg_afi
+  xb::FieldRef iDepto;                       // compitem, key into deptos
+  xb::FieldRef ctaId;                        // cta_mad
+  xb::FieldRef nombre, documento, cuit, ibr, tar1;  // reg_afi
   int aPagos = 0, aRegAfi = 0;
   // Small reference tables, read once (see referencia.h). Field positions as listed.
   std::unique_ptr<Referencia> deptos;    // CODEPTO, DESDEPTO, IVA
@@ -75,7 +75,7 @@ struct Campos {
   }
   // trova_1
   struct T1 {
-    db::Field idSuc, compte, numero, numerox, fecha, hora, cajero, vendedor, bruto, os, cosegu,
+    xb::FieldRef idSuc, compte, numero, numerox, fecha, hora, cajero, vendedor, bruto, os, cosegu,
         cosegu2, liquidac, nomLiq, idCos1, idCos2, idEnti, idMandata, efectivo, tipopago[3],
         descPago[3], impPago[3], tarLot[3], tarCup[3], tarAut[3], tarPos[3], tarTer[3],
         tarCie[3], recTar, idCtaMad, cuenta, subcta, neto, perIbr, iva, gravado, zeta, codcli,
@@ -83,7 +83,7 @@ struct Campos {
   } t1;
   // trova_2
   struct T2 {
-    db::Field idSuc, compte, numero, fecha, codigo, pu, netoUnit, cantid, codbar, idDepto,
+    xb::FieldRef idSuc, compte, numero, fecha, codigo, pu, netoUnit, cantid, codbar, idDepto,
         descDepto, iva, os, coseg, nut, fa, fb, nuFiscal, ptoVta;
   } t2;
 };
@@ -94,62 +94,62 @@ void resolver(Campos& c, const Ventas& v, int aPagos, int aCtaMad, int aRegAfi) 
   c.aPagos = aPagos;
   c.aRegAfi = aRegAfi;
   const int e = v.aCompenca;
-  c.fecha = db::field(e, "FECHA"); c.compte = db::field(e, "COMPTE"); c.numero = db::field(e, "NUMERO");
-  c.ptoVta = db::field(e, "PTO_VTA"); c.horax = db::field(e, "HORAX"); c.cajero = db::field(e, "CAJERO");
-  c.vendedor = db::field(e, "VENDEDOR"); c.nominal = db::field(e, "NOMINAL"); c.descOs = db::field(e, "DESC_OS");
-  c.coseg = db::field(e, "COSEG"); c.coseg2 = db::field(e, "COSEG2"); c.liquidac = db::field(e, "LIQUIDAC");
-  c.efecti = db::field(e, "EFECTI"); c.haypagos = db::field(e, "HAYPAGOS"); c.cliente = db::field(e, "CLIENTE");
-  c.comptex = db::field(e, "COMPTEX"); c.nuFiscal = db::field(e, "NU_FISCAL"); c.nfac = db::field(e, "NFAC");
-  c.perIbr = db::field(e, "PER_IBR"); c.iva = db::field(e, "IVA");
-  c.desglose = db::field(aPagos, "DESGLOSE"); c.autoriz = db::field(aPagos, "AUTORIZ");
+  c.fecha = db::fieldRef(e, "FECHA"); c.compte = db::fieldRef(e, "COMPTE"); c.numero = db::fieldRef(e, "NUMERO");
+  c.ptoVta = db::fieldRef(e, "PTO_VTA"); c.horax = db::fieldRef(e, "HORAX"); c.cajero = db::fieldRef(e, "CAJERO");
+  c.vendedor = db::fieldRef(e, "VENDEDOR"); c.nominal = db::fieldRef(e, "NOMINAL"); c.descOs = db::fieldRef(e, "DESC_OS");
+  c.coseg = db::fieldRef(e, "COSEG"); c.coseg2 = db::fieldRef(e, "COSEG2"); c.liquidac = db::fieldRef(e, "LIQUIDAC");
+  c.efecti = db::fieldRef(e, "EFECTI"); c.haypagos = db::fieldRef(e, "HAYPAGOS"); c.cliente = db::fieldRef(e, "CLIENTE");
+  c.comptex = db::fieldRef(e, "COMPTEX"); c.nuFiscal = db::fieldRef(e, "NU_FISCAL"); c.nfac = db::fieldRef(e, "NFAC");
+  c.perIbr = db::fieldRef(e, "PER_IBR"); c.iva = db::fieldRef(e, "IVA");
+  c.desglose = db::fieldRef(aPagos, "DESGLOSE"); c.autoriz = db::fieldRef(aPagos, "AUTORIZ");
   for (int k = 0; k < 3; ++k) {
-    c.lote[k] = db::field(aPagos, "LOTE" + std::to_string(k + 1));
-    c.cupon[k] = db::field(aPagos, "CUPON" + std::to_string(k + 1));
-    c.auto_[k] = db::field(aPagos, "AUTO" + std::to_string(k + 1));
+    c.lote[k] = db::fieldRef(aPagos, "LOTE" + std::to_string(k + 1));
+    c.cupon[k] = db::fieldRef(aPagos, "CUPON" + std::to_string(k + 1));
+    c.auto_[k] = db::fieldRef(aPagos, "AUTO" + std::to_string(k + 1));
   }
   const int i = v.aCompitem;
-  c.iCompte = db::field(i, "COMPTE"); c.iNumero = db::field(i, "NUMERO"); c.iCodigo = db::field(i, "CODIGO");
-  c.iBono = db::field(i, "BONO"); c.iPrecU = db::field(i, "PREC_U"); c.iNeto = db::field(i, "NETO");
-  c.iCantid = db::field(i, "CANTID"); c.iMontof = db::field(i, "MONTOF"); c.iCosegu = db::field(i, "COSEGU");
-  c.iNut = db::field(i, "NUT"); c.iDescrip = db::field(i, "DESCRIP"); c.iDepto = db::field(i, "DEPTO");
-  c.ctaId = db::field(aCtaMad, "ID");
-  c.nombre = db::field(aRegAfi, "NOMBRE"); c.documento = db::field(aRegAfi, "DOCUMENTO");
-  c.cuit = db::field(aRegAfi, "CUIT"); c.ibr = db::field(aRegAfi, "IBR"); c.tar1 = db::field(aRegAfi, "TAR1");
+  c.iCompte = db::fieldRef(i, "COMPTE"); c.iNumero = db::fieldRef(i, "NUMERO"); c.iCodigo = db::fieldRef(i, "CODIGO");
+  c.iBono = db::fieldRef(i, "BONO"); c.iPrecU = db::fieldRef(i, "PREC_U"); c.iNeto = db::fieldRef(i, "NETO");
+  c.iCantid = db::fieldRef(i, "CANTID"); c.iMontof = db::fieldRef(i, "MONTOF"); c.iCosegu = db::fieldRef(i, "COSEGU");
+  c.iNut = db::fieldRef(i, "NUT"); c.iDescrip = db::fieldRef(i, "DESCRIP"); c.iDepto = db::fieldRef(i, "DEPTO");
+  c.ctaId = db::fieldRef(aCtaMad, "ID");
+  c.nombre = db::fieldRef(aRegAfi, "NOMBRE"); c.documento = db::fieldRef(aRegAfi, "DOCUMENTO");
+  c.cuit = db::fieldRef(aRegAfi, "CUIT"); c.ibr = db::fieldRef(aRegAfi, "IBR"); c.tar1 = db::fieldRef(aRegAfi, "TAR1");
 
   auto& t = c.t1;
   const int a = v.aTrova1;
-  t.idSuc = db::field(a, "ID_SUC"); t.compte = db::field(a, "COMPTE"); t.numero = db::field(a, "NUMERO");
-  t.numerox = db::field(a, "NUMEROX"); t.fecha = db::field(a, "FECHA"); t.hora = db::field(a, "HORA");
-  t.cajero = db::field(a, "CAJERO"); t.vendedor = db::field(a, "VENDEDOR"); t.bruto = db::field(a, "BRUTO");
-  t.os = db::field(a, "OS"); t.cosegu = db::field(a, "COSEGU"); t.cosegu2 = db::field(a, "COSEGU2");
-  t.liquidac = db::field(a, "LIQUIDAC"); t.nomLiq = db::field(a, "NOM_LIQ"); t.idCos1 = db::field(a, "ID_COS1");
-  t.idCos2 = db::field(a, "ID_COS2"); t.idEnti = db::field(a, "ID_ENTI"); t.idMandata = db::field(a, "ID_MANDATA");
-  t.efectivo = db::field(a, "EFECTIVO");
+  t.idSuc = db::fieldRef(a, "ID_SUC"); t.compte = db::fieldRef(a, "COMPTE"); t.numero = db::fieldRef(a, "NUMERO");
+  t.numerox = db::fieldRef(a, "NUMEROX"); t.fecha = db::fieldRef(a, "FECHA"); t.hora = db::fieldRef(a, "HORA");
+  t.cajero = db::fieldRef(a, "CAJERO"); t.vendedor = db::fieldRef(a, "VENDEDOR"); t.bruto = db::fieldRef(a, "BRUTO");
+  t.os = db::fieldRef(a, "OS"); t.cosegu = db::fieldRef(a, "COSEGU"); t.cosegu2 = db::fieldRef(a, "COSEGU2");
+  t.liquidac = db::fieldRef(a, "LIQUIDAC"); t.nomLiq = db::fieldRef(a, "NOM_LIQ"); t.idCos1 = db::fieldRef(a, "ID_COS1");
+  t.idCos2 = db::fieldRef(a, "ID_COS2"); t.idEnti = db::fieldRef(a, "ID_ENTI"); t.idMandata = db::fieldRef(a, "ID_MANDATA");
+  t.efectivo = db::fieldRef(a, "EFECTIVO");
   for (int k = 0; k < 3; ++k) {
     const std::string s = sufijo(k), n = std::to_string(k + 1);
-    t.tipopago[k] = db::field(a, "TIPOPAGO" + s); t.descPago[k] = db::field(a, "DESC_PAGO" + s);
-    t.impPago[k] = db::field(a, "IMP_PAGO" + s); t.tarLot[k] = db::field(a, "TAR_LOT" + n);
-    t.tarCup[k] = db::field(a, "TAR_CUP" + n); t.tarAut[k] = db::field(a, "TAR_AUT" + n);
-    t.tarPos[k] = db::field(a, "TAR_POS" + n); t.tarTer[k] = db::field(a, "TAR_TER" + n);
-    t.tarCie[k] = db::field(a, "TAR_CIE" + n);
+    t.tipopago[k] = db::fieldRef(a, "TIPOPAGO" + s); t.descPago[k] = db::fieldRef(a, "DESC_PAGO" + s);
+    t.impPago[k] = db::fieldRef(a, "IMP_PAGO" + s); t.tarLot[k] = db::fieldRef(a, "TAR_LOT" + n);
+    t.tarCup[k] = db::fieldRef(a, "TAR_CUP" + n); t.tarAut[k] = db::fieldRef(a, "TAR_AUT" + n);
+    t.tarPos[k] = db::fieldRef(a, "TAR_POS" + n); t.tarTer[k] = db::fieldRef(a, "TAR_TER" + n);
+    t.tarCie[k] = db::fieldRef(a, "TAR_CIE" + n);
   }
-  t.recTar = db::field(a, "REC_TAR"); t.idCtaMad = db::field(a, "ID_CTA_MAD"); t.cuenta = db::field(a, "CUENTA");
-  t.subcta = db::field(a, "SUBCTA"); t.neto = db::field(a, "NETO"); t.perIbr = db::field(a, "PER_IBR");
-  t.iva = db::field(a, "IVA"); t.gravado = db::field(a, "GRAVADO"); t.zeta = db::field(a, "ZETA");
-  t.codcli = db::field(a, "CODCLI"); t.razon = db::field(a, "RAZON"); t.documento = db::field(a, "DOCUMENTO");
-  t.cuit = db::field(a, "CUIT"); t.ib = db::field(a, "IB"); t.aliPerib = db::field(a, "ALI_PERIB");
-  t.fa = db::field(a, "FA"); t.fb = db::field(a, "FB"); t.nuFiscal = db::field(a, "NU_FISCAL");
-  t.ptoVta = db::field(a, "PTO_VTA");
+  t.recTar = db::fieldRef(a, "REC_TAR"); t.idCtaMad = db::fieldRef(a, "ID_CTA_MAD"); t.cuenta = db::fieldRef(a, "CUENTA");
+  t.subcta = db::fieldRef(a, "SUBCTA"); t.neto = db::fieldRef(a, "NETO"); t.perIbr = db::fieldRef(a, "PER_IBR");
+  t.iva = db::fieldRef(a, "IVA"); t.gravado = db::fieldRef(a, "GRAVADO"); t.zeta = db::fieldRef(a, "ZETA");
+  t.codcli = db::fieldRef(a, "CODCLI"); t.razon = db::fieldRef(a, "RAZON"); t.documento = db::fieldRef(a, "DOCUMENTO");
+  t.cuit = db::fieldRef(a, "CUIT"); t.ib = db::fieldRef(a, "IB"); t.aliPerib = db::fieldRef(a, "ALI_PERIB");
+  t.fa = db::fieldRef(a, "FA"); t.fb = db::fieldRef(a, "FB"); t.nuFiscal = db::fieldRef(a, "NU_FISCAL");
+  t.ptoVta = db::fieldRef(a, "PTO_VTA");
 
   auto& u = c.t2;
   const int b = v.aTrova2;
-  u.idSuc = db::field(b, "ID_SUC"); u.compte = db::field(b, "COMPTE"); u.numero = db::field(b, "NUMERO");
-  u.fecha = db::field(b, "FECHA"); u.codigo = db::field(b, "CODIGO"); u.pu = db::field(b, "PU");
-  u.netoUnit = db::field(b, "NETO_UNIT"); u.cantid = db::field(b, "CANTID"); u.codbar = db::field(b, "CODBAR");
-  u.idDepto = db::field(b, "ID_DEPTO"); u.descDepto = db::field(b, "DESC_DEPTO"); u.iva = db::field(b, "IVA");
-  u.os = db::field(b, "OS"); u.coseg = db::field(b, "COSEG"); u.nut = db::field(b, "NUT");
-  u.fa = db::field(b, "FA"); u.fb = db::field(b, "FB"); u.nuFiscal = db::field(b, "NU_FISCAL");
-  u.ptoVta = db::field(b, "PTO_VTA");
+  u.idSuc = db::fieldRef(b, "ID_SUC"); u.compte = db::fieldRef(b, "COMPTE"); u.numero = db::fieldRef(b, "NUMERO");
+  u.fecha = db::fieldRef(b, "FECHA"); u.codigo = db::fieldRef(b, "CODIGO"); u.pu = db::fieldRef(b, "PU");
+  u.netoUnit = db::fieldRef(b, "NETO_UNIT"); u.cantid = db::fieldRef(b, "CANTID"); u.codbar = db::fieldRef(b, "CODBAR");
+  u.idDepto = db::fieldRef(b, "ID_DEPTO"); u.descDepto = db::fieldRef(b, "DESC_DEPTO"); u.iva = db::fieldRef(b, "IVA");
+  u.os = db::fieldRef(b, "OS"); u.coseg = db::fieldRef(b, "COSEG"); u.nut = db::fieldRef(b, "NUT");
+  u.fa = db::fieldRef(b, "FA"); u.fb = db::fieldRef(b, "FB"); u.nuFiscal = db::fieldRef(b, "NU_FISCAL");
+  u.ptoVta = db::fieldRef(b, "PTO_VTA");
 }
 
 // Reads payment entry N (1..3) of DESGLOSE into P; a card entry returns its surcharge
@@ -218,43 +218,43 @@ struct Documento {
 // Stage 1: the header under the walk, with its payment breakdown and customer as the
 // relations of compenca reach them.
 void leerDocumento(Documento& d, const Campos& c) {
-  d.compte = db::text(c.compte);
+  d.compte = std::string(c.compte.text());
   d.ES_N2 = xb::textEquals(d.compte, "N2", false);
-  d.pago[0] = {"E", "EFVO", db::num(c.efecti)};
+  d.pago[0] = {"E", "EFVO", c.efecti.num()};
 
   db::select(c.aPagos);
-  db::seekExact(xb::Value::text(d.compte + xb::strNumber(db::num(c.numero), 6, 0)));
-  if (db::num(c.cliente) > 0) {
+  db::seekExact(xb::Value::text(d.compte + xb::strNumber(c.numero.num(), 6, 0)));
+  if (c.cliente.num() > 0) {
     db::select(c.aRegAfi);
-    db::seekExact(db::get(c.cliente));
+    db::seekExact(c.cliente.get());
   }
-  d.liq = &c.liquida->find(xb::Value::text(xb::strNumber(db::num(c.liquidac), 4, 0)));
+  d.liq = &c.liquida->find(xb::Value::text(xb::strNumber(c.liquidac.num(), 4, 0)));
   d.ent = &c.entidad->find((*d.liq)[4]);
 
-  if (xb::textEquals(db::text(c.haypagos), "S", false) && !d.ES_N2) {
-    const std::string desglose = db::text(c.desglose);
+  if (xb::textEquals(std::string(c.haypagos.text()), "S", false) && !d.ES_N2) {
+    const std::string desglose = std::string(c.desglose.text());
     for (int k = 1; k <= 3; ++k) {
       if (k > 1 && inicioEntrada(desglose, k) == 0) break;
       leerEntrada(desglose, k, d.pago[k - 1], d.elre[k - 1], d.CTA2, d.SUBCTA2);
     }
   }
 
-  d.fecha = db::date(c.fecha);
-  d.numero = db::num(c.numero);
-  d.ptoVtaDoc = db::num(c.ptoVta);
-  d.cliente = db::num(c.cliente);
-  d.comptex = db::text(c.comptex);
+  d.fecha = c.fecha.date();
+  d.numero = c.numero.num();
+  d.ptoVtaDoc = c.ptoVta.num();
+  d.cliente = c.cliente.num();
+  d.comptex = std::string(c.comptex.text());
   d.comptexU = xb::upper(d.comptex);
-  d.nuFiscal = db::num(c.nuFiscal);
-  d.valorFactura = d.nuFiscal > 0 ? d.nuFiscal : db::num(c.nfac);
-  d.descOs = db::num(c.descOs);
-  d.coseg = db::num(c.coseg);
-  d.coseg2 = db::num(c.coseg2);
-  d.efecti = db::num(c.efecti);
+  d.nuFiscal = c.nuFiscal.num();
+  d.valorFactura = d.nuFiscal > 0 ? d.nuFiscal : c.nfac.num();
+  d.descOs = c.descOs.num();
+  d.coseg = c.coseg.num();
+  d.coseg2 = c.coseg2.num();
+  d.efecti = c.efecti.num();
 }
 
 // Stage 2: the document's trova_1 record, filled in place in the record just appended.
-void escribirDocumento(Run& run, Ventas& v, const Campos& c, const Documento& d, db::Registro& r1) {
+void escribirDocumento(Run& run, Ventas& v, const Campos& c, const Documento& d, db::RecordWriter& r1) {
   const auto& t = c.t1;
   const auto& liq = *d.liq;
   const auto& ent = *d.ent;
@@ -272,18 +272,18 @@ void escribirDocumento(Run& run, Ventas& v, const Campos& c, const Documento& d,
   r1.copy(t.hora, c.horax);
   r1.copy(t.cajero, c.cajero);
   r1.copy(t.vendedor, c.vendedor);
-  r1.put(t.bruto, db::num(c.nominal));
+  r1.put(t.bruto, c.nominal.num());
   r1.put(t.os, descOs + coseg + coseg2);
   r1.put(t.cosegu, coseg);
   r1.put(t.cosegu2, coseg2);
-  r1.put(t.liquidac, db::num(c.liquidac));
+  r1.put(t.liquidac, c.liquidac.num());
   r1.put(t.nomLiq, liq[0].str);
   r1.put(t.idCos1, liq[1].num);
   r1.put(t.idCos2, (coseg2 > 0 && xb::textEquals(liq[3].str, "N", false)) ? run.ENTI_PAP : liq[2].num);
   r1.put(t.idEnti, liq[4].num);
   r1.put(t.idMandata, ent[0].num);
   r1.put(t.efectivo, efecti);
-  const std::string autoriz = db::text(c.autoriz);
+  const std::string autoriz = std::string(c.autoriz.text());
   for (int k = 0; k < 3; ++k) {
     r1.put(t.tipopago[k], d.pago[k].tipo);
     r1.put(t.descPago[k], d.pago[k].desc);
@@ -299,24 +299,24 @@ void escribirDocumento(Run& run, Ventas& v, const Campos& c, const Documento& d,
   r1.put(t.recTar, d.elre[0] + d.elre[1] + d.elre[2]);
   if (!xb::emptyText(d.CTA2)) {
     db::select(v.aCtaMad);
-    if (db::seek(xb::Value::text(d.CTA2))) ID_CTA_MA2 = db::num(c.ctaId);
+    if (db::seek(xb::Value::text(d.CTA2))) ID_CTA_MA2 = c.ctaId.num();
     db::select(v.aTrova1);
   }
   r1.put(t.idCtaMad, ID_CTA_MA2);
   r1.put(t.cuenta, d.CTA2);
   r1.put(t.subcta, d.SUBCTA2);
   r1.put(t.neto, efecti + descOs + coseg + coseg2);
-  r1.put(t.perIbr, db::num(c.perIbr));
-  r1.put(t.iva, db::num(c.iva));
+  r1.put(t.perIbr, c.perIbr.num());
+  r1.put(t.iva, c.iva.num());
   r1.put(t.gravado, CALC_GRA(run, v));
   r1.put(t.zeta, GET_ZETA(v));
   if (d.cliente > 0) {
     r1.put(t.codcli, d.cliente);
-    r1.put(t.razon, db::text(c.nombre));
+    r1.put(t.razon, std::string(c.nombre.text()));
     r1.copy(t.documento, c.documento);
     r1.copy(t.cuit, c.cuit);
     r1.copy(t.ib, c.ibr);
-    r1.put(t.aliPerib, xb::valNumber(xb::substrView(db::text(c.tar1), 1, 6)));
+    r1.put(t.aliPerib, xb::valNumber(xb::substrView(std::string(c.tar1.text()), 1, 6)));
     if (!xb::emptyText(d.comptex)) {
       if (xb::textEquals(d.comptexU, "FA", false)) r1.put(t.fa, d.valorFactura);
       else if (xb::textEquals(d.comptexU, "FB", false)) r1.put(t.fb, d.valorFactura);
@@ -327,7 +327,7 @@ void escribirDocumento(Run& run, Ventas& v, const Campos& c, const Documento& d,
 }
 
 // The invoice number of the document in the field of its invoice letter.
-void ponerFactura(const Campos& c, const Documento& d, db::Registro& r2) {
+void ponerFactura(const Campos& c, const Documento& d, db::RecordWriter& r2) {
   if (xb::textEquals(d.comptexU, "FA", false)) r2.put(c.t2.fa, d.valorFactura);
   else if (xb::textEquals(d.comptexU, "FB", false)) r2.put(c.t2.fb, d.valorFactura);
 }
@@ -339,7 +339,7 @@ struct SumaItems {
 
 // Stage 3: one trova_2 record per item of the document. An N2 item marked "(N3)" makes the
 // document (its trova_1 record, still under R1) an N3.
-SumaItems escribirItems(Run& run, Ventas& v, const Campos& c, const Documento& d, db::Registro& r1) {
+SumaItems escribirItems(Run& run, Ventas& v, const Campos& c, const Documento& d, db::RecordWriter& r1) {
   const auto& t = c.t1;
   const auto& u = c.t2;
   const std::string& compte = d.compte;
@@ -353,13 +353,13 @@ SumaItems escribirItems(Run& run, Ventas& v, const Campos& c, const Documento& d
   v.itemsDe.clear();
   SumaItems suma;
   std::string plantilla;
-  while (!db::eof() && db::text(c.iCompte) == compte && db::num(c.iNumero) == numero) {
-    const double precU = db::num(c.iPrecU), neto = db::num(c.iNeto), cantid = db::num(c.iCantid);
-    const std::string bono = db::text(c.iBono);
-    const auto& depto = c.depto(db::num(c.iDepto));
+  while (!db::eof() && std::string(c.iCompte.text()) == compte && c.iNumero.num() == numero) {
+    const double precU = c.iPrecU.num(), neto = c.iNeto.num(), cantid = c.iCantid.num();
+    const std::string bono = std::string(c.iBono.text());
+    const auto& depto = c.depto(c.iDepto.num());
     db::select(v.aTrova2);
-    db::appendBlank();
-    db::Registro r2(v.aTrova2);
+    db::appendBlankOrStop();
+    db::RecordWriter r2(v.aTrova2);
     if (plantilla.empty()) {
       // What every item of the document carries, written once and copied to the others.
       r2.put(u.idSuc, run.SUSU);
@@ -384,15 +384,15 @@ SumaItems escribirItems(Run& run, Ventas& v, const Campos& c, const Documento& d
       r2.put(u.pu, run.esMelkano() ? neto : precU);
       r2.put(u.netoUnit, neto);
       r2.put(u.cantid, cantid);
-      r2.put(u.codbar, c.producto->find(db::textView(c.iCodigo))[0]);
+      r2.put(u.codbar, c.producto->find(c.iCodigo.text())[0]);
     }
     r2.put(u.idDepto, depto[0].num);
     r2.put(u.descDepto, depto[1].str);
     r2.put(u.iva, depto[2].num);
-    r2.put(u.os, db::num(c.iMontof));
-    r2.put(u.coseg, db::num(c.iCosegu));
-    r2.put(u.nut, db::num(c.iNut));
-    if (d.ES_N2 && xb::occursIn("(N3)", db::text(c.iDescrip))) {
+    r2.put(u.os, c.iMontof.num());
+    r2.put(u.coseg, c.iCosegu.num());
+    r2.put(u.nut, c.iNut.num());
+    if (d.ES_N2 && xb::occursIn("(N3)", std::string(c.iDescrip.text()))) {
       const std::string compteItem = "N3";
       r2.put(u.compte, compteItem);
       r1.put(t.compte, compteItem);
@@ -410,12 +410,12 @@ SumaItems escribirItems(Run& run, Ventas& v, const Campos& c, const Documento& d
 // Stage 4: the rounding record, when the items do not add up to the document.
 void escribirRedondeo(Run& run, Ventas& v, const Campos& c, const Documento& d, const SumaItems& suma) {
   const auto& u = c.t2;
-  const double difNomi = std::fabs(suma.LE_NOMI - db::num(c.nominal));
+  const double difNomi = std::fabs(suma.LE_NOMI - c.nominal.num());
   if (difNomi <= 0.009) return;
   const double difNeto = std::fabs((d.efecti + d.descOs + d.coseg + d.coseg2) - suma.LE_NETO);
   db::select(v.aTrova2);
-  db::appendBlank();
-  db::Registro r2(v.aTrova2);
+  db::appendBlankOrStop();
+  db::RecordWriter r2(v.aTrova2);
   r2.put(u.idSuc, run.SUSU);
   r2.put(u.compte, d.compte);
   r2.put(u.numero, d.numero);
@@ -437,8 +437,8 @@ void exportarDocumento(Run& run, Ventas& v, const Campos& c) {
   Documento d;
   leerDocumento(d, c);
   db::select(v.aTrova1);
-  db::appendBlank();
-  db::Registro r1(v.aTrova1);
+  db::appendBlankOrStop();
+  db::RecordWriter r1(v.aTrova1);
   escribirDocumento(run, v, c, d, r1);
   const SumaItems suma = escribirItems(run, v, c, d, r1);
   escribirRedondeo(run, v, c, d, suma);
@@ -453,10 +453,10 @@ void prepararVentas(Run& run, Ventas& v, Campos& c) {
   if (v.hayCieLote) {
     // Read once: GET_TER searches it from the top up to three times per document.
     v.aCieLote = db::useNew("cie_lote", db::Open::Shared);
-    const db::Field pos = db::field("POS"), cie = db::field("CIE_ACTUAL"), term = db::field("TERMINAL");
+    const xb::FieldRef pos = db::fieldRef("POS"), cie = db::fieldRef("CIE_ACTUAL"), term = db::fieldRef("TERMINAL");
     for (db::goTop(); !db::eof(); db::skip())
-      v.cierres.emplace_back(xb::strNumber(db::num(pos), 1, 0) + xb::strNumber(db::num(cie), 1, 0),
-                             db::num(term));
+      v.cierres.emplace_back(xb::strNumber(pos.num(), 1, 0) + xb::strNumber(cie.num(), 1, 0),
+                             term.num());
   }
   v.aTrova1 = db::useNew("trova_1", db::Open::Exclusive);
   db::zap();
@@ -489,36 +489,27 @@ void prepararVentas(Run& run, Ventas& v, Campos& c) {
   resolver(c, v, aPagos, v.aCtaMad, aRegAfi);
   v.encCompte = c.compte; v.encNumero = c.numero; v.encPtoVta = c.ptoVta; v.encNuFiscal = c.nuFiscal;
   v.itemCompte = c.iCompte; v.itemNumero = c.iNumero; v.itemNut = c.iNut;
-  v.zetaPtoVta = db::field(v.aLogZeta, "PTO_VTA");
-  v.zetaNut = db::field(v.aLogZeta, "NUT");
-  v.zetaZeta = db::field(v.aLogZeta, "ZETA");
+  v.zetaPtoVta = db::fieldRef(v.aLogZeta, "PTO_VTA");
+  v.zetaNut = db::fieldRef(v.aLogZeta, "NUT");
+  v.zetaZeta = db::fieldRef(v.aLogZeta, "ZETA");
   v.t1Iva = c.t1.iva;
 
   v.LAST_NUT = 0;
   v.QUE_COMPTES = run.esZorafe() ? "TK_N1_N2" : "TK_N1_N2_EE_SE";
   xb::rt().set.softseek = true;  // stays on for the rest of the run
-  db::select(v.aCompenca);
-  db::seek(xb::Value::date(run.FE1));
 }
 
 void recorrerVentas(Run& run, Ventas& v, const Campos& c) {
   // The sales tables are only read here: whole stretches of the walk under one read lock
   // per bag, and records from the read-ahead window.
-  db::ReadWalk lectura({v.aCompenca, v.aCompitem, c.aPagos, c.aRegAfi, v.aCtaMad});
-  int tramo = 0;
-  while (!db::eof() && db::date(c.fecha) <= run.FE2) {
-    if (++tramo == kTramo) {
-      tramo = 0;
-      lectura.renew();
-    }
-    const double ptoVta = db::num(c.ptoVta);
+  db::ReadWalk lectura({v.aCompenca, v.aCompitem, c.aPagos, c.aRegAfi, v.aCtaMad}, kTramo);
+  db::forEachInPeriod(xb::area(v.aCompenca), c.fecha, run.FE1, run.FE2, &lectura, [&] {
+    const double ptoVta = c.ptoVta.num();
     // Without points of sale left out (the usual setting) nothing is looked for in it.
     const bool excluido = !run.TROVA_PVEX.empty() && xb::occursIn(tolvo::STR_0(ptoVta, 2), run.TROVA_PVEX);
-    if (!excluido && xb::occursIn(db::textView(c.compte), v.QUE_COMPTES) && ptoVta > 0)
+    if (!excluido && xb::occursIn(c.compte.text(), v.QUE_COMPTES) && ptoVta > 0)
       exportarDocumento(run, v, c);
-    db::select(v.aCompenca);
-    db::skip();
-  }
+  });
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "pel2tro2/db.h"
 #include "pel2tro2/run.h"
+#include "tolvo/base/db.h"
 
 namespace pel2tro2 {
 
@@ -21,10 +21,10 @@ struct Ventas {
   // Work areas of the walk.
   int aCieLote = 0, aTrova1 = 0, aTrova2 = 0, aLogZeta = 0, aCompitem = 0, aCompenca = 0,
       aCtaMad = 0;
-  db::Field encCompte, encNumero, encPtoVta, encNuFiscal;  // compenca, for GET_ZETA
-  db::Field itemCompte, itemNumero, itemNut;               // compitem, for GET_ZETA
-  db::Field zetaPtoVta, zetaNut, zetaZeta;                 // log_zeta
-  db::Field t1Iva;                                         // trova_1, for CALC_GRA
+  xb::FieldRef encCompte, encNumero, encPtoVta, encNuFiscal;  // compenca, for GET_ZETA
+  xb::FieldRef itemCompte, itemNumero, itemNut;               // compitem, for GET_ZETA
+  xb::FieldRef zetaPtoVta, zetaNut, zetaZeta;                 // log_zeta
+  xb::FieldRef t1Iva;                                         // trova_1, for CALC_GRA
 
   // cie_lote, read once: "POS"+"CIE_ACTUAL" as two digits, and TERMINAL, in record order.
   bool hayCieLote = false;

@@ -6,8 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "xbase/core/value.h"
-#include "xbase/table/workarea.h"
 
 namespace pel2tro2::kestrum {
 
@@ -44,24 +42,6 @@ class TextFile {
   bool barAfterLast_;
   bool lineOpen_ = false;
   std::string text_;
-};
-
-// A field of a work area, its position found once: the walks read a few fields of every
-// record of a year. A name the table lacks reaches the table layer by name when read, for
-// its usual error.
-class Column {
- public:
-  Column(xb::WorkArea& a, std::string_view name) : wa_(&a), name_(name), pos_(a.fieldPos(name)) {}
-  const xb::Value& get() const {
-    if (pos_) wa_->get(pos_, value_);
-    else value_ = wa_->get(name_);
-    return value_;
-  }
- private:
-  xb::WorkArea* wa_;
-  std::string name_;
-  int pos_;
-  mutable xb::Value value_;
 };
 
 // Writes TEXT to NAME in one write (created or truncated). Returns false when it failed.

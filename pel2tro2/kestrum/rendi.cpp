@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "pel2tro2/db.h"
 #include "pel2tro2/kestrum/form.h"
 #include "pel2tro2/steps.h"
+#include "tolvo/base/db.h"
 #include "tolvo/base/str_0.h"
 #include "xbase/core/numeric.h"
 #include "xbase/core/runtime.h"
@@ -33,7 +33,7 @@ constexpr const char* kDocumentsFor = "(fa > 0 .or. compte = 'N1') .and. nu_fisc
 
 // The amounts of trova_1 that the files add up.
 struct Amounts {
-  kestrum::Column neto, gravado, iva, perIbr;
+  xb::FieldRef neto, gravado, iva, perIbr;
   explicit Amounts(xb::WorkArea& t1) : neto(t1, "NETO"), gravado(t1, "GRAVADO"), iva(t1, "IVA"), perIbr(t1, "PER_IBR") {}
 };
 
@@ -47,7 +47,7 @@ struct Sums {
     perIbr += sign * xb::roundNumber(p, 2);
   }
   void add(const Amounts& a, double sign = 1) {
-    add(a.neto.get().num, a.gravado.get().num, a.iva.get().num, a.perIbr.get().num, sign);
+    add(a.neto.num(), a.gravado.num(), a.iva.num(), a.perIbr.num(), sign);
   }
   double exento() const { return neto - gravado - iva; }
 };
@@ -77,7 +77,7 @@ std::string cuitDigits(const std::string& cuit) {
 
 // The fields of trova_1 the detail file reads, their positions found once.
 struct SalesColumns {
-  kestrum::Column fa, compte, ptoVta, nuFiscal, razon, cuit;
+  xb::FieldRef fa, compte, ptoVta, nuFiscal, razon, cuit;
   Amounts importes;
   explicit SalesColumns(xb::WorkArea& t1)
       : fa(t1, "FA"), compte(t1, "COMPTE"), ptoVta(t1, "PTO_VTA"), nuFiscal(t1, "NU_FISCAL"),
@@ -85,21 +85,21 @@ struct SalesColumns {
 };
 
 void documentLine(kestrum::TextFile& f, const SalesColumns& c) {
-  const bool conFactura = c.fa.get().num > 0;
-  const std::string& razon = c.razon.get().str;
-  const double neto = c.importes.neto.get().num, gravado = c.importes.gravado.get().num,
-               iva = c.importes.iva.get().num;
-  const double nuFiscal = c.nuFiscal.get().num;
+  const bool conFactura = c.fa.num() > 0;
+  const std::string& razon = c.razon.read().str;
+  const double neto = c.importes.neto.num(), gravado = c.importes.gravado.num(),
+               iva = c.importes.iva.num();
+  const double nuFiscal = c.nuFiscal.num();
   f.field("1")
-      .field(xb::textEquals(c.compte.get().str, "TK", false) ? "1" : "3")
+      .field(xb::textEquals(c.compte.read().str, "TK", false) ? "1" : "3")
       .field(conFactura ? "A" : "B")
-      .field(pointOfSale(c.ptoVta.get().num))
+      .field(pointOfSale(c.ptoVta.num()))
       .field(rightNumber(nuFiscal, 8))
       .field(rightNumber(nuFiscal, 8))
       .field(xb::alltrimView(razon).empty() ? std::string(kConsumidorFinal) : razon)
-      .field(cuitDigits(c.cuit.get().str))
+      .field(cuitDigits(c.cuit.read().str))
       .field(conFactura ? "RI" : "CF");
-  amounts(f, gravado, neto - gravado - iva, iva, c.importes.perIbr.get().num, neto);
+  amounts(f, gravado, neto - gravado - iva, iva, c.importes.perIbr.num(), neto);
   f.endLine();
 }
 
@@ -155,32 +155,32 @@ Sales readSales(xb::WorkArea& t1) {
   Sales v;
   db::ReadWalk lectura({t1.number()});
   const SalesColumns c(t1);
-  const kestrum::Column &fa = c.fa, &compte = c.compte, &ptoVta = c.ptoVta, &nuFiscal = c.nuFiscal;
+  const xb::FieldRef &fa = c.fa, &compte = c.compte, &ptoVta = c.ptoVta, &nuFiscal = c.nuFiscal;
   const Amounts& importes = c.importes;
   const bool exact = xb::rt().set.exact;
   for (t1.goTop(); !t1.eof(); t1.skip()) {
-    const double nu = nuFiscal.get().num;
+    const double nu = nuFiscal.num();
     if (!(nu > 0)) continue;
-    const double faNum = fa.get().num;
-    const std::string& compteText = compte.get().str;
+    const double faNum = fa.num();
+    const std::string& compteText = compte.read().str;
     // The summaries: the tickets (fa = 0 .and. nu_fiscal > 0 .and. compte = 'TK').
     if (faNum == 0 && xb::textEquals(compteText, "TK", exact)) {
       Ticket t;
-      t.pto = ptoVta.get().num;
+      t.pto = ptoVta.num();
       t.nuFiscal = nu;
       const std::string key = xb::strNumber(t.pto, 2, 0) + xb::strNumber(nu, 8, 0);
       std::memcpy(t.key, key.data(), sizeof t.key);
       t.rec = t1.recno();
-      t.neto = importes.neto.get().num;
-      t.gravado = importes.gravado.get().num;
-      t.iva = importes.iva.get().num;
-      t.perIbr = importes.perIbr.get().num;
+      t.neto = importes.neto.num();
+      t.gravado = importes.gravado.num();
+      t.iva = importes.iva.num();
+      t.perIbr = importes.perIbr.num();
       v.tickets.add(t);
     }
     // The documents: the condition of bag trova_1w, kDocumentsFor.
     if (faNum > 0 || xb::textEquals(compteText, "N1", exact)) {
       Document d;
-      const std::string key = xb::strNumber(ptoVta.get().num, 2, 0);
+      const std::string key = xb::strNumber(ptoVta.num(), 2, 0);
       std::memcpy(d.key, key.data(), sizeof d.key);
       kestrum::TextFile line(false);
       documentLine(line, c);
@@ -227,9 +227,9 @@ void GEN_RENDI_CA_TR(Run& run) {
   const int32_t fecha = t1.eof() ? 0 : t1.get("FECHA").jd;
   Sums s;
   const Amounts importes(t1);
-  const kestrum::Column compteCol(t1, "COMPTE");
+  const xb::FieldRef compteCol(t1, "COMPTE");
   for (; !t1.eof(); t1.skip()) {
-    const std::string& compte = compteCol.get().str;
+    const std::string& compte = compteCol.read().str;
     if (compte.empty() || std::string_view("TK_N1").find(compte) == std::string_view::npos)
       continue;
     s.add(importes, xb::textEquals(compte, "N1", false) ? -1 : 1);

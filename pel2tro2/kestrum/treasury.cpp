@@ -2,11 +2,11 @@
 // current-account charges, with the suite's codes translated through trova__x.
 #include <string>
 
-#include "pel2tro2/db.h"
 #include "pel2tro2/kestrum/form.h"
 #include "pel2tro2/kestrum/get_eq.h"
 #include "pel2tro2/steps.h"
 #include "tolvo/base/cartel.h"
+#include "tolvo/base/db.h"
 #include "tolvo/base/plat.h"
 #include "tolvo/base/str_0.h"
 #include "xbase/core/numeric.h"
@@ -139,10 +139,10 @@ void TARJE_IN_TR(Run& run) {
   if (!purchasesOnly(run)) {
     PaymentWalk w = openPaymentWalk(Sales::Unread);
     db::ReadWalk lectura = readLocks();
-    const kestrum::Column tipoPago(w.detail, "TIPOPAGO");
+    const xb::FieldRef tipoPago(w.detail, "TIPOPAGO");
     for (w.detail.goTop(); !w.detail.eof(); w.detail.skip()) {
       lectura.step();
-      if (!xb::textEquals(tipoPago.get().str, "T", false)) continue;
+      if (!xb::textEquals(tipoPago.read().str, "T", false)) continue;
       w.total();
       const std::string descPago = w.detail.get("DESC_PAGO").str;
       f.field("1").field(rightNumber(w.t6.recno(), kRecnoWidth)).field(GET_EQ("T" + descPago))
@@ -161,10 +161,10 @@ void CTACT_IN_TR(Run& run) {
   if (!purchasesOnly(run)) {
     PaymentWalk w = openPaymentWalk(Sales::Sought);
     db::ReadWalk lectura = readLocks();
-    const kestrum::Column tipoPago(w.detail, "TIPOPAGO");
+    const xb::FieldRef tipoPago(w.detail, "TIPOPAGO");
     for (w.detail.goTop(); !w.detail.eof(); w.detail.skip()) {
       lectura.step();
-      if (!xb::textEquals(tipoPago.get().str, "C", false)) continue;
+      if (!xb::textEquals(tipoPago.read().str, "C", false)) continue;
       w.total();
       w.sale();
       f.field("1").field(rightNumber(w.t6.recno(), kRecnoWidth));

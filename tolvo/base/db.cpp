@@ -1,16 +1,22 @@
 #include "tolvo/base/db.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "xbase/core/error.h"
 #include "xbase/core/numeric.h"
 #include "xbase/core/runtime.h"
+#include "xbase/core/stop.h"
 #include "xbase/core/text.h"
+#include "xbase/table/cdx/bag.h"
 #include "xbase/table/commands.h"
 #include "xbase/table/workarea.h"
 
 namespace tolvo::db {
 
 bool fileExists(std::string_view name) { return xb::fileExists(name); }
+void fileCopy(std::string_view from, std::string_view to) { xb::copyFile(from, to); }
+void fileErase(std::string_view name) { xb::fileErase(name); }
 
 int area() { return xb::workAreas().currentNumber(); }
 std::string alias() {
@@ -31,18 +37,21 @@ void use(std::string_view name, std::string_view alias, std::string_view /*drive
   xb::useArea(name, alias, std::nullopt, /*newArea=*/false);
 }
 bool netErr() { return xb::rt().netErr; }
-void setIndex(std::string_view bag) {
-  xb::WorkArea& a = xb::area();
-  a.ordListAdd(bag);
-  // A bag the open already attached (the production bag) gets no controlling order from
-  // a second attach; the routine wants the bag's first order in control.
-  if (a.indexOrd() != 0) return;
-  for (int n = 1; n <= a.ordCount(); ++n) {
-    if (xb::lower(a.ordBagName(n)) == xb::lower(bag)) {
-      a.setOrder(n);
-      return;
-    }
-  }
+
+namespace {
+// A table held elsewhere in a conflicting mode stops the run: it cannot go on without it.
+int openOrStop(std::string_view table, Open mode, bool newArea) {
+  return xb::openArea(table, {}, mode == Open::Shared, newArea).number();
+}
+}  // namespace
+
+int useNew(std::string_view table, Open mode) { return openOrStop(table, mode, true); }
+void useHere(std::string_view table, Open mode) { openOrStop(table, mode, false); }
+void setIndex(std::string_view bag, std::string_view tag) {
+  // A bag the open already attached (the production bag) takes control too when no order
+  // controls: the table layer's attach sees to it.
+  xb::area().ordListAdd(bag);
+  if (!tag.empty()) xb::area().setOrder(tag);
 }
 void setOrder(std::string_view order) {
   const std::string_view digits = xb::alltrimView(order);
@@ -51,19 +60,70 @@ void setOrder(std::string_view order) {
   else
     xb::area().setOrder(digits);
 }
+void indexOn(std::string_view key, std::string_view bag, std::string_view forCond) {
+  // The bag is ours: it is rebuilt from nothing on every run, whatever it held.
+  xb::WorkArea& a = xb::area();
+  a.ordListClear();
+  xb::fileErase(std::string(bag) + ".cdx");
+  a.indexOn(key, bag, bag, forCond);
+}
+void setRelation(std::string_view expr, int childArea) { xb::area().setRelation(childArea, expr); }
 void close() { xb::area().close(); }
 void closeAll() { xb::closeAll(); }
 
 bool seek(const xb::Value& key) { return xb::area().seek(key); }
+bool seekExact(const xb::Value& key) { return xb::area().seek(key, false); }
 void goTop() { xb::area().goTop(); }
 void goTo(long recno) { xb::area().goTo(static_cast<uint32_t>(recno)); }
-void skip(long n) { xb::area().skip(n); }
+void skip(long n) {
+  // Between two records of a walk nothing is half written: a stop requested by a signal
+  // ends the run here.
+  xb::checkStop();
+  xb::area().skip(n);
+}
 bool eof() { return xb::area().eof(); }
 long recno() { return static_cast<long>(xb::area().recno()); }
+long lastRec() { return static_cast<long>(xb::area().lastRec()); }
 void setFilter(std::string_view condition) { xb::area().setFilter(condition); }
 
 xb::Value field(std::string_view name) { return xb::area().get(name); }
 void replace(std::string_view name, const xb::Value& v) { xb::area().put(name, v); }
+
+xb::FieldRef fieldRef(std::string_view name) { return fieldRef(area(), name); }
+
+xb::FieldRef fieldRef(int a, std::string_view name) {
+  if (xb::area(a).fieldPos(name) == 0)
+    throw xb::noField(std::string(name), xb::area(a).alias());
+  return xb::FieldRef(xb::area(a), name);
+}
+
+RecordWriter::RecordWriter(int a) : wa_(&xb::area(a)) {
+  if (wa_->fieldCount() > 0)
+    if (char* p = wa_->fieldBytes(1)) base_ = p - wa_->fieldInfo(1).offset;
+}
+
+void RecordWriter::put(const xb::FieldRef& f, const xb::Value& v) {
+  if (v.isText() && f.type() == 'C' && inRecord(f)) f.writeText(base_ + f.offset(), v.str);
+  else if (v.isNumber() && f.type() == 'N') put(f, v.num);  // written with the field's width
+  else f.put(v);
+}
+
+void RecordWriter::put(const xb::FieldRef& f, double n) {
+  const char* t = inRecord(f) ? f.numberText(n) : nullptr;
+  if (t) std::memcpy(base_ + f.offset(), t, static_cast<std::size_t>(f.len()));
+  else f.put(n);
+}
+
+void RecordWriter::put(const xb::FieldRef& f, std::string_view s) {
+  if (f.type() == 'C' && inRecord(f)) f.writeText(base_ + f.offset(), s);
+  else f.put(s);
+}
+
+void RecordWriter::copy(const xb::FieldRef& to, const xb::FieldRef& from) {
+  // A character field's bytes go across as they are, without a value in between.
+  if (from.type() == 'C') put(to, from.text());
+  else put(to, from.read());
+}
 
 std::vector<FieldInfo> fields() {
   xb::WorkArea& a = xb::area();
@@ -85,6 +145,72 @@ void appendBlank() {
   // The table layer's append leaves the new record locked, ours until the caller fills it.
   a.appendBlank();
 }
+void appendBlankOrStop() {
+  xb::WorkArea& a = xb::area();
+  if (!a.appendBlank())
+    throw xb::appendLockFailed("APPEND BLANK", a.alias());
+}
+void commit() { xb::area().commit(); }
 void commitAll() { xb::commitAll(); }
+void zap() { xb::area().zap(); }
+std::string_view recordImage() {
+  xb::WorkArea& a = xb::area();
+  return {a.recordBytes(), a.table().recordLength()};
+}
+void putRecordImage(std::string_view bytes) { xb::area().putRecordBytes(bytes.data()); }
+
+
+void readOnlyWalk() { xb::area().table().setReadAhead(true); }
+
+ReadWalk::ReadWalk(std::vector<int> areas, int stretch) : areas_(std::move(areas)), stretch_(stretch) {
+  for (int a : areas_) {
+    xb::area(a).table().setReadAhead(true);
+    generations_.push_back(xb::area(a).generation());
+  }
+  take();
+}
+
+ReadWalk::~ReadWalk() {
+  release();
+  for (std::size_t i = 0; i < areas_.size(); ++i)
+    if (xb::area(areas_[i]).used() && xb::area(areas_[i]).generation() == generations_[i])
+      xb::area(areas_[i]).table().setReadAhead(false);
+}
+
+void ReadWalk::take() {
+  for (int a : areas_)
+    for (xb::cdx::Bag* b : xb::area(a).bagList())
+      held_.push_back({std::make_unique<xb::cdx::Bag::ReadLock>(*b), a, xb::area(a).generation()});
+}
+
+void ReadWalk::release() {
+  // Latest first, as they were taken.
+  while (!held_.empty()) {
+    Held& h = held_.back();
+    if (xb::area(h.area).generation() != h.generation) h.lock->forget();
+    held_.pop_back();
+  }
+}
+
+void ReadWalk::renew() {
+  release();
+  take();
+}
+
+void copyStructureTo(std::string_view table) { xb::copyStructure(xb::area(), table); }
+void totalTo(std::string_view key, const std::vector<std::string>& fields, std::string_view table,
+             std::string_view forCond) {
+  xb::total(xb::area(), key, fields, table, forCond);
+}
+void appendFrom(std::string_view table, std::string_view forCond) {
+  // On a shared table the appended records need a lock: the file lock covers them all.
+  const bool bloqueo = xb::area().table().shared() && xb::area().flock();
+  // The sources are the export's own work tables, written by nobody else: read through the
+  // window, unless this very walk writes a shared table (each write drops the window).
+  xb::appendFrom(xb::area(), table, forCond, !xb::area().table().shared());
+  if (bloqueo) xb::area().unlock();
+}
+void copyTo(std::string_view table) { xb::copyTo(xb::area(), table); }
+void copyDelimited(std::string_view file) { xb::copyDelimited(xb::area(), file); }
 
 }  // namespace tolvo::db

@@ -1,15 +1,24 @@
-// The work-area operations that the tools module's routines use, in the engine's terms
-// (SELECT, USE, SEEK, RLOCK...). One place binds them to xbase/table.
+// The work-area operations of the application (the tools module's routines and the export
+// run), in the engine's terms (SELECT, USE, SEEK, RLOCK, INDEX ON, TOTAL, APPEND FROM...).
+// One place binds them to xbase/table. Field handles (xb::FieldRef) are resolved once per
+// opening so that the walks over a year of sales do not look names up per record.
 #pragma once
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "xbase/core/value.h"
+#include "xbase/table/cdx/bag.h"
+#include "xbase/table/workarea.h"
 
 namespace tolvo::db {
 
-bool fileExists(std::string_view name);  // FILE(): case-blind in the working directory
+// Files of the working directory, names resolved case-blind.
+bool fileExists(std::string_view name);  // FILE()
+void fileCopy(std::string_view from, std::string_view to);
+void fileErase(std::string_view name);
 
 int area();                 // SELECT()
 std::string alias();        // ALIAS() of the current area, "" when it holds no table
@@ -22,21 +31,40 @@ void selectFree();          // SELECT 0
 void backTo(const std::string& callerAlias);
 
 // USE NAME [ALIAS] [VIA] in the current area, shared or exclusive by SET EXCLUSIVE;
-// a table held elsewhere leaves the area empty with the network-error flag set.
+// a table held elsewhere leaves the area empty with the network-error flag set (the tools
+// module's routines retry on it).
 void use(std::string_view name, std::string_view alias = {}, std::string_view driver = {});
 bool netErr();
-void setIndex(std::string_view bag);  // attach a bag (its first order controls when none does)
-void setOrder(std::string_view order);  // SET ORDER TO: a number ("2") or a tag name
+
+// USE for a run that cannot go on without the table: one missing or held elsewhere in a
+// conflicting mode stops it with the table layer's open error, naming the table.
+enum class Open { Shared, Exclusive };
+// In the lowest free work area (SELECT 0): that area becomes current and its number is
+// returned.
+int useNew(std::string_view table, Open mode);
+// In the current work area, closing what it held.
+void useHere(std::string_view table, Open mode);
 void close();               // current area
-void closeAll();
+void closeAll();            // every area; work area 1 becomes current
+
+// SET INDEX TO BAG, attached to the others: when no order controls, the bag's first order
+// does; with TAG, ordSetFocus(TAG).
+void setIndex(std::string_view bag, std::string_view tag = {});
+void setOrder(std::string_view order);  // SET ORDER TO: a number ("2") or a tag name
+// INDEX ON KEY TAG BAG TO BAG [FOR FOR]: the bag file is replaced and the new order controls.
+void indexOn(std::string_view key, std::string_view bag, std::string_view forCond = {});
+// SET RELATION ADDITIVE TO EXPR INTO CHILD (an area number).
+void setRelation(std::string_view expr, int childArea);
+void setFilter(std::string_view condition);  // "" clears it
 
 bool seek(const xb::Value& key);  // under SET SOFTSEEK; FOUND()
+bool seekExact(const xb::Value& key);  // as a relation seeks: never soft
 void goTop();
 void goTo(long recno);
 void skip(long n = 1);
 bool eof();
 long recno();
-void setFilter(std::string_view condition);  // "" clears it
+long lastRec();
 
 xb::Value field(std::string_view name);
 void replace(std::string_view name, const xb::Value& v);
@@ -50,10 +78,104 @@ struct FieldInfo {
 std::vector<FieldInfo> fields();
 xb::Value fieldAt(int index);  // 0-based
 
+// A field of the current area or of area AREA, as a handle (see xb::FieldRef). A name the
+// table lacks stops the run here, before any record is written.
+xb::FieldRef fieldRef(std::string_view name);
+xb::FieldRef fieldRef(int area, std::string_view name);
+
+// The record just appended in an area, filled in place: each put writes the field's stored
+// bytes straight into the record, as FieldRef::put() does, without going through the work
+// area field by field. Valid while that area stays on the record (no skip, seek, commit,
+// close or further APPEND BLANK there); fields of other areas go the usual way.
+class RecordWriter {
+ public:
+  explicit RecordWriter(int area);
+  void put(const xb::FieldRef& f, const xb::Value& v);
+  void put(const xb::FieldRef& f, double n);
+  void put(const xb::FieldRef& f, std::string_view s);
+  void putDate(const xb::FieldRef& f, int32_t julian) { f.put(xb::Value::date(julian)); }
+  // put(TO, FROM's value) for a field FROM of another area.
+  void copy(const xb::FieldRef& to, const xb::FieldRef& from);
+ private:
+  bool inRecord(const xb::FieldRef& f) const { return base_ && &f.area() == wa_; }
+  xb::WorkArea* wa_;
+  char* base_ = nullptr;
+};
+
 bool rlock();       // current record (releases the area's other record locks)
 bool flock();       // whole table
 void unlock();
 void appendBlank(); // network-error flag set when the append lock is refused
+// APPEND BLANK for a run that cannot go on without the record: a refused append lock stops
+// it with the table layer's error.
+void appendBlankOrStop();
+void commit();      // current area
 void commitAll();
+void zap();
+// The current record's bytes, and all of them written back at once (same structure).
+std::string_view recordImage();
+void putRecordImage(std::string_view bytes);
+
+// The current area's table is only read from here on (until closed): sequential records
+// come from the read-ahead window even when it is open shared.
+void readOnlyWalk();
+
+// A walk that only reads shared tables (no record is locked or changed in them): their
+// sequential records come from the read-ahead window, and their bags' read locks are taken
+// once for a stretch of seeks and skips. renew() ends the stretch and starts the next one,
+// so that workstations writing those tables wait no longer than one stretch.
+// With STRETCH, step() counts the records walked and renews every STRETCH of them. A table
+// closed under the walk (a run that stops half-way closes everything) is left alone.
+class ReadWalk {
+ public:
+  explicit ReadWalk(std::vector<int> areas, int stretch = 0);
+  ~ReadWalk();
+  ReadWalk(const ReadWalk&) = delete;
+  ReadWalk& operator=(const ReadWalk&) = delete;
+  void renew();
+  void step() {
+    if (stretch_ && ++walked_ == stretch_) {
+      walked_ = 0;
+      renew();
+    }
+  }
+ private:
+  void take();
+  void release();
+  struct Held {
+    std::unique_ptr<xb::cdx::Bag::ReadLock> lock;
+    int area;
+    uint64_t generation;  // of the area's opening when taken
+  };
+  std::vector<int> areas_;
+  std::vector<uint64_t> generations_;  // of each area's opening when the walk began
+  std::vector<Held> held_;             // taken in area order
+  int stretch_ = 0, walked_ = 0;
+};
+
+// The export's walk over a period: area A from its first record dated FROM or later (a soft
+// seek in its controlling date order) while DATE stays up to TO, EACH called on every
+// record, A selected before the seek and again before each step. WALK, when given, counts the records and
+// renews its read locks every stretch of them.
+template <class Each>
+void forEachInPeriod(xb::WorkArea& a, const xb::FieldRef& date, int32_t from, int32_t to, ReadWalk* walk,
+                     Each&& each) {
+  xb::select(a.number());
+  for (a.seek(xb::Value::date(from), true); !a.eof() && date.date() <= to; xb::select(a.number()), a.skip()) {
+    if (walk) walk->step();
+    each();
+  }
+}
+
+// Table commands on the current area.
+void copyStructureTo(std::string_view table);
+// TOTAL ON KEY FIELDS ... TO TABLE [FOR FOR]
+void totalTo(std::string_view key, const std::vector<std::string>& fields, std::string_view table,
+             std::string_view forCond = {});
+void appendFrom(std::string_view table, std::string_view forCond = {});
+void copyTo(std::string_view table);
+// COPY TO FILE DELIMITED: the table's records, one CR LF line each, then 0x1A; a table
+// without records gives an empty file (the suite's importers take that as "nothing").
+void copyDelimited(std::string_view file);
 
 }  // namespace tolvo::db

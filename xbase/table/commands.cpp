@@ -140,7 +140,7 @@ long copyTo(WorkArea& src, std::string_view target, std::string_view forCond) {
 }
 
 long appendFrom(WorkArea& dst, std::string_view source, std::string_view forCond,
-                bool readAhead) {
+                bool readAhead, const std::function<void(WorkArea& dst)>& each) {
   dst.table();
   TempArea in(path::resolve(source, ".dbf"), true, true);
   WorkArea& src = in.area();
@@ -152,6 +152,7 @@ long appendFrom(WorkArea& dst, std::string_view source, std::string_view forCond
   for (src.goTop(); !src.eof(); src.skip(1)) {
     if (!evalFor(cond, src.number())) continue;
     transferRecord(src, dst, raw, map);
+    if (each) each(dst);
     ++n;
   }
   dst.commit();

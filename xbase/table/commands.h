@@ -3,6 +3,7 @@
 // They read the current work area in its traversal order (controlling order, filter,
 // SET DELETED) unless said otherwise.
 #pragma once
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,8 +23,10 @@ long copyTo(WorkArea& src, std::string_view target, std::string_view forCond = {
 // record marked deleted). FOR is evaluated in the source. Returns records appended.
 // READAHEAD: the source is a table nobody else writes meanwhile (a program's own work
 // table), so it is read through the read-ahead window instead of a record per read.
+// EACH, when given, is called on every record appended, DST standing on it, once its
+// fields are copied (a program's own touch to the copy, as a REPLACE after each record).
 long appendFrom(WorkArea& dst, std::string_view source, std::string_view forCond = {},
-                bool readAhead = false);
+                bool readAhead = false, const std::function<void(WorkArea& dst)>& each = {});
 // TOTAL ON key FIELDS fields TO target [FOR cond]: one record per run of records with
 // exactly equal key among those satisfying FOR: the group's first satisfying record with
 // the listed fields replaced by their sums; target = source structure without memo fields.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "xbase/core/error.h"
+#include "xbase/core/numeric.h"
 #include "xbase/core/runtime.h"
 #include "xbase/core/text.h"
 #include "xbase/expr/expr.h"
@@ -504,6 +505,53 @@ std::vector<cdx::Bag*> WorkArea::bagList() const {
   std::vector<cdx::Bag*> out;
   for (auto& b : s_->bags) out.push_back(b.get());
   return out;
+}
+
+}  // namespace xb
+
+namespace xb {
+
+FieldRef::FieldRef(WorkArea& area, std::string_view name)
+    : wa_(&area), name_(name), pos_(area.fieldPos(name)) {
+  if (!pos_) return;
+  const FieldInfo& f = area.fieldInfo(pos_);
+  type_ = f.type;
+  len_ = f.len;
+  dec_ = f.dec;
+  offset_ = f.offset;
+}
+
+void FieldRef::writeText(char* to, std::string_view s) const {
+  const std::size_t n = std::min<std::size_t>(s.size(), len_);
+  std::memcpy(to, s.data(), n);
+  std::memset(to + n, ' ', len_ - n);
+}
+
+const char* FieldRef::numberText(double n) const {
+  // Keeping the last number's text for the next write was measured over a year's export
+  // and saved nothing: the text is written afresh each time.
+  if (type_ != 'N' || len_ > sizeof numberText_) return nullptr;
+  return writeStrNumber(numberText_, n, len_, dec_) ? numberText_ : nullptr;
+}
+
+void FieldRef::put(const Value& v) const {
+  if (v.isText() && type_ == 'C') return put(std::string_view(v.str));
+  if (pos_) wa_->put(pos_, v);
+  else wa_->put(name_, v);
+}
+
+void FieldRef::put(double n) const {
+  // A phantom record takes nothing, as put() leaves it.
+  if (const char* t = numberText(n)) {
+    if (char* p = bytes()) std::memcpy(p, t, len_);
+    return;
+  }
+  put(Value::number(n, len_, dec_));
+}
+
+void FieldRef::put(std::string_view s) const {
+  if (type_ != 'C') return put(Value::text(s));
+  if (char* p = bytes()) writeText(p, s);
 }
 
 }  // namespace xb

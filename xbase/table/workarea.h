@@ -283,23 +283,48 @@ WorkArea& area(int n);
 class FieldRef {
  public:
   FieldRef() = default;
-  FieldRef(WorkArea& area, std::string_view name)
-      : wa_(&area), name_(name), pos_(area.fieldPos(name)) {}
+  FieldRef(WorkArea& area, std::string_view name);
   WorkArea& area() const { return *wa_; }
   const std::string& name() const { return name_; }
   int pos() const { return pos_; }                         // 0 when the table lacks it
   const FieldInfo& info() const { return wa_->fieldInfo(pos_); }
   Value get() const { return pos_ ? wa_->get(pos_) : wa_->get(name_); }
-  void put(const Value& v) const {
-    if (pos_) wa_->put(pos_, v);
-    else wa_->put(name_, v);
+  // The value read into the handle's own storage, valid until the next read through this
+  // handle: the walks read a few fields of every record of a year without a value each.
+  const Value& read() const {
+    if (pos_) wa_->get(pos_, value_);
+    else value_ = wa_->get(name_);
+    return value_;
   }
+  double num() const { return read().num; }
+  std::string_view text() const { return read().str; }   // as stored, blanks included
+  int32_t date() const { return read().jd; }
+  void put(const Value& v) const;
+  // A number in the field's width and decimals; a text cut or padded to a character field.
+  void put(double n) const;
+  void put(std::string_view s) const;
   char* bytes() const { return wa_->fieldBytes(pos_); }    // as WorkArea::fieldBytes()
+
+  // The stored forms put() writes, for a caller writing the record's bytes itself: a text
+  // cut or padded into a character field's bytes at TO; a number's stored text (valid until
+  // the next call), nullptr when the field is not a number field or N does not fit it
+  // (put() then reports it).
+  void writeText(char* to, std::string_view s) const;
+  const char* numberText(double n) const;
+  char type() const { return type_; }          // 0 when the table lacks it
+  int len() const { return len_; }
+  uint32_t offset() const { return offset_; }  // of its bytes in the record
 
  private:
   WorkArea* wa_ = nullptr;
   std::string name_;
   int pos_ = 0;
+  char type_ = 0;
+  uint16_t len_ = 0;
+  uint8_t dec_ = 0;
+  uint32_t offset_ = 0;
+  mutable Value value_;
+  mutable char numberText_[24] = {};  // numberText()'s answer
 };
 
 // USE as useArea() does, for a program that cannot go on without the table: one held

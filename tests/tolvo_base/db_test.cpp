@@ -1,0 +1,80 @@
+// The application's one way to its tables: the tools module's USE that leaves the network-error
+// flag for its retries, the export's USE that stops naming the table, and the field handle
+// the walks write numbers through.
+#include <gtest/gtest.h>
+
+#include "fixture.h"
+#include "second_process.h"
+#include "tolvo/base/db.h"
+#include "xbase/core/error.h"
+#include "xbase/table/workarea.h"
+
+namespace tolvo::test {
+namespace {
+
+class DbTest : public BaseTest {
+ protected:
+  void SetUp() override {
+    BaseTest::SetUp();
+    makeTable("stock", {{"CODIGO", 'C', 4, 0}, {"CANT", 'N', 6, 2}}, {{T("A1"), N(1)}, {T("B2"), N(2)}});
+  }
+  void TearDown() override {
+    EXPECT_TRUE(other_.finish()) << "the holding process failed";
+    BaseTest::TearDown();
+  }
+  void holdExclusively() {
+    ASSERT_TRUE(other_.hold([] { return xb::useArea("stock", {}, /*shared=*/false, false) != 0; }, 400));
+  }
+  xbtest::SecondProcess other_;
+};
+
+TEST_F(DbTest, UseOfATableHeldElsewhereLeavesTheAreaEmptyWithTheNetworkFlag) {
+  holdExclusively();
+  db::selectFree();
+  db::use("stock", "ST");
+  EXPECT_TRUE(db::netErr());
+  EXPECT_EQ(db::alias(), "");
+}
+
+TEST_F(DbTest, OpenOrStopOfATableHeldElsewhereNamesTheTable) {
+  holdExclusively();
+  for (bool newArea : {true, false}) {
+    SCOPED_TRACE(newArea ? "useNew" : "useHere");
+    try {
+      if (newArea) db::useNew("stock", db::Open::Shared);
+      else db::useHere("stock", db::Open::Exclusive);
+      ADD_FAILURE() << "opened a table held exclusively elsewhere";
+    } catch (const xb::Error& e) {
+      EXPECT_EQ(e.subCode, 1001);
+      EXPECT_EQ(e.fileName, "stock.dbf");
+      EXPECT_NE(e.reportLine().find("stock.dbf"), std::string::npos) << e.reportLine();
+    }
+  }
+}
+
+TEST_F(DbTest, FieldRefWritesEachNumberItsOwnTextAndAMissingFieldStopsAtOnce) {
+  const int a = db::useNew("stock", db::Open::Exclusive);
+  const xb::FieldRef cant = db::fieldRef(a, "CANT"), codigo = db::fieldRef(a, "CODIGO");
+  // The same handle writes a number, another, the first again and a zero: each record gets
+  // its own stored text, not the one kept from the write before.
+  const double amounts[] = {12.5, 3, 12.5, 0, -0.25};
+  for (double n : amounts) {
+    db::appendBlankOrStop();
+    db::RecordWriter r(a);
+    r.put(cant, n);
+    r.put(codigo, std::string_view("ABCDEFG"));  // cut to the field
+  }
+  db::commit();
+  const char* stored[] = {" 12.50", "  3.00", " 12.50", "  0.00", " -0.25"};
+  for (int i = 0; i < 5; ++i) {
+    db::goTo(3 + i);
+    EXPECT_EQ(std::string(xb::area().recordBytes() + 1, 10), std::string("ABCD") + stored[i]) << i;
+  }
+  // A number too wide for the field goes to the table layer, which reports it.
+  db::goTo(1);
+  EXPECT_THROW(cant.put(1e9), xb::Error);
+  EXPECT_THROW(db::fieldRef(a, "PRECIO"), xb::Error);
+}
+
+}  // namespace
+}  // namespace tolvo::test
