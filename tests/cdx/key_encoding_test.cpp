@@ -1,6 +1,8 @@
 // Values to key bytes: order-preserving doubles, dates, timestamps, logicals, padded text.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "xbase/table/cdx/key_encoding.h"
 
 using namespace xb;
@@ -71,6 +73,29 @@ TEST(KeyEncoding, MismatchedTypesGiveNoKey) {
   EXPECT_TRUE(seekTypeMatches(Value::date(5), 'T'));
   EXPECT_EQ(seekModeFor(Value::date(5), 'T'), SeekMode::Day);
   EXPECT_EQ(seekModeFor(Value::date(5), 'D'), SeekMode::Prefix);
+}
+
+// Keys read from a damaged bag: bytes that are NaN or a number no day or integer holds
+// decode to defined values (the empty date), never through an undefined conversion.
+TEST(KeyEncoding, DamagedKeysDecodeToDefinedValues) {
+  auto key = [](double d) { return encodeKey(Value::number(d, 10, 0), 'N', 8); };
+  const double nan = std::nan("");
+  struct Case {
+    double stored;
+    char type;
+  } cases[] = {{9.9e86, 'D'}, {nan, 'D'}, {6.0e265, 'T'}, {-5.2e273, 'T'}, {HUGE_VAL, 'D'},
+               {2147483648.0, 'D'}, {-2147483649.0, 'T'}};
+  for (const Case& c : cases) {
+    Value v = decodeKey(key(c.stored), c.type);
+    EXPECT_EQ(v.jd, 0) << c.stored << ' ' << c.type;
+    EXPECT_EQ(v.ms, 0) << c.stored << ' ' << c.type;
+  }
+  EXPECT_EQ(decodeKey(key(2147483647.0), 'D').jd, 2147483647);
+  for (double d : {9.9e86, nan, -HUGE_VAL, 0x1p63}) {
+    Value n = decodeKey(key(d), 'N');
+    EXPECT_EQ(n.dec, 6) << d << " is no integer key";
+  }
+  EXPECT_EQ(decodeKey(key(-0x1p62), 'N').dec, 0);
 }
 
 }  // namespace

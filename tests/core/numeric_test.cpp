@@ -152,7 +152,10 @@ TEST(NumberText, RoundAgreesWithTheWrittenText) {
 TEST(NumberText, ValueWidths) {
   EXPECT_EQ(xb::Value::integer(7).width, 10);
   EXPECT_EQ(xb::Value::integer(2147483648LL).width, 11);
-  EXPECT_EQ(xb::Value::integer(-2147483648LL).width, 10);
+  EXPECT_EQ(xb::Value::integer(1234567890).width, 11);
+  // -1000000000 and below take 20 places, so that their digits show (not 10 asterisks).
+  EXPECT_EQ(xb::Value::integer(-2147483648LL).width, 20);
+  EXPECT_EQ(xb::Value::integer(-999999999).width, 10);
   xb::Value v = xb::valValue("1.50");
   EXPECT_EQ(v.width, 4);
   EXPECT_EQ(v.dec, 2);

@@ -10,21 +10,22 @@
 namespace xb {
 
 namespace {
-bool isIntegral(const Value& v) { return v.dec == 0 && std::trunc(v.num) == v.num; }
+bool isIntegral(const Value& v) { return !v.real && v.dec == 0 && std::trunc(v.num) == v.num; }
 
-void setNumber(Value& out, double r, int width, int dec) {
+void setNumber(Value& out, double r, int width, int dec, bool real) {
   out.type = VType::Number;
   out.num = r;
   out.width = static_cast<uint8_t>(width > 255 ? 255 : width);
   out.dec = static_cast<uint8_t>(dec);
+  out.real = real;
 }
 
 // Integer or decimal result from operands' decimals.
 void setArith(Value& out, double r, int dec, bool integral) {
   if (integral && std::trunc(r) == r && std::isfinite(r))
-    setNumber(out, r, integerWidth(r), 0);
+    setNumber(out, r, integerWidth(r), 0, false);
   else
-    setNumber(out, r, dec > 0 ? doubleLength(r) + 1 + dec : doubleLength(r), dec);
+    setNumber(out, r, dec > 0 ? doubleLength(r) + 1 + dec : doubleLength(r), dec, true);
 }
 
 // Date plus a number of days: a fraction is cut toward zero; a result beyond the range of
@@ -56,7 +57,7 @@ Value numberResult(double r, int dec) {
 
 Value integerResult(double r) {
   Value v;
-  setNumber(v, r, integerWidth(r), 0);
+  setNumber(v, r, integerWidth(r), 0, false);
   return v;
 }
 
@@ -102,7 +103,7 @@ void opSub(const Value& a, const Value& b, Value& out) {
     setArith(out, a.num - b.num, std::max(a.dec, b.dec), isIntegral(a) && isIntegral(b));
   } else if (a.type == VType::Date && b.type == VType::Date) {
     double d = static_cast<double>(a.jd) - b.jd;
-    setNumber(out, d, 10, 0);
+    setNumber(out, d, 10, 0, false);
   } else if (a.type == VType::Date && b.type == VType::Number) {
     int32_t jd = addDays(a.jd, -b.num);
     out = Value::date(jd);
@@ -127,15 +128,16 @@ void opMod(const Value& a, const Value& b, Value& out) {
     out = Value::integer(0);
     return;
   }
+  // Two integers give an integer; anything held as a double gives SET DECIMALS places.
   double r = std::fmod(a.num, b.num);
   if (isIntegral(a) && isIntegral(b))
-    setNumber(out, r, integerWidth(r), 0);
+    setNumber(out, r, integerWidth(r), 0, false);
   else
     setArith(out, r, rt().set.decimals, false);
 }
 
 void opPow(const Value& a, const Value& b, Value& out) {
-  if (a.type != VType::Number || b.type != VType::Number) throw argError(1088, "**");
+  if (a.type != VType::Number || b.type != VType::Number) throw argError(1088, "^");  // ** and ^ alike
   setArith(out, std::pow(a.num, b.num), rt().set.decimals, false);
 }
 

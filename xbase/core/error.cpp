@@ -71,6 +71,8 @@ Error argError(int sub, const std::string& op) {
   return Error("BASE", eg::Arg, sub, "Argument error", op);
 }
 
+Error arrayDimensionError() { return Error("BASE", eg::Bound, 1131, "Bound error", "array dimension"); }
+
 Error undefinedFunction(const std::string& name) {
   return Error("BASE", eg::NoFunc, 1001, "Undefined function", name);
 }

@@ -64,6 +64,7 @@ std::string dosErrorMeaning(int dos);
 Error noVariable(const std::string& name);  // BASE/1003 Variable does not exist: NAME
 Error argError(int sub, const std::string& op);  // BASE/<sub> Argument error: op
 Error undefinedFunction(const std::string& name);  // BASE/1001 Undefined function: NAME
+Error arrayDimensionError();  // BASE/1131 Bound error: array dimension (ARRAY(-1))
 Error syntaxError(const std::string& text);        // BASE/1449 Syntax error: TEXT
 Error noAlias(const std::string& alias);           // BASE/1002 Alias does not exist: ALIAS
 Error noTable(const std::string& op);              // DBCMD/2001 Workarea not in use: OP

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <algorithm>
 
+#include "xbase/core/text.h"
+
 namespace xb {
 namespace {
 
@@ -103,6 +105,37 @@ char* putScaled(char* p, unsigned long long n, int dec) {
 }  // namespace
 
 namespace {
+// A double carries about 16 significant digits; the engine writes no more than that. The
+// digits after the 16th are rounded into it (half up) and written as zeros: STR(SQRT(3),21,18)
+// is " 1.732050807568877000". P..END holds digits and at most one point; a carry out of the
+// first digit writes a "1" before P, which is returned.
+constexpr int kSignificantDigits = 16;
+
+char* keepSignificant(char* p, char* end) {
+  char* first = p;
+  while (first < end && (*first == '0' || *first == '.')) ++first;
+  char* last = first;  // one past the last digit kept
+  for (int n = 0; last < end && n < kSignificantDigits; ++last)
+    if (*last != '.') ++n;
+  if (last == end) return p;
+  char* next = last;
+  if (*next == '.') ++next;
+  const bool up = next < end && *next >= '5';
+  for (char* d = last; d < end; ++d)
+    if (*d != '.') *d = '0';
+  if (!up) return p;
+  for (char* d = last; d-- > p;) {
+    if (*d == '.') continue;
+    if (*d != '9') {
+      ++*d;
+      return p;
+    }
+    *d = '0';
+  }
+  *--p = '1';
+  return p;
+}
+
 // The text of STR(VALUE, ., DEC) without padding, written backwards so that it ends at
 // END (BUF is the room before it). Returns its first character, nullptr when the value
 // cannot be written (not finite, absurd decimals, no room).
@@ -137,13 +170,15 @@ char* renderNumber(double value, int dec, char* buf, char* end) {
       // The units are exact: their digits are the text.
       p = putScaled(end, static_cast<unsigned long long>(k), dec);
     } else {
-      // Beyond 15 digits the engine's rounded double is written as it stands.
+      // 16 digits or more: the engine writes the double's own digits, kept to the ones a
+      // double carries (its rounding steps above would only add noise at this scale).
       const int room = static_cast<int>(end - buf);
       char tmp[700];
-      const int len = std::snprintf(tmp, sizeof tmp, "%.*f", dec, k / pow10(dec));
-      if (len <= 0 || len >= room || len >= static_cast<int>(sizeof tmp)) return nullptr;
+      const int len = std::snprintf(tmp, sizeof tmp, "%.*f", dec, a);
+      if (len <= 0 || len + 2 >= room || len >= static_cast<int>(sizeof tmp)) return nullptr;
       p = end - len;
       std::memcpy(p, tmp, static_cast<size_t>(len));
+      p = keepSignificant(p, end);
     }
     if (neg && k != 0.0) *--p = '-';
   }
@@ -205,7 +240,7 @@ struct ValScan {
 ValScan scanVal(std::string_view s) {
   ValScan r;
   size_t i = 0, n = s.size();
-  while (i < n && (s[i] == ' ' || s[i] == '\t')) ++i;
+  while (i < n && isWhite(s[i])) ++i;
   bool neg = false;
   if (i < n && (s[i] == '-' || s[i] == '+')) {
     neg = s[i] == '-';
@@ -233,6 +268,15 @@ ValScan scanVal(std::string_view s) {
 
 double valNumber(std::string_view s) { return scanVal(s).value; }
 
+namespace {
+// VAL() always gives a double, even for "8" (VAL("8") % 3 is 2.00).
+Value realNumber(double n, int width, int dec) {
+  Value v = Value::number(n, width, dec);
+  v.real = true;
+  return v;
+}
+}  // namespace
+
 Value valValue(std::string_view s) {
   ValScan r = scanVal(s);
   int len = static_cast<int>(s.size());
@@ -244,7 +288,7 @@ Value valValue(std::string_view s) {
   if (dot == std::string_view::npos || dot + 1 == s.size()) {
     // No decimals: the width is the text's length (10 for an empty text).
     int width = len == 0 ? 10 : (len > 10 ? intLen : len);
-    return Value::number(r.value, std::min(width, 255), 0);
+    return realNumber(r.value, std::min(width, 255), 0);
   }
   // With decimals: the characters before the point (at least what the integer part needs,
   // "-.25" shows as -0.25), the point, and every character after it ("1.2.3" keeps 3).
@@ -256,14 +300,14 @@ Value valValue(std::string_view s) {
     ip /= 10.0;
   }
   int width = std::max(intLen, need) + 1 + dec;
-  return Value::number(r.value, std::min(width, 255), dec);
+  return realNumber(r.value, std::min(width, 255), dec);
 }
 
 int integerWidth(double n) {
-  if (n >= -2147483648.0 && n <= 2147483647.0) return 10;
-  char buf[64];
-  int len = std::snprintf(buf, sizeof buf, "%.0f", n);
-  return len + 1;
+  if (n <= -1000000000.0) return 20;
+  int width = 10;
+  for (double big = 1000000000.0; n >= big && width < 255; big *= 10.0) ++width;
+  return width;
 }
 
 int doubleLength(double d) { return (d > 9999999999.0 || d < -999999999.0) ? 20 : 10; }
@@ -272,7 +316,7 @@ Value divide(const Value& a, const Value& b, int setDecimals) {
   if (b.num == 0.0) return Value::integer(0);
   double r = a.num / b.num;
   int base = doubleLength(r);
-  return Value::number(r, setDecimals > 0 ? base + 1 + setDecimals : base, setDecimals);
+  return realNumber(r, setDecimals > 0 ? base + 1 + setDecimals : base, setDecimals);
 }
 
 }  // namespace xb

@@ -39,7 +39,8 @@ double valNumber(std::string_view s);
 // a large double.
 Value valValue(std::string_view s);
 
-// Width of an integer value: 10 when it fits 32 bits, else digits + 1.
+// Width of an integer value: 10 up to 999999999, one more per further digit (1234567890
+// is 11 wide), and 20 for any value of -1000000000 or below.
 int integerWidth(double n);
 // Integer-part width the engine gives a computed (non-integer) number: 10, or 20 for
 // values beyond 9999999999 / below -999999999. Decimals add 1 + dec to the display width.

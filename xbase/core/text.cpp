@@ -32,7 +32,7 @@ std::string_view rtrimView(std::string_view s) {
 
 std::string_view ltrimView(std::string_view s) {
   size_t i = 0;
-  while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+  while (i < s.size() && isWhite(s[i])) ++i;
   return s.substr(i);
 }
 

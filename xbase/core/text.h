@@ -12,8 +12,12 @@ std::string upper(std::string_view s);
 std::string lower(std::string_view s);
 void upperInPlace(std::string& s);
 
+// The engine's white space, which LTRIM, ALLTRIM and VAL skip at the start of a text (TRIM
+// and the end of ALLTRIM take blanks only).
+inline bool isWhite(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
 std::string_view rtrimView(std::string_view s);   // trailing blanks
-std::string_view ltrimView(std::string_view s);   // leading blanks and tabs (ALLTRIM/LTRIM)
+std::string_view ltrimView(std::string_view s);   // leading blanks, tabs, CR and LF (ALLTRIM/LTRIM)
 std::string_view alltrimView(std::string_view s);
 inline std::string rtrim(std::string_view s) { return std::string(rtrimView(s)); }
 inline std::string ltrim(std::string_view s) { return std::string(ltrimView(s)); }

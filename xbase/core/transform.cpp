@@ -13,7 +13,8 @@ Picture parsePicture(std::string_view p) {
   Picture pic;
   if (!p.empty() && p[0] == '@') {
     size_t i = 1;
-    while (i < p.size() && p[i] != ' ') {
+    // The function letters end at a blank or a TAB.
+    while (i < p.size() && p[i] != ' ' && p[i] != '\t') {
       char c = upperChar(p[i]);
       switch (c) {
         case '!': pic.upper = true; break;
@@ -21,6 +22,8 @@ Picture parsePicture(std::string_view p) {
         case 'B': pic.left = true; break;
         case 'E': pic.european = true; break;
         case '(': pic.parens = true; break;
+        case ')': pic.parensAtNumber = true; break;
+        case 'D': pic.dateTemplate = true; break;
         case 'X': pic.debit = true; break;
         case 'C': pic.credit = true; break;
         case 'R': pic.raw = true; break;
@@ -35,7 +38,7 @@ Picture parsePicture(std::string_view p) {
       }
       ++i;
     }
-    if (i < p.size()) ++i;  // the blank that ends the function part
+    if (i < p.size()) ++i;  // the blank (or TAB) that ends the function part
     pic.templ = std::string(p.substr(i));
   } else {
     pic.templ = std::string(p);
@@ -166,7 +169,7 @@ std::string textTemplate(const std::string& s, const Picture& pic) {
 std::string numberPicture(const Value& v, const Picture& pic, size_t& offset) {
   double value = v.num;
   bool negative = value < 0;
-  bool absolute = negative && (pic.debit || pic.parens);
+  bool absolute = negative && (pic.debit || pic.parens || pic.parensAtNumber);
   Value shown = v;
   if (absolute) shown.num = -value;
   std::string s;
@@ -189,6 +192,13 @@ std::string numberPicture(const Value& v, const Picture& pic, size_t& offset) {
     if (!s.empty()) s[0] = '(';
     s += ')';
     offset = 1;
+  } else if (negative && pic.parensAtNumber) {
+    // "(" takes the blank before the first digit: TRANSFORM(-1234,"@)") = "     (1234)".
+    const size_t first = s.find_first_not_of(' ');
+    const size_t at = first == std::string::npos || first == 0 ? 0 : first - 1;
+    if (!s.empty()) s[at] = '(';
+    s += ')';
+    offset = at + 1;
   }
   if (negative && pic.debit) s += " DB";
   if (!negative && value > 0 && pic.credit) s += " CR";
@@ -201,7 +211,27 @@ std::string transform(const Value& v, std::string_view picture, const Settings& 
   return transform(v, parsePicture(picture), set);
 }
 
-std::string transform(const Value& v, const Picture& pic, const Settings& set) {
+namespace {
+// @D: the date format as a template, its letters turned into digit places ("99/99/9999"
+// under SET DATE BRITISH with the century); texts and numbers are laid into it.
+std::string dateFormatTemplate(const Settings& set) {
+  std::string t = dateMask(set);
+  for (char& c : t) {
+    const char u = upperChar(c);
+    if (u == 'D' || u == 'M' || u == 'Y') c = '9';
+  }
+  return t;
+}
+}  // namespace
+
+std::string transform(const Value& v, const Picture& given, const Settings& set) {
+  const bool dateLaid = given.dateTemplate && (v.type == VType::Number || v.type == VType::Text);
+  Picture dated;
+  if (dateLaid) {
+    dated = given;
+    dated.templ = dateFormatTemplate(set);
+  }
+  const Picture& pic = dateLaid ? dated : given;
   std::string s;
   size_t offset = 0;
   bool blank = pic.zeroBlank;
@@ -240,6 +270,9 @@ std::string transform(const Value& v, const Picture& pic, const Settings& set) {
         }
         if (!pic.raw) break;
       }
+      // @R with a template that has no place for the value: it follows the template
+      // (TRANSFORM(.T.,"@R X!") = "X!T").
+      if (pic.raw && !done) s += v.log ? 'T' : 'F';
       break;
     }
     default:

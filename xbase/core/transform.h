@@ -1,4 +1,4 @@
-// TRANSFORM(value, picture): picture functions (@!, @Z, @B, @E, @(, @X, @C, @R, @S<n>, @K)
+// TRANSFORM(value, picture): picture functions (@!, @Z, @B, @E, @(, @), @X, @C, @R, @D, @S<n>, @K)
 // and templates, as the engine renders them for SAY, GET display and TRANSFORM().
 #pragma once
 #include <string>
@@ -16,6 +16,8 @@ struct Picture {
   bool left = false;      // @B
   bool european = false;  // @E
   bool parens = false;    // @(
+  bool parensAtNumber = false;  // @) : "(" just before the first digit, not in the first place
+  bool dateTemplate = false;    // @D: the template is the date format ("99/99/9999")
   bool debit = false;     // @X
   bool credit = false;    // @C
   bool raw = false;       // @R (template literals inserted, not replacing)

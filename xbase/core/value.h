@@ -19,6 +19,10 @@ struct Value {
   bool log = false;        // Logical
   uint8_t width = 0;       // Number: display width (STR without width, console ?)
   uint8_t dec = 0;         // Number: display decimals
+  // Number: the engine holds it as a double, not as an integer (VAL, MOD, SQRT, /, results
+  // with decimals). `%` of two integers stays an integer; ABS and `%` of a double take the
+  // width and decimals a computed double gets.
+  bool real = false;
   int32_t jd = 0;          // Date / Timestamp: julian day, 0 = empty date
   int32_t ms = 0;          // Timestamp: milliseconds since midnight
   double num = 0;          // Number
@@ -39,7 +43,9 @@ struct Value {
   // -999999999, as the engine sizes large doubles).
   static Value decimal(double n, int dec) {
     int base = (n > 9999999999.0 || n < -999999999.0) ? 20 : 10;
-    return number(n, dec > 0 ? base + 1 + dec : base, dec);
+    Value v = number(n, dec > 0 ? base + 1 + dec : base, dec);
+    v.real = true;
+    return v;
   }
   static Value text(std::string s) { Value v; v.type = VType::Text; v.str = std::move(s); return v; }
   static Value text(std::string_view s) { return text(std::string(s)); }

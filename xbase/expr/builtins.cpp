@@ -68,8 +68,16 @@ void checkLength(long long n, const char* fn) {
 
 // ---- text ----------------------------------------------------------------
 
+// STR/STRZERO: decimals passed at all, even as NIL, must be a number, and so must a width
+// that is not left out (STR(x,,2) takes the value's own places).
+bool strArgs(Args a) {
+  if (!isNum(a, 0)) return false;
+  if (a.size() > 1 && !isNum(a, 1) && !a[1].isNil()) return false;
+  return a.size() < 3 || isNum(a, 2);
+}
+
 void fnStr(Args a, Value& out) {
-  if (!isNum(a, 0)) throw fnArg(1099, "STR");
+  if (!strArgs(a)) throw fnArg(1099, "STR");
   const Value& n = a[0];
   // The value's own shape: integer places and decimals.
   int dec = n.dec;
@@ -94,6 +102,7 @@ void fnStr(Args a, Value& out) {
 }
 
 void fnStrZero(Args a, Value& out) {
+  if (!strArgs(a)) throw fnArg(6003, "STRZERO");
   Value s;
   fnStr(a, s);
   std::string r = s.str;
@@ -130,7 +139,8 @@ void fnLeft(Args a, Value& out) {
 }
 
 void fnRight(Args a, Value& out) {
-  if (!isText(a, 0) || !isNum(a, 1)) throw fnArg(1124, "RIGHT");
+  // Unlike LEFT, RIGHT of anything but a text and a count is "" without an error.
+  if (!isText(a, 0) || !isNum(a, 1)) return setText(out, "");
   long long n = toInt(a[1].num);
   const std::string& s = a[0].str;
   out.type = VType::Text;
@@ -188,7 +198,8 @@ void pad(Args a, Value& out, int where) {
   long long w = toInt(a[1].num);
   if (w <= 0) return;
   checkLength(w, where == 0 ? "PADR" : (where == 1 ? "PADL" : "PADC"));
-  char fill = isText(a, 2) && !a[2].str.empty() ? a[2].str[0] : ' ';
+  // The fill is the first byte of the text given: an empty text pads with CHR(0).
+  char fill = isText(a, 2) ? (a[2].str.empty() ? '\0' : a[2].str[0]) : ' ';
   size_t n = static_cast<size_t>(w);
   if (s.size() >= n) {
     out.str.assign(s, 0, n);
@@ -220,8 +231,8 @@ void fnAt(Args a, Value& out) {
 }
 
 void fnRat(Args a, Value& out) {
-  if (!isText(a, 0) || !isText(a, 1)) throw fnArg(1108, "RAT");
-  if (a[0].str.empty()) return setInt(out, 0);
+  // Unlike AT, RAT of anything but two texts is 0 without an error.
+  if (!isText(a, 0) || !isText(a, 1) || a[0].str.empty()) return setInt(out, 0);
   size_t p = a[1].str.rfind(a[0].str);
   setInt(out, p == std::string::npos ? 0 : static_cast<double>(p + 1));
 }
@@ -275,16 +286,19 @@ void fnStrTran(Args a, Value& out) {
   setText(out, r);
 }
 
+// STUFF(text, start, count, insert), all four given, else "". A start of 0 is the first
+// character; a negative start or one past the end inserts at the end. A negative count, or
+// one beyond the end, deletes to the end.
 void fnStuff(Args a, Value& out) {
-  if (!isText(a, 0)) return setText(out, "");
+  if (!isText(a, 0) || !isNum(a, 1) || !isNum(a, 2) || !isText(a, 3)) return setText(out, "");
   const std::string& s = a[0].str;
-  long long start = isNum(a, 1) ? toInt(a[1].num) : 0;
-  long long del = isNum(a, 2) ? toInt(a[2].num) : 0;
-  std::string ins = isText(a, 3) ? a[3].str : std::string();
-  if (start < 1) start = 1;
-  size_t st = std::min<size_t>(s.size(), static_cast<size_t>(start - 1));
-  size_t dl = del < 0 ? 0 : std::min<size_t>(s.size() - st, static_cast<size_t>(del));
-  std::string r = s.substr(0, st) + ins + s.substr(st + dl);
+  const long long size = static_cast<long long>(s.size());
+  long long start = toInt(a[1].num);
+  long long del = toInt(a[2].num);
+  start = start == 0 ? 0 : (start < 1 || start > size ? size : start - 1);
+  if (del < 0 || del > size - start) del = size - start;
+  std::string r = s.substr(0, static_cast<size_t>(start)) + a[3].str +
+                  s.substr(static_cast<size_t>(start + del));
   setText(out, r);
 }
 
@@ -343,16 +357,33 @@ void fnCharOdd(Args a, Value& out) {
 
 // ---- numbers -------------------------------------------------------------
 
+// Held as an integer by the engine (not a double: no decimals, not from VAL, / ...).
+bool isInteger(const Value& v) { return !v.real && v.dec == 0 && std::trunc(v.num) == v.num; }
+
+// INT keeps the places before the point: INT(VAL("100.290")) is 3 wide, INT(7.5) 10.
 void fnInt(Args a, Value& out) {
   if (!isNum(a, 0)) throw fnArg(1090, "INT");
-  setInt(out, std::trunc(a[0].num));
+  if (isInteger(a[0])) {
+    out = a[0];
+    return;
+  }
+  const double r = std::trunc(a[0].num);
+  const int width = (a[0].width ? a[0].width : 10) - (a[0].dec > 0 ? a[0].dec + 1 : 0);
+  if (width > 0) setNum(out, r, width, 0);
+  else setInt(out, r);
 }
 
+// ABS keeps a non-negative integer as it is; a negative integer becomes a new integer, and a
+// double the width of a computed double with its decimals (ABS(VAL("-150")) is 10 wide).
 void fnAbs(Args a, Value& out) {
   if (!isNum(a, 0)) throw fnArg(1089, "ABS");
-  Value v = a[0];
-  v.num = std::fabs(v.num);
-  out = v;
+  const Value& v = a[0];
+  if (isInteger(v)) {
+    if (v.num >= 0) out = v;
+    else setInt(out, -v.num);
+    return;
+  }
+  out = numberResult(std::fabs(v.num), v.dec);
 }
 
 void fnRound(Args a, Value& out) {
@@ -397,9 +428,8 @@ void fnMod(Args a, Value& out) {
   if (y == 0.0) { out = a[0]; return; }
   double r = std::fmod(x, y);
   if (r != 0.0 && ((r < 0) != (y < 0))) r += y;
-  int dec = std::max(a[0].dec, a[1].dec);
-  if (dec == 0 && std::trunc(r) == r) setInt(out, r);
-  else out = numberResult(r, dec);
+  // Always a double with SET DECIMALS places, whatever the operands: MOD(8,3) is 2.00.
+  out = numberResult(r, rt().set.decimals);
 }
 
 void fnSqrt(Args a, Value& out) {
@@ -500,6 +530,7 @@ void fnAddMonth(Args a, Value& out) {
 
 void fnTransform(Args a, Value& out) {
   if (a.empty()) throw fnArg(1122, "TRANSFORM");
+  if (a.size() > 1 && !a[1].isNil() && !isText(a, 1)) throw fnArg(1122, "TRANSFORM");
   std::string pic = isText(a, 1) ? a[1].str : std::string();
   setText(out, transform(a[0], pic, rt().set));
 }
@@ -528,8 +559,14 @@ void fnType(Args a, Value& out) {
 
 // ---- arrays --------------------------------------------------------------
 
+// ARRAY() is NIL; a size that is no number or is negative is a bound error.
 void fnArray(Args a, Value& out) {
-  long long n = isNum(a, 0) ? toInt(a[0].num) : 0;
+  if (a.empty()) {
+    out = Value::nil();
+    return;
+  }
+  if (!isNum(a, 0) || a[0].num < 0) throw arrayDimensionError();
+  long long n = toInt(a[0].num);
   checkLength(n, "ARRAY");
   out = Value::array(Array(n > 0 ? static_cast<size_t>(n) : 0));
 }
@@ -576,7 +613,7 @@ void fnAcopy(Args a, Value& out) {
 }
 
 void fnAfill(Args a, Value& out) {
-  if (!has(a, 0, VType::Array)) return out = Value::nil(), void();
+  if (!has(a, 0, VType::Array)) throw fnArg(6004, "AFILL");
   Array& arr = *a[0].arr;
   size_t start = isNum(a, 2) && a[2].num >= 1 ? static_cast<size_t>(a[2].num) - 1 : 0;
   size_t count = isNum(a, 3) ? static_cast<size_t>(std::max(0.0, a[3].num)) : arr.size();

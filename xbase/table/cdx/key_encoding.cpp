@@ -1,5 +1,6 @@
 #include "xbase/table/cdx/key_encoding.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -28,6 +29,17 @@ double fromOrdered(std::string_view k) {
   std::memcpy(&d, &v, 8);
   return d;
 }
+
+// A damaged bag can hold any 8 bytes where a key should be: NaN, infinities, or numbers no
+// integer type holds. Those must never reach a plain cast (undefined behaviour); they are
+// read as the values below instead, which show in a dump and never match a sought key.
+
+// Whether D is a whole number an int64 holds exactly (the engine's integer keys).
+bool isWholeKey(double d) { return std::isfinite(d) && std::fabs(d) < 0x1p63 && std::trunc(d) == d; }
+
+// Whether D is a date or timestamp key whose day an int32 holds; otherwise it is read as
+// the empty date.
+bool isDayKey(double d) { return std::isfinite(d) && d < 2147483648.0 && d > -2147483649.0; }
 
 }  // namespace
 
@@ -86,12 +98,17 @@ Value decodeKey(std::string_view key, char keyType) {
       }
       if (key.size() != 8) return {};
       double d = fromOrdered(key);
-      return d == double(int64_t(d)) ? Value::number(d, 10, 0) : Value::number(d, 20, 6);
+      return isWholeKey(d) ? Value::number(d, 10, 0) : Value::number(d, 20, 6);
     }
-    case 'D': return key.size() == 8 ? Value::date(int32_t(fromOrdered(key))) : Value();
+    case 'D': {
+      if (key.size() != 8) return {};
+      const double d = fromOrdered(key);
+      return Value::date(isDayKey(d) ? int32_t(d) : 0);
+    }
     case 'T': {
       if (key.size() != 8) return {};
       double d = fromOrdered(key);
+      if (!isDayKey(d)) return Value::timestamp(0, 0);
       int32_t jd = int32_t(d);
       int32_t ms = int32_t((d - jd) * kMillisPerDay + 0.5);
       if (ms >= int32_t(kMillisPerDay)) { ++jd; ms = 0; }
