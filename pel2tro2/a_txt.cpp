@@ -1,7 +1,7 @@
 #include <string>
 
 #include "pel2tro2/steps.h"
-#include "tolvo/base/db.h"
+#include "tolvo/base/bind/tables.h"
 #include "xbase/platform/callstack.h"
 
 namespace pel2tro2 {

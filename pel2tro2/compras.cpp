@@ -8,7 +8,7 @@
 #include "pel2tro2/kestrum/form.h"
 #include "pel2tro2/kestrum/kstr_cmp.h"
 #include "pel2tro2/steps.h"
-#include "tolvo/base/db.h"
+#include "tolvo/base/bind/tables.h"
 #include "xbase/core/numeric.h"
 #include "xbase/core/runtime.h"
 #include "xbase/platform/platform.h"

@@ -9,8 +9,8 @@
 
 #include "pel2tro2/pel2tro2.h"
 #include "pel2tro2/steps.h"
-#include "tolvo/base/args.h"
-#include "tolvo/base/db.h"
+#include "tolvo/base/bind/args.h"
+#include "tolvo/base/bind/tables.h"
 #include "tolvo/base/form.h"
 #include "tolvo/base/ini.h"
 #include "tolvo/base/str_0.h"

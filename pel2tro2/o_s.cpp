@@ -1,7 +1,7 @@
 // O_S: the presentations of prescriptions to insurers of the range, in state "OK", into
 // trova_4, and their lines with the plan's insurer, mandatary and co-insurers into trova_5.
 #include "pel2tro2/steps.h"
-#include "tolvo/base/db.h"
+#include "tolvo/base/bind/tables.h"
 #include "xbase/core/runtime.h"
 #include "xbase/core/text.h"
 #include "xbase/table/commands.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <optional>
 
-#include "tolvo/base/db.h"
+#include "tolvo/base/bind/tables.h"
 #include "xbase/expr/expr.h"
 #include "xbase/table/workarea.h"
 

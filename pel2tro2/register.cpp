@@ -8,7 +8,7 @@
 #include "pel2tro2/ventas.h"
 #include "pel2tro2/kestrum/get_eq.h"
 #include "pel2tro2/kestrum/kstr_cmp.h"
-#include "tolvo/base/args.h"
+#include "tolvo/base/bind/args.h"
 #include "tolvo/module.h"
 #include "xbase/core/error.h"
 #include "xbase/expr/memvar.h"

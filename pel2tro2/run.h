@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "tolvo/base/db.h"
+#include "tolvo/base/bind/tables.h"
 
 namespace pel2tro2 {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "pel2tro2/run.h"
-#include "tolvo/base/db.h"
+#include "tolvo/base/bind/tables.h"
 
 namespace pel2tro2 {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "tolvo/base/program.h"
+#include "tolvo/base/bind/program.h"
 #include "trova__x/trova.h"
 
 int main(int argc, char** argv) {

@@ -9,7 +9,7 @@
 
 #include "pel2tro2/kestrum/form.h"
 #include "pel2tro2/steps.h"
-#include "tolvo/base/db.h"
+#include "tolvo/base/bind/tables.h"
 #include "tolvo/base/str_0.h"
 #include "xbase/core/numeric.h"
 #include "xbase/core/runtime.h"

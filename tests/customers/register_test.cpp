@@ -10,7 +10,7 @@
 #include "customer_fixture.h"
 #include "second_process.h"
 #include "tolvo/base/base.h"
-#include "tolvo/base/con.h"
+#include "tolvo/base/bind/terminal.h"
 #include "tolvo/customers/customers.h"
 #include "tolvo/customers/orders.h"
 #include "xbase/core/date.h"

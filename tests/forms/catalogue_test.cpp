@@ -16,7 +16,7 @@
 #include "pel2tro2/register.h"
 #include "tolvo/base/base.h"
 #include "tolvo/base/form.h"
-#include "tolvo/base/host.h"
+#include "tolvo/base/bind/host.h"
 #include "tolvo/base/pick_list.h"
 #include "tolvo/customers/customers.h"
 #include "tolvo/customers/panza.h"

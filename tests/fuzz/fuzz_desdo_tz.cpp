@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "tolvo/base/host.h"
+#include "tolvo/base/bind/host.h"
 #include "tolvo/traceability/traza.h"
 #include "xbase/core/runtime.h"
 #include "xbase/core/value.h"

@@ -7,7 +7,7 @@
 #include "pel2tro2/kestrum/get_eq.h"
 #include "pel2tro2/steps.h"
 #include "tests/export_workdir/workdir.h"
-#include "tolvo/base/plat.h"
+#include "tolvo/base/bind/platform.h"
 #include "xbase/core/date.h"
 #include "xbase/core/text.h"
 #include "xbase/table/workarea.h"

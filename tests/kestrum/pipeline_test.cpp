@@ -13,7 +13,7 @@
 
 #include "pel2tro2/pel2tro2.h"
 #include "tests/export_workdir/workdir.h"
-#include "tolvo/base/plat.h"
+#include "tolvo/base/bind/platform.h"
 #include "trova__x/trova.h"
 #include "xbase/core/date.h"
 #include "xbase/core/runtime.h"

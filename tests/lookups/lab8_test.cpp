@@ -6,7 +6,7 @@
 
 #include "lookup_fixture.h"
 #include "tolvo/base/base.h"
-#include "tolvo/base/con.h"
+#include "tolvo/base/bind/terminal.h"
 #include "tolvo/lookups/lookups.h"
 #include "xbase/core/runtime.h"
 #include "xbase/core/text.h"

@@ -6,9 +6,9 @@
 #include <filesystem>
 
 #include "tolvo/base/base.h"
-#include "tolvo/base/con.h"
-#include "tolvo/base/db.h"
-#include "tolvo/base/getread.h"
+#include "tolvo/base/bind/terminal.h"
+#include "tolvo/base/bind/tables.h"
+#include "tolvo/base/bind/get_read.h"
 #include "tolvo/customers/customers.h"
 #include "tolvo/lookups/lookups.h"
 #include "xbase/core/numeric.h"

@@ -5,7 +5,7 @@
 
 #include "fixture.h"
 #include "tolvo/base/base.h"
-#include "tolvo/base/con.h"
+#include "tolvo/base/bind/terminal.h"
 #include "tolvo/lookups/lookups.h"
 #include "xbase/expr/expr.h"
 #include "xbase/expr/memvar.h"

@@ -4,7 +4,7 @@
 
 #include "products_fixture.h"
 #include "second_process.h"
-#include "tolvo/base/host.h"
+#include "tolvo/base/bind/host.h"
 #include "tolvo/products/products.h"
 #include "xbase/core/date.h"
 #include "xbase/core/runtime.h"

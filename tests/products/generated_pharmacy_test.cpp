@@ -10,7 +10,7 @@
 #include <string>
 
 #include "products_fixture.h"
-#include "tolvo/base/host.h"
+#include "tolvo/base/bind/host.h"
 #include "tolvo/products/products.h"
 #include "tools/mksuite/suite.h"
 #include "xbase/core/date.h"

@@ -1,6 +1,6 @@
 #include "products_fixture.h"
 
-#include "tolvo/base/host.h"
+#include "tolvo/base/bind/host.h"
 #include "tolvo/products/products.h"
 #include "xbase/core/runtime.h"
 #include "xbase/core/text.h"

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "products_fixture.h"
-#include "tolvo/base/host.h"
+#include "tolvo/base/bind/host.h"
 #include "tolvo/products/products.h"
 #include "xbase/core/date.h"
 #include "xbase/core/text.h"

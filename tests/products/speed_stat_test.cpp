@@ -8,7 +8,7 @@
 
 #include "products_fixture.h"
 #include "tools/mksuite/productos.h"
-#include "tolvo/base/host.h"
+#include "tolvo/base/bind/host.h"
 #include "tolvo/products/products.h"
 #include "xbase/core/date.h"
 #include "xbase/core/runtime.h"

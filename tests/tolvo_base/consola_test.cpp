@@ -7,7 +7,7 @@
 
 #include "fixture.h"
 #include "tolvo/base/base.h"
-#include "tolvo/base/con.h"
+#include "tolvo/base/bind/terminal.h"
 #include "xbase/expr/memvar.h"
 #include "xbase/term/console.h"
 #include "xbase/ui/read.h"

@@ -5,7 +5,7 @@
 
 #include "fixture.h"
 #include "second_process.h"
-#include "tolvo/base/db.h"
+#include "tolvo/base/bind/tables.h"
 #include "xbase/core/error.h"
 #include "xbase/table/workarea.h"
 

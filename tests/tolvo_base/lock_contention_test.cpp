@@ -8,7 +8,7 @@
 #include "fixture.h"
 #include "second_process.h"
 #include "tolvo/base/base.h"
-#include "tolvo/base/plat.h"
+#include "tolvo/base/bind/platform.h"
 #include "xbase/core/date.h"
 #include "xbase/core/runtime.h"
 #include "xbase/core/text.h"

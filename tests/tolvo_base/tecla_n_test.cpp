@@ -11,7 +11,7 @@
 
 #include "fixture.h"
 #include "tolvo/base/base.h"
-#include "tolvo/base/plat.h"
+#include "tolvo/base/bind/platform.h"
 #include "xbase/core/date.h"
 #include "xbase/expr/memvar.h"
 #include "xbase/platform/callstack.h"

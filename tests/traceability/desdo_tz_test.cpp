@@ -3,7 +3,7 @@
 // short or malformed, which set what they can and never fail.
 #include <gtest/gtest.h>
 
-#include "tolvo/base/host.h"
+#include "tolvo/base/bind/host.h"
 #include "tolvo/traceability/traza.h"
 #include "traza_fixture.h"
 #include "xbase/core/date.h"

@@ -3,8 +3,8 @@
 // by hand, the hints, Esc, and a scanner's burst that arrives faster than it is read.
 #include <gtest/gtest.h>
 
-#include "tolvo/base/con.h"
-#include "tolvo/base/host.h"
+#include "tolvo/base/bind/terminal.h"
+#include "tolvo/base/bind/host.h"
 #include "tolvo/traceability/traza.h"
 #include "traza_fixture.h"
 #include "xbase/core/date.h"

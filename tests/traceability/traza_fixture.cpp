@@ -1,6 +1,6 @@
 #include "traza_fixture.h"
 
-#include "tolvo/base/host.h"
+#include "tolvo/base/bind/host.h"
 #include "tolvo/traceability/traza.h"
 #include "xbase/core/date.h"
 #include "xbase/core/runtime.h"

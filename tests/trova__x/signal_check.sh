@@ -4,11 +4,11 @@
 # a cell is being typed into. The program must end with 128 + the signal and leave
 # trova__x.cdx sound by the bag checker. Then a window smaller than 80x25: the browse says
 # so, starts when the window grows, and Esc on the warning leaves with a non-zero status.
-# Exit 77 (skipped) when tmux is not installed.
+# Exit 77 (skipped) when tmux is not installed, 1 under CI.
 trova="$1"
 mksuite="$2"
 check="$3"
-command -v tmux >/dev/null 2>&1 || { echo "tmux not installed: skipped"; exit 77; }
+command -v tmux >/dev/null 2>&1 || { echo "tmux not installed"; [ -n "${CI:-}" ] && exit 1; exit 77; }
 
 sock="xbsig$$"
 dir=$(mktemp -d)

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "tests/xbeval/work_dir.h"
-#include "tolvo/base/host.h"
+#include "tolvo/base/bind/host.h"
 #include "tools/xbeval/key_queue.h"
 #include "tools/xbeval/prompt.h"
 #include "xbase/core/runtime.h"

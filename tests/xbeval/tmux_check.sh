@@ -2,9 +2,9 @@
 # The dot prompt at a real terminal (tmux): the prompt on the last row, a value printed
 # above it, a message box drawn on the terminal while it waits, Enter answering it and the
 # prompt coming back below what the box left, line history with the Up key, Ctrl+D ending.
-# Exit 77 (skipped) when tmux is not installed.
+# Exit 77 (skipped) when tmux is not installed, 1 under CI.
 xbeval=$(realpath "$1" 2>/dev/null)
-command -v tmux >/dev/null 2>&1 || { echo "tmux not installed: skipped"; exit 77; }
+command -v tmux >/dev/null 2>&1 || { echo "tmux not installed"; [ -n "${CI:-}" ] && exit 1; exit 77; }
 [ -x "$xbeval" ] || { echo "no program $xbeval"; exit 1; }
 
 sock="xbeval$$"

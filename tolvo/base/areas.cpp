@@ -1,4 +1,4 @@
-#include "tolvo/base/db.h"
+#include "tolvo/base/bind/tables.h"
 #include "tolvo/base/red.h"
 #include "xbase/core/text.h"
 #include "xbase/platform/callstack.h"

@@ -5,7 +5,7 @@
 #include "tolvo/base/cartel.h"
 #include "tolvo/base/consola.h"
 #include "tolvo/base/fecha.h"
-#include "tolvo/base/host.h"
+#include "tolvo/base/bind/host.h"
 #include "tolvo/base/ini.h"
 #include "tolvo/base/numeros.h"
 #include "tolvo/base/red.h"

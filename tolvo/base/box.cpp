@@ -1,7 +1,7 @@
 #include "tolvo/base/box.h"
 
-#include "tolvo/base/con.h"
-#include "tolvo/base/plat.h"
+#include "tolvo/base/bind/terminal.h"
+#include "tolvo/base/bind/platform.h"
 
 namespace tolvo {
 

@@ -4,9 +4,9 @@
 #include <cstdlib>
 
 #include "tolvo/base/box.h"
-#include "tolvo/base/con.h"
-#include "tolvo/base/getread.h"
-#include "tolvo/base/host.h"
+#include "tolvo/base/bind/terminal.h"
+#include "tolvo/base/bind/get_read.h"
+#include "tolvo/base/bind/host.h"
 #include "tolvo/base/tecla_n.h"
 #include "xbase/core/numeric.h"
 #include "xbase/core/runtime.h"

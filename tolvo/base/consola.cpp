@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <fstream>
 
-#include "tolvo/base/con.h"
-#include "tolvo/base/plat.h"
+#include "tolvo/base/bind/terminal.h"
+#include "tolvo/base/bind/platform.h"
 #include "xbase/platform/callstack.h"
 
 namespace tolvo {

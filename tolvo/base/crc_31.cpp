@@ -1,5 +1,5 @@
 #include "tolvo/base/acceso.h"
-#include "tolvo/base/db.h"
+#include "tolvo/base/bind/tables.h"
 #include "xbase/platform/callstack.h"
 
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "tolvo/base/fecha.h"
 
-#include "tolvo/base/con.h"
-#include "tolvo/base/db.h"
-#include "tolvo/base/host.h"
+#include "tolvo/base/bind/terminal.h"
+#include "tolvo/base/bind/tables.h"
+#include "tolvo/base/bind/host.h"
 #include "tolvo/base/red.h"
 #include "xbase/core/date.h"
 #include "xbase/platform/callstack.h"

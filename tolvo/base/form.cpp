@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "tolvo/base/con.h"
+#include "tolvo/base/bind/terminal.h"
 #include "xbase/core/runtime.h"
 #include "xbase/core/transform.h"
 #include "xbase/expr/expr.h"

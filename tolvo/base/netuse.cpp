@@ -1,8 +1,8 @@
 #include <optional>
 
 #include "tolvo/base/box.h"
-#include "tolvo/base/con.h"
-#include "tolvo/base/db.h"
+#include "tolvo/base/bind/terminal.h"
+#include "tolvo/base/bind/tables.h"
 #include "tolvo/base/red.h"
 #include "xbase/core/text.h"
 #include "xbase/platform/callstack.h"

@@ -1,6 +1,6 @@
 #include "tolvo/base/numeros.h"
 
-#include "tolvo/base/db.h"
+#include "tolvo/base/bind/tables.h"
 #include "tolvo/base/red.h"
 #include "xbase/core/error.h"
 #include "xbase/core/runtime.h"

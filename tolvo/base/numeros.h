@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "tolvo/base/args.h"
+#include "tolvo/base/bind/args.h"
 
 namespace tolvo {
 

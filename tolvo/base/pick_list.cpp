@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "tolvo/base/con.h"
-#include "tolvo/base/db.h"
+#include "tolvo/base/bind/terminal.h"
+#include "tolvo/base/bind/tables.h"
 #include "xbase/core/runtime.h"
 #include "xbase/core/text.h"
 #include "xbase/core/transform.h"

@@ -1,6 +1,6 @@
 #include "tolvo/base/tecla_n.h"
 
-#include "tolvo/base/con.h"
+#include "tolvo/base/bind/terminal.h"
 #include "tolvo/base/consola.h"
 #include "xbase/platform/callstack.h"
 

@@ -1,6 +1,6 @@
-#include "tolvo/base/con.h"
+#include "tolvo/base/bind/terminal.h"
 #include "tolvo/base/fecha.h"
-#include "tolvo/base/host.h"
+#include "tolvo/base/bind/host.h"
 #include "xbase/platform/callstack.h"
 
 namespace tolvo {

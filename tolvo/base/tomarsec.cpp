@@ -1,7 +1,7 @@
 #include "tolvo/base/acceso.h"
-#include "tolvo/base/con.h"
+#include "tolvo/base/bind/terminal.h"
 #include "tolvo/base/consola.h"
-#include "tolvo/base/host.h"
+#include "tolvo/base/bind/host.h"
 #include "xbase/core/text.h"
 #include "xbase/platform/callstack.h"
 

@@ -4,8 +4,8 @@
 #include <span>
 #include <string>
 
-#include "tolvo/base/db.h"
-#include "tolvo/base/host.h"
+#include "tolvo/base/bind/tables.h"
+#include "tolvo/base/bind/host.h"
 #include "tolvo/base/ini.h"
 #include "tolvo/base/str_0.h"
 #include "tolvo/customers/customers.h"

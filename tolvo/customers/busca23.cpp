@@ -2,10 +2,10 @@
 // upper-cased without trailing blanks, the customer-number order as a number.
 #include <string>
 
-#include "tolvo/base/con.h"
-#include "tolvo/base/db.h"
+#include "tolvo/base/bind/terminal.h"
+#include "tolvo/base/bind/tables.h"
 #include "tolvo/base/form.h"
-#include "tolvo/base/host.h"
+#include "tolvo/base/bind/host.h"
 #include "tolvo/customers/customers.h"
 #include "tolvo/customers/orders.h"
 #include "tolvo/customers/panza.h"

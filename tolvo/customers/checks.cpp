@@ -5,9 +5,9 @@
 
 #include "tolvo/base/box.h"
 #include "tolvo/base/cartel.h"
-#include "tolvo/base/con.h"
-#include "tolvo/base/db.h"
-#include "tolvo/base/host.h"
+#include "tolvo/base/bind/terminal.h"
+#include "tolvo/base/bind/tables.h"
+#include "tolvo/base/bind/host.h"
 #include "tolvo/customers/customers.h"
 #include "tolvo/customers/orders.h"
 #include "xbase/core/numeric.h"

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "tolvo/base/cartel.h"
-#include "tolvo/base/con.h"
-#include "tolvo/base/db.h"
-#include "tolvo/base/host.h"
-#include "tolvo/base/plat.h"
+#include "tolvo/base/bind/terminal.h"
+#include "tolvo/base/bind/tables.h"
+#include "tolvo/base/bind/host.h"
+#include "tolvo/base/bind/platform.h"
 #include "tolvo/customers/customers.h"
 #include "xbase/core/error.h"
 #include "xbase/core/runtime.h"

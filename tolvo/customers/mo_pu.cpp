@@ -2,10 +2,10 @@
 #include <string>
 
 #include "tolvo/base/acceso.h"
-#include "tolvo/base/con.h"
-#include "tolvo/base/db.h"
+#include "tolvo/base/bind/terminal.h"
+#include "tolvo/base/bind/tables.h"
 #include "tolvo/base/form.h"
-#include "tolvo/base/getread.h"
+#include "tolvo/base/bind/get_read.h"
 #include "tolvo/base/red.h"
 #include "tolvo/customers/customers.h"
 #include "tolvo/customers/panza.h"

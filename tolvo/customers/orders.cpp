@@ -1,6 +1,6 @@
 #include "tolvo/customers/orders.h"
 
-#include "tolvo/base/db.h"
+#include "tolvo/base/bind/tables.h"
 #include "tolvo/base/red.h"
 #include "xbase/core/text.h"
 #include "xbase/table/workarea.h"

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "tolvo/base/base.h"
-#include "tolvo/base/con.h"
-#include "tolvo/base/db.h"
-#include "tolvo/base/getread.h"
+#include "tolvo/base/bind/terminal.h"
+#include "tolvo/base/bind/tables.h"
+#include "tolvo/base/bind/get_read.h"
 #include "tolvo/lookups/lab8.h"
 #include "tolvo/lookups/lookups.h"
 #include "xbase/core/runtime.h"

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "tolvo/base/base.h"
-#include "tolvo/base/con.h"
-#include "tolvo/base/db.h"
+#include "tolvo/base/bind/terminal.h"
+#include "tolvo/base/bind/tables.h"
 #include "tolvo/lookups/lab8.h"
 #include "tolvo/lookups/lookups.h"
 #include "xbase/core/numeric.h"

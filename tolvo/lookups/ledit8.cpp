@@ -1,10 +1,10 @@
 // The user function of every F1 pick list: type-ahead search, Enter and Esc, the order switch
 // of the account list, the formulary printout and the two status lines at the foot.
 #include "tolvo/base/base.h"
-#include "tolvo/base/con.h"
-#include "tolvo/base/db.h"
-#include "tolvo/base/getread.h"
-#include "tolvo/base/plat.h"
+#include "tolvo/base/bind/terminal.h"
+#include "tolvo/base/bind/tables.h"
+#include "tolvo/base/bind/get_read.h"
+#include "tolvo/base/bind/platform.h"
 #include "tolvo/lookups/lookups.h"
 #include "xbase/core/date.h"
 #include "xbase/core/numeric.h"

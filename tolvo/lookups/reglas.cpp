@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "tolvo/base/base.h"
-#include "tolvo/base/con.h"
-#include "tolvo/base/db.h"
-#include "tolvo/base/plat.h"
+#include "tolvo/base/bind/terminal.h"
+#include "tolvo/base/bind/tables.h"
+#include "tolvo/base/bind/platform.h"
 #include "tolvo/lookups/lookups.h"
 #include "xbase/core/numeric.h"
 #include "xbase/core/runtime.h"

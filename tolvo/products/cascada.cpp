@@ -7,10 +7,10 @@
 #include <string>
 
 #include "tolvo/base/box.h"
-#include "tolvo/base/con.h"
-#include "tolvo/base/db.h"
+#include "tolvo/base/bind/terminal.h"
+#include "tolvo/base/bind/tables.h"
 #include "tolvo/base/fecha.h"
-#include "tolvo/base/plat.h"
+#include "tolvo/base/bind/platform.h"
 #include "tolvo/products/products.h"
 #include "tolvo/products/tablas.h"
 #include "xbase/core/date.h"

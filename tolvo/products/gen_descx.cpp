@@ -1,6 +1,6 @@
 #include <string>
 
-#include "tolvo/base/db.h"
+#include "tolvo/base/bind/tables.h"
 #include "tolvo/products/products.h"
 #include "xbase/core/text.h"
 #include "xbase/platform/callstack.h"

@@ -1,4 +1,4 @@
-#include "tolvo/base/host.h"
+#include "tolvo/base/bind/host.h"
 #include "tolvo/products/products.h"
 #include "xbase/core/error.h"
 #include "xbase/core/value.h"

@@ -2,9 +2,9 @@
 // offer or department, and the product's update date.
 #include <string>
 
-#include "tolvo/base/db.h"
+#include "tolvo/base/bind/tables.h"
 #include "tolvo/base/fecha.h"
-#include "tolvo/base/plat.h"
+#include "tolvo/base/bind/platform.h"
 #include "tolvo/base/red.h"
 #include "tolvo/products/products.h"
 #include "xbase/core/numeric.h"

@@ -1,5 +1,5 @@
-#include "tolvo/base/host.h"
-#include "tolvo/base/plat.h"
+#include "tolvo/base/bind/host.h"
+#include "tolvo/base/bind/platform.h"
 #include "tolvo/products/estadistica.h"
 #include "xbase/core/text.h"
 #include "xbase/table/workarea.h"

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "tolvo/base/cartel.h"
-#include "tolvo/base/con.h"
+#include "tolvo/base/bind/terminal.h"
 #include "tolvo/base/consola.h"
-#include "tolvo/base/host.h"
+#include "tolvo/base/bind/host.h"
 #include "tolvo/products/products.h"
 #include "xbase/core/runtime.h"
 #include "xbase/core/text.h"

@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "tolvo/base/box.h"
-#include "tolvo/base/con.h"
+#include "tolvo/base/bind/terminal.h"
 #include "tolvo/base/consola.h"
-#include "tolvo/base/db.h"
+#include "tolvo/base/bind/tables.h"
 #include "tolvo/base/fecha.h"
-#include "tolvo/base/host.h"
-#include "tolvo/base/plat.h"
+#include "tolvo/base/bind/host.h"
+#include "tolvo/base/bind/platform.h"
 #include "tolvo/base/tecla_n.h"
 #include "tolvo/products/estadistica.h"
 #include "tolvo/products/products.h"

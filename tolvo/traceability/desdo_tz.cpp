@@ -1,8 +1,8 @@
 #include <string>
 #include <vector>
 
-#include "tolvo/base/con.h"
-#include "tolvo/base/host.h"
+#include "tolvo/base/bind/terminal.h"
+#include "tolvo/base/bind/host.h"
 #include "tolvo/traceability/traza.h"
 #include "xbase/core/date.h"
 #include "xbase/core/runtime.h"

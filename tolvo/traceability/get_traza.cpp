@@ -3,8 +3,8 @@
 
 #include "tolvo/base/box.h"
 #include "tolvo/base/form.h"
-#include "tolvo/base/con.h"
-#include "tolvo/base/host.h"
+#include "tolvo/base/bind/terminal.h"
+#include "tolvo/base/bind/host.h"
 #include "tolvo/base/str_0.h"
 #include "tolvo/traceability/traza.h"
 #include "xbase/core/text.h"

@@ -1,4 +1,4 @@
-#include "tolvo/base/args.h"
+#include "tolvo/base/bind/args.h"
 #include "tolvo/traceability/traza.h"
 
 namespace tolvo {

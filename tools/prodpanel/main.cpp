@@ -7,7 +7,7 @@
 #include <string>
 
 #include "tolvo/base/base.h"
-#include "tolvo/base/plat.h"
+#include "tolvo/base/bind/platform.h"
 #include "tolvo/module.h"
 #include "tolvo/products/products.h"
 #include "xbase/core/error.h"

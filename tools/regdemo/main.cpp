@@ -7,7 +7,7 @@
 #include <string>
 
 #include "tolvo/base/base.h"
-#include "tolvo/base/program.h"
+#include "tolvo/base/bind/program.h"
 #include "tolvo/customers/customers.h"
 #include "tolvo/module.h"
 #include "xbase/core/runtime.h"

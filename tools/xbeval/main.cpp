@@ -11,7 +11,7 @@
 #include <iostream>
 #include <string>
 
-#include "tolvo/base/plat.h"
+#include "tolvo/base/bind/platform.h"
 #include "tools/xbeval/prompt.h"
 #include "tools/xbeval/script_text.h"
 

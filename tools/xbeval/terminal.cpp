@@ -10,7 +10,7 @@
 
 #include <editline/readline.h>
 
-#include "tolvo/base/plat.h"
+#include "tolvo/base/bind/platform.h"
 #include "tools/xbeval/key_queue.h"
 #include "tools/xbeval/prompt.h"
 #include "xbase/core/text.h"

@@ -1,4 +1,4 @@
-#include "tolvo/base/plat.h"
+#include "tolvo/base/bind/platform.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "tolvo/base/db.h"
+#include "tolvo/base/bind/tables.h"
 
 #include <algorithm>
 #include <cstring>

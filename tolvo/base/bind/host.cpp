@@ -1,8 +1,8 @@
-#include "tolvo/base/host.h"
+#include "tolvo/base/bind/host.h"
 
 #include <cmath>
 
-#include "tolvo/base/args.h"
+#include "tolvo/base/bind/args.h"
 #include "xbase/core/error.h"
 #include "xbase/expr/memvar.h"
 

@@ -5,7 +5,7 @@
 
 #include "pel2tro2/pel2tro2.h"
 #include "pel2tro2/register.h"
-#include "tolvo/base/program.h"
+#include "tolvo/base/bind/program.h"
 
 int main(int argc, char** argv) {
   auto arg = [&](int i) -> std::optional<std::string> {

@@ -1,4 +1,4 @@
-#include "tolvo/base/getread.h"
+#include "tolvo/base/bind/get_read.h"
 
 namespace tolvo::gr {
 

@@ -1,4 +1,4 @@
-#include "tolvo/base/program.h"
+#include "tolvo/base/bind/program.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -6,7 +6,7 @@
 #include <string>
 
 #include "tolvo/base/base.h"
-#include "tolvo/base/plat.h"
+#include "tolvo/base/bind/platform.h"
 #include "xbase/core/error.h"
 #include "xbase/core/runtime.h"
 #include "xbase/core/stop.h"

@@ -1,4 +1,4 @@
-#include "tolvo/base/con.h"
+#include "tolvo/base/bind/terminal.h"
 
 #include "xbase/core/runtime.h"
 #include "xbase/core/text.h"
