@@ -58,12 +58,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   CHECK(tolvo::DESDO_TZ(code, typed));
 
-  CHECK(ofWidth(h.TRAZA_CB, tolvo::kAnchoCb));
-  CHECK(ofWidth(h.TRAZA_SE, tolvo::kAnchoSe));
-  CHECK(ofWidth(h.TRAZA_LO, tolvo::kAnchoLo));
+  CHECK(ofWidth(h.TRAZA_CB, tolvo::kWidthCb));
+  CHECK(ofWidth(h.TRAZA_SE, tolvo::kWidthSe));
+  CHECK(ofWidth(h.TRAZA_LO, tolvo::kWidthLo));
   CHECK(h.TRAZA_VE.get().isDate());
   const xb::Value tz = h.TRAZA_TZ.get();
-  CHECK(tz.isText() && (tz.str == field || tz.str == std::string(tolvo::kAnchoTz, ' ')));
+  CHECK(tz.isText() && (tz.str == field || tz.str == std::string(tolvo::kWidthTz, ' ')));
   // Typed keys are the serial's 20, Enter, and with a lot its 10, Enter and the date.
   const std::size_t keys = xb::console().keys().pending();
   CHECK(keys == 0 || keys == 21 || keys == 21 + 11 + 10);

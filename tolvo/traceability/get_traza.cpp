@@ -72,13 +72,13 @@ struct ColorPista {
 };
 constexpr ColorPista kColoresPista[] = {{"1", "g+/n"}, {"2", "r+/b"}, {"3", "gr+/r"}, {"4", "r+/w"}};
 
-std::string textoDe(const HostVar& v) {
+std::string textOf(const HostVar& v) {
   const xb::Value x = v.get();
   return x.isText() ? x.str : std::string();
 }
 
 // Reads a form; the region comes back and the scheme's normal colour is set.
-void leerForm(const Form& form) {
+void readEachForm(const Form& form) {
   readForm(form, {"GET_TRAZA", 0});
   con::setColor(host().NORMAL.text());
 }
@@ -113,43 +113,43 @@ void GET_TRAZA(std::string LAST_COD, bool CARTEL_4) {
   // The hint box of the manual form reads the caller's switch by its name.
   xb::memvars().makePrivate("CARTEL_4", xb::Value::logical(CARTEL_4));
   const Host& h = host();
-  const std::string cod = traza::unSeparador(LAST_COD);
+  const std::string cod = traza::oneSeparator(LAST_COD);
 
   // A code as the scanner delivers it, not typed: a blank or "+C1" in front leads to the
   // manual form, where the parser reads it.
-  if (traza::pareceGs1(cod)) {
+  if (traza::looksGs1(cod)) {
     // A new pack: nothing of the previous one may stand in for what this code lacks.
-    h.TRAZA_CB.set(xb::Value::text(std::string(kAnchoCb, ' ')));
-    h.TRAZA_SE.set(xb::Value::text(std::string(kAnchoSe, ' ')));
-    h.TRAZA_LO.set(xb::Value::text(std::string(kAnchoLo, ' ')));
+    h.TRAZA_CB.set(xb::Value::text(std::string(kWidthCb, ' ')));
+    h.TRAZA_SE.set(xb::Value::text(std::string(kWidthSe, ' ')));
+    h.TRAZA_LO.set(xb::Value::text(std::string(kWidthLo, ' ')));
     h.TRAZA_VE.set(xb::Value::date(0));
     DESDO_TZ(cod, false);
     h.TRAZA_TZ.set(xb::Value::text(cod));
     const xb::Value ve = h.TRAZA_VE.get();
-    if (xb::alltrimView(textoDe(h.TRAZA_LO)).empty() || !ve.isDate() || ve.jd == 0) {
+    if (xb::alltrimView(textOf(h.TRAZA_LO)).empty() || !ve.isDate() || ve.jd == 0) {
       // Both are offered from the last pack, even when the scan carried one of them. The
       // field keeps its width when no lot was remembered yet.
-      h.TRAZA_LO.set(xb::Value::text(traza::pad(textoDe(h.ULT_LOTE), kAnchoLo)));
+      h.TRAZA_LO.set(xb::Value::text(traza::pad(textOf(h.ULT_LOTE), kWidthLo)));
       const xb::Value ult = h.ULT_VENC.get();
       h.TRAZA_VE.set(xb::Value::date(ult.isDate() ? ult.jd : 0));
-      leerForm(kFormLoteVence);
+      readEachForm(kFormLoteVence);
       h.ULT_LOTE.set(h.TRAZA_LO.get());
       h.ULT_VENC.set(h.TRAZA_VE.get());
     }
   } else {
-    h.TRAZA_TZ.set(xb::Value::text(std::string(kAnchoTz, ' ')));
-    h.TRAZA_CB.set(xb::Value::text(STR_0(GET_BEST_BAR(), kAnchoCb)));
-    h.TRAZA_SE.set(xb::Value::text(std::string(kAnchoSe, ' ')));
-    h.TRAZA_LO.set(xb::Value::text(std::string(kAnchoLo, ' ')));
+    h.TRAZA_TZ.set(xb::Value::text(std::string(kWidthTz, ' ')));
+    h.TRAZA_CB.set(xb::Value::text(STR_0(GET_BEST_BAR(), kWidthCb)));
+    h.TRAZA_SE.set(xb::Value::text(std::string(kWidthSe, ' ')));
+    h.TRAZA_LO.set(xb::Value::text(std::string(kWidthLo, ' ')));
     h.TRAZA_VE.set(xb::Value::date(0));
     con::setKeyRoutine(kKeyGs, "PUT_ARROBA");
-    leerForm(kFormManual);
+    readEachForm(kFormManual);
     // Unbound, not given back: the capture owns the separator key while it reads.
     con::setKeyRoutine(kKeyGs, "");
   }
 
   // Some scanners open the code with the symbology "+C1": kept without it, same width.
-  const std::string tz = textoDe(h.TRAZA_TZ);
+  const std::string tz = textOf(h.TRAZA_TZ);
   if (tz.rfind("+C1", 0) == 0) h.TRAZA_TZ.set(xb::Value::text(tz.substr(3) + "   "));
   if (con::lastKey() != con::key::Esc) h.TRAZA_OK.set(xb::Value::logical(true));
 }

@@ -14,7 +14,7 @@ constexpr std::string_view kProducto = "PRODUCTO";
 // A product code of 8 digits or more is itself the pack's bar code.
 constexpr double kMayorCodigoInterno = 9999999;
 
-xb::Value campo(std::string_view nombre) { return xb::area(kProducto).get(nombre); }
+xb::Value productField(std::string_view name) { return xb::area(kProducto).get(name); }
 
 xb::Value val(xb::Value text) {
   static const std::string kVal = "VAL";
@@ -22,8 +22,8 @@ xb::Value val(xb::Value text) {
 }
 
 // A one-position flag as stored: "S", "N", blank, or anything else.
-char marca(std::string_view nombre) {
-  const xb::Value v = campo(nombre);
+char flagOf(std::string_view name) {
+  const xb::Value v = productField(name);
   if (!v.isText() || v.str.empty()) return ' ';
   return v.str[0];
 }
@@ -32,8 +32,8 @@ char marca(std::string_view nombre) {
 
 bool SE_TRAZA() {
   XB_ROUTINE("SE_TRAZA");
-  const char traza = marca("TRAZA");
-  const char forzada = marca("TRAZA_F");
+  const char traza = flagOf("TRAZA");
+  const char forzada = flagOf("TRAZA_F");
   // The override decides when it says yes or no; blank leaves it to the product's flag.
   if (forzada == 'S' || forzada == 'N') return forzada == 'S' && (traza == 'S' || traza == 'N' || traza == ' ');
   if (forzada != ' ') return false;
@@ -44,10 +44,10 @@ xb::Value GET_BEST_BAR() {
   XB_ROUTINE("GET_BEST_BAR");
   // The code's number is the runtime's own VAL(), width and decimals included, as the
   // suite's expression would give it.
-  const xb::Value codprod = campo("CODPROD");
+  const xb::Value codprod = productField("CODPROD");
   const xb::Value propio = codprod.isText() ? val(codprod) : codprod;
   if (propio.isNumber() && propio.num > kMayorCodigoInterno) return propio;
-  const xb::Value codvar = campo("CODVAR");
+  const xb::Value codvar = productField("CODVAR");
   // The suite keeps the bar code as a number; tables that hold it as text of digits read
   // the same.
   return codvar.isText() ? val(codvar) : codvar;

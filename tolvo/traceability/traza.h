@@ -14,22 +14,22 @@
 namespace tolvo {
 
 // Widths of the host's traceability variables.
-constexpr int kAnchoCb = 14;  // TRAZA_CB: GTIN
-constexpr int kAnchoSe = 20;  // TRAZA_SE: serial
-constexpr int kAnchoLo = 10;  // TRAZA_LO: lot
-constexpr int kAnchoTz = 60;  // TRAZA_TZ: the raw code as the manual form edits it
+constexpr int kWidthCb = 14;  // TRAZA_CB: GTIN
+constexpr int kWidthSe = 20;  // TRAZA_SE: serial
+constexpr int kWidthLo = 10;  // TRAZA_LO: lot
+constexpr int kWidthTz = 60;  // TRAZA_TZ: the raw code as the manual form edits it
 
 // What one reading of a scanned code found. A value left unset is one the code did not
 // give: the host's variable keeps what it held.
-struct LecturaTraza {
+struct ScannedTrace {
   std::string t;         // the code after the separators were made one "@"
-  bool aceptado = false;  // long enough, holds "01" and "21", opens with 0, 1 or 2
+  bool accepted = false;  // long enough, holds "01" and "21", opens with 0, 1 or 2
   std::optional<std::string> cb, se, lo;  // already padded or cut to their widths
   std::optional<int32_t> ve;              // julian day, 0 the empty date
 };
 
 // The parse alone, without touching any variable.
-LecturaTraza leerTraza(std::string_view code);
+ScannedTrace readTrace(std::string_view code);
 
 // The GS1 parser: sets TRAZA_CB, TRAZA_SE, TRAZA_LO, TRAZA_VE from LAST_COD (TRAZA_TZ to
 // blanks when the code is refused); with TEC it also types serial, lot and expiry into the
@@ -47,10 +47,10 @@ bool CARTEL4(std::string CUAL);
 
 namespace traza {
 // The scanner's group separator made one "@": "<GS>" and doubled "@@" read as "@".
-std::string unSeparador(std::string_view cod);
+std::string oneSeparator(std::string_view cod);
 // A code that reads as a scanned GS1 code: more than 20 characters once trimmed, holding
 // "01" and "21", its first character 0, 1 or 2.
-bool pareceGs1(std::string_view cod);
+bool looksGs1(std::string_view cod);
 // S cut or padded with blanks to N.
 std::string pad(std::string_view s, std::size_t n);
 }  // namespace traza

@@ -257,7 +257,7 @@ uint64_t load8(const char* p) {
 }
 
 // A field of a delimited copy, looked at once: the walk only copies bytes.
-struct CampoTexto {
+struct DelimitedField {
   const FieldInfo* f;
   int pos;
   uint32_t offset;
@@ -268,10 +268,10 @@ struct CampoTexto {
 
 // The line of record REC written at O; returns its end. SRC reads a field the record's
 // bytes cannot give (a date of another width); without it every field must be plain.
-char* lineaDelimitada(const std::vector<CampoTexto>& campos, std::string_view eol, const char* rec,
+char* delimitedLine(const std::vector<DelimitedField>& columns, std::string_view eol, const char* rec,
                       char* o, Value& v, WorkArea* src) {
   char* const start = o;
-  for (const CampoTexto& c : campos) {
+  for (const DelimitedField& c : columns) {
     const char* raw = rec + c.offset;
     // A comma goes only after something was written on the line.
     switch (c.type) {
@@ -353,12 +353,12 @@ long copyDelimited(WorkArea& src, std::string_view target, std::string_view forC
     }
   } restore{src, order, ahead};
 
-  std::vector<CampoTexto> campos;
+  std::vector<DelimitedField> columns;
   size_t maxLine = eol.size();
   bool plain = true;  // every field comes from the record's bytes alone
   for (int i = 1; i <= src.fieldCount(); ++i) {
     const FieldInfo& f = src.fieldInfo(i);
-    campos.push_back({&f, i, f.offset, f.len, f.dec, f.type});
+    columns.push_back({&f, i, f.offset, f.len, f.dec, f.type});
     // Comma and quotes, a date's 8 bytes whatever its width, an empty number's "0.00".
     maxLine += std::max<size_t>(f.len, 8) + f.dec + 4;
     if (f.type == 'D' && f.len != 8) plain = false;
@@ -367,7 +367,7 @@ long copyDelimited(WorkArea& src, std::string_view target, std::string_view forC
 
   OsFile file;
   int64_t written = 0;
-  auto escribir = [&](const char* data, size_t size) {
+  auto writeOut = [&](const char* data, size_t size) {
     if (size == 0) return;
     if (!file.isOpen()) {
       int err = file.create(p);
@@ -380,48 +380,48 @@ long copyDelimited(WorkArea& src, std::string_view target, std::string_view forC
   // go; the file gets the pieces in order. A year of sales never has to fit in memory:
   // a few pieces at most are in hand at once. While this thread reads the next pieces,
   // others turn the earlier ones into text (they only read the bytes handed to them).
-  auto texto = [&campos, &eol, maxLine, recLen](std::vector<char> recs, WorkArea* conSrc) {
+  auto toText = [&columns, &eol, maxLine, recLen](std::vector<char> recs, WorkArea* fallback) {
     const size_t n = recs.size() / recLen;
     std::vector<char> out(n * maxLine);
     char* o = out.data();
     Value v;
-    for (size_t i = 0; i < n; ++i) o = lineaDelimitada(campos, eol, recs.data() + i * recLen, o, v, conSrc);
+    for (size_t i = 0; i < n; ++i) o = delimitedLine(columns, eol, recs.data() + i * recLen, o, v, fallback);
     out.resize(size_t(o - out.data()));
     return out;
   };
-  constexpr size_t kPieza = 1 << 20;
-  constexpr size_t kEnCurso = 3;  // pieces being turned into text at once
-  const size_t porPieza = std::max<size_t>(1, kPieza / std::max<size_t>(recLen, 1));
-  std::deque<std::future<std::vector<char>>> enCurso;
-  auto entregarUna = [&]() {
-    std::vector<char> t = enCurso.front().get();
-    enCurso.pop_front();
-    escribir(t.data(), t.size());
+  constexpr size_t kPieceBytes = 1 << 20;
+  constexpr size_t kInFlight = 3;  // pieces being turned into text at once
+  const size_t perPiece = std::max<size_t>(1, kPieceBytes / std::max<size_t>(recLen, 1));
+  std::deque<std::future<std::vector<char>>> inFlight;
+  auto deliverOne = [&]() {
+    std::vector<char> t = inFlight.front().get();
+    inFlight.pop_front();
+    writeOut(t.data(), t.size());
   };
-  std::vector<char> pieza;
-  pieza.reserve(porPieza * recLen);
+  std::vector<char> piece;
+  piece.reserve(perPiece * recLen);
   long n = 0;
   for (src.goTop(); !src.eof(); src.skip(1)) {
     if (!evalFor(cond, src.number())) continue;
     const char* rec = src.recordBytes();
-    pieza.insert(pieza.end(), rec, rec + recLen);
+    piece.insert(piece.end(), rec, rec + recLen);
     ++n;
-    if (pieza.size() >= porPieza * recLen) {
+    if (piece.size() >= perPiece * recLen) {
       if (plain) {
-        if (enCurso.size() >= kEnCurso) entregarUna();
-        enCurso.push_back(std::async(std::launch::async, texto, std::move(pieza), nullptr));
+        if (inFlight.size() >= kInFlight) deliverOne();
+        inFlight.push_back(std::async(std::launch::async, toText, std::move(piece), nullptr));
       } else {
-        std::vector<char> t = texto(std::move(pieza), &src);
-        escribir(t.data(), t.size());
+        std::vector<char> t = toText(std::move(piece), &src);
+        writeOut(t.data(), t.size());
       }
-      pieza = std::vector<char>();
-      pieza.reserve(porPieza * recLen);
+      piece = std::vector<char>();
+      piece.reserve(perPiece * recLen);
     }
   }
-  while (!enCurso.empty()) entregarUna();
-  std::vector<char> t = texto(std::move(pieza), &src);
+  while (!inFlight.empty()) deliverOne();
+  std::vector<char> t = toText(std::move(piece), &src);
   if (n > 0 && rt().set.eof) t.push_back('\x1A');
-  escribir(t.data(), t.size());
+  writeOut(t.data(), t.size());
   if (!file.isOpen()) {
     // No records: an empty file.
     int err = file.create(p);
