@@ -36,7 +36,8 @@ std::size_t hashClave(std::string_view k) {
 Referencia::Referencia(std::string_view table, std::string_view bag, std::string_view tag,
                        const std::vector<std::string>& fields) {
   const int anterior = xb::workAreas().currentNumber();
-  const int n = xb::useArea(table, {}, /*shared=*/true, /*newArea=*/true);
+  // Held elsewhere in a conflicting mode, the table stops the run naming it.
+  const int n = tolvo::db::useNew(table, tolvo::db::Open::Shared);
   auto& a = xb::area(n);
   a.ordListAdd(bag);
   if (!tag.empty()) a.setOrder(tag);

@@ -15,8 +15,10 @@
 #include <map>
 
 #include "tests/export/fixture.h"
+#include "tests/support/second_process.h"
 #include "xbase/core/date.h"
 #include "xbase/table/run_lock.h"
+#include "xbase/table/workarea.h"
 
 namespace exporttest {
 namespace {
@@ -193,6 +195,23 @@ TEST_F(ExportProgram, RunsAtATerminalWithoutADescription) {
   const std::string out = leer(dir_ / "console.txt");
   EXPECT_NE(out.find("\nListo!\n"), std::string::npos) << out;
   EXPECT_EQ(out.find('\r'), std::string::npos);
+}
+
+// A table another program holds exclusively stops the run, and the message says which
+// one and why, with a non-zero status and no "Listo!".
+TEST_F(ExportProgram, ATableHeldElsewhereIsNamedWhenTheRunStops) {
+  xbtest::SecondProcess other;
+  const std::string producto = (dir_ / "producto").string();
+  ASSERT_TRUE(other.hold([&] { return xb::useArea(producto, {}, /*shared=*/false, false) != 0; }, 3000));
+  const int32_t hoy = xb::today();
+  const int status = tolvo("'' " + xb::dtos(hoy - 7) + " " + xb::dtos(hoy - 1));
+  other.finish();
+  const std::string err = leer(dir_ / "errors.txt");
+  EXPECT_NE(status, 0);
+  EXPECT_NE(err.find("producto"), std::string::npos) << err;
+  EXPECT_NE(err.find("in use by another program"), std::string::npos) << err;
+  EXPECT_EQ(err.find("Argument error"), std::string::npos) << err;
+  EXPECT_EQ(leer(dir_ / "console.txt").find("Listo!"), std::string::npos);
 }
 
 class ExportProgramLarge : public ExportProgram {

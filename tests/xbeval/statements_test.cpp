@@ -16,6 +16,7 @@
 #include "tools/xbeval/key_queue.h"
 #include "tools/xbeval/prompt.h"
 #include "xbase/core/runtime.h"
+#include "xbase/core/text.h"
 #include "xbase/expr/functions.h"
 #include "xbase/table/workarea.h"
 #include "xbase/term/console.h"
@@ -336,7 +337,8 @@ TEST_F(Prompt, MemoreadGivesTheFileWithoutItsEndOfFileByte) {
 TEST(ScriptedRun, SnapPrintsABoxWhileItWaits) {
   test::WorkDir dir("xbeval_snap");
   std::ofstream("script.txt") << "PRESS SNAP, 'S'\nCARTEL_1G('Seguro?')\n1+1\n";
-  ASSERT_EQ(std::system((std::string(XBEVAL_BIN) + " < script.txt > out.txt").c_str()), 0);
+  // In the C locale the screen's CP850 bytes are escaped.
+  ASSERT_EQ(std::system((std::string("env LC_ALL=C ") + XBEVAL_BIN + " < script.txt > out.txt").c_str()), 0);
   std::ifstream in("out.txt");
   std::vector<std::string> lines;
   for (std::string l; std::getline(in, l);) lines.push_back(l);
@@ -366,6 +368,49 @@ TEST(ScriptedRun, ScriptTextFollowsTheLocaleAndAFailureSetsTheStatus) {
   }
   std::ofstream("bad.txt") << "1+1\nUSE nada\n2+2\n";
   EXPECT_EQ(WEXITSTATUS(std::system((std::string(XBEVAL_BIN) + " < bad.txt > out.txt").c_str())), 1);
+}
+
+// Text stored and printed from a UTF-8 script: under a UTF-8 locale "PEÑA" reaches the table
+// in code page 850 and comes back as "PEÑA", and a box's frame prints as the terminal shows
+// it; in the C locale the bytes are stored as they came and printed escaped.
+TEST(ScriptedRun, TextRoundTripsThroughCodePage850UnderAUtf8Locale) {
+  test::WorkDir dir("xbeval_utf8");
+  xb::resetRuntime();
+  std::ofstream("script.txt") << "USE nombres\nAPPEND BLANK\nREPLACE NOMBRE WITH \"PE\xC3\x91" "A\"\nNOMBRE\n"
+                                 "PRESS SNAP, 'S'\nCARTEL_1G('\xC2\xBFPE\xC3\x91" "A?')\n";
+  struct Case { const char* locale; const char* shown; const char* stored; const char* corner; };
+  const Case cases[] = {
+      {"C.UTF-8", "C\tPE\xC3\x91" "A", "PE\xA5" "A ", "\xE2\x94\x8C"},  // U+250C
+      {"C", "C\tPE\\xC3\\x91A", "PE\xC3\x91" "A", "\\xDA"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    std::filesystem::remove("nombres.dbf");
+    xb::dbCreate("nombres", {{"NOMBRE", 'C', 6}});
+    const std::string cmd = std::string("env LC_ALL=") + c.locale + " " + XBEVAL_BIN + " < script.txt > out.txt";
+    EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 0);
+    std::ifstream in("out.txt");
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);)
+      if (!l.empty()) lines.push_back(l);
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(xb::rtrim(lines[0]), c.shown);
+    EXPECT_EQ(lines[1].substr(0, std::string(c.corner).size()), c.corner);
+    if (std::string(c.locale) == "C.UTF-8") EXPECT_NE(lines[2].find("\xC2\xBFPE\xC3\x91" "A?"), std::string::npos) << lines[2];
+    std::ifstream dbf("nombres.dbf", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(dbf)), std::istreambuf_iterator<char>());
+    EXPECT_NE(bytes.find(std::string(" ") + c.stored), std::string::npos);
+  }
+}
+
+// A screen row in UTF-8: the box routines' cells through code page 437 (a double frame's
+// top, not the letters 0xD5 0xCD 0xB8 are in 850), text through 850, control bytes escaped.
+TEST(ScreenDump, RowsInUtf8ShowBoxCellsThroughCodePage437) {
+  xb::term::Screen s(1, 8);
+  s.write(0, 0, "\xD5\xCD\xB8", 0x07, /*box=*/true);
+  s.write(0, 3, "\xA5\xD5\x01\\", 0x07);
+  EXPECT_EQ(screenDump(s, false, Shown::Utf8), "\u2552\u2550\u2555\u00D1\u0131\\x01\\x5C");
+  EXPECT_EQ(screenDump(s, false), "\\xD5\\xCD\\xB8\\xA5\\xD5\\x01\\x5C");
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ std::string restoreFrom(std::string_view rest) {
 std::string screen(std::string_view rest) {
   std::string_view r = xb::alltrimView(rest);
   if (!r.empty() && !keywordIs(r, "COLOR") && !keywordIs(r, "COLOUR")) throw xb::syntaxError("SCREEN");
-  return screenDump(xb::console().screen(), !r.empty(), keyQueue().keepBytes);
+  return screenDump(xb::console().screen(), !r.empty(), keyQueue().shown);
 }
 
 // MEMOREAD(<file>): the whole file as text, "" when it cannot be read.
@@ -124,7 +124,7 @@ void startSession(std::unique_ptr<xb::term::Backend> backend) {
   tolvo::host().ARCH_FECHA = "fecha";  // the business-date table the host programs name
   keyQueue().clear();
   keyQueue().print = nullptr;
-  keyQueue().keepBytes = false;
+  keyQueue().shown = Shown::Escaped;
   pel2tro2::registerProgramRoutines();
   registerMissing("MEMOREAD", memoread);
   xb::term::registerKeyFunctions();

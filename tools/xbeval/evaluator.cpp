@@ -165,19 +165,38 @@ std::string setDate(std::string_view r) {
   throw xb::syntaxError("SET");
 }
 
+// Bytes no code page shows as a character of its line.
+bool needsEscape(unsigned char c) { return c < 32 || c == 127 || c == '\\'; }
+
 }  // namespace
 
 std::string escapeBytes(std::string_view s) {
   std::string r;
   r.reserve(s.size());
   for (unsigned char c : s) {
-    if (c < 32 || c > 126 || c == '\\') {
+    if (needsEscape(c) || c > 127) {
       char buf[8];
       std::snprintf(buf, sizeof buf, "\\x%02X", c);
       r += buf;
     } else {
       r += static_cast<char>(c);
     }
+  }
+  return r;
+}
+
+std::string shownText(std::string_view s, Shown how) {
+  if (how == Shown::Bytes) return std::string(s);
+  if (how == Shown::Escaped) return escapeBytes(s);
+  // Runs of printable bytes go through the code page as a whole; the rest is escaped.
+  std::string r;
+  r.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    std::size_t j = i;
+    while (j < s.size() && !needsEscape(static_cast<unsigned char>(s[j]))) ++j;
+    r += xb::utf8FromCp850(s.substr(i, j - i));
+    if (j < s.size()) r += escapeBytes(s.substr(j, 1));
+    i = j + 1;
   }
   return r;
 }

@@ -25,6 +25,16 @@ struct Statement {
 // printed, so that CP850 text survives any terminal.
 std::string escapeBytes(std::string_view s);
 
+// How values, errors and screen rows are printed.
+enum class Shown {
+  Escaped,  // escapeBytes (the C locale): CP850 text survives any terminal
+  Bytes,    // the CP850 bytes as they are (at a terminal, whose screen shows them)
+  Utf8,     // under a UTF-8 locale: CP850 letters as UTF-8; bytes below 32, 127 and the
+            // backslash still escaped, so that a value stays on its line
+};
+// CP850 text S as HOW prints it.
+std::string shownText(std::string_view s, Shown how);
+
 class Evaluator {
  public:
   // Knows the SET switches and the assignment "name := expr".
@@ -33,18 +43,17 @@ class Evaluator {
   // Runs one input line and returns the output (without final newline), or "" when the
   // line printed nothing (statements, blank lines). Errors come back as "E\t...".
   std::string line(std::string_view text);
-  // Values and errors as their CP850 bytes, not escaped (at a terminal the screen shows
-  // them as they are).
-  void keepBytes(bool on) { keepBytes_ = on; }
+  // How values and errors are printed (escaped unless told).
+  void show(Shown how) { shown_ = how; }
   // SAVE runs before every line and returns what puts that state back, which runs when the
   // line fails: a routine stopped by an error leaves things as they were before it.
   void keepOnFailure(std::function<std::function<void()>()> save) { keeps_.push_back(std::move(save)); }
 
  private:
-  std::string shown(std::string_view s) const { return keepBytes_ ? std::string(s) : escapeBytes(s); }
+  std::string shown(std::string_view s) const { return shownText(s, shown_); }
   std::vector<Statement> statements_;
   std::vector<std::function<std::function<void()>()>> keeps_;
-  bool keepBytes_ = false;
+  Shown shown_ = Shown::Escaped;
 };
 
 

@@ -8,6 +8,7 @@
 #include "tools/xbeval/parse.h"
 #include "xbase/core/error.h"
 #include "xbase/core/text.h"
+#include "xbase/term/backend.h"
 #include "xbase/term/colour.h"
 #include "xbase/term/keys.h"
 
@@ -60,7 +61,7 @@ std::optional<int> keyNamed(std::string_view word) {
 
 std::optional<int> KeyQueue::next(const xb::term::Screen& screen) {
   while (!items_.empty() && items_.front().snap) {
-    const std::string dump = screenDump(screen, items_.front().colours, keepBytes);
+    const std::string dump = screenDump(screen, items_.front().colours, shown);
     items_.pop_front();
     if (print) print(dump);
     else std::cout << dump << '\n' << std::flush;
@@ -102,13 +103,21 @@ std::vector<KeyQueue::Item> pressItems(std::string_view rest) {
   return items;
 }
 
-std::string screenDump(const xb::term::Screen& s, bool colours, bool keepBytes) {
+std::string screenDump(const xb::term::Screen& s, bool colours, Shown how) {
   std::string out;
   for (int r = 0; r < s.rows(); ++r) {
     if (r > 0) out += '\n';
     const std::string row = s.rowText(r);
     const std::string_view text = xb::rtrimView(row);
-    out += keepBytes ? std::string(text) : escapeBytes(text);
+    if (how != Shown::Utf8) {
+      out += shownText(text, how);
+    } else {
+      for (int c = 0; c < static_cast<int>(text.size()); ++c) {
+        const xb::term::Cell& cell = s.at(r, c);
+        if (cell.ch < 0x80) out += shownText(std::string_view(text).substr(c, 1), how);
+        else xb::term::appendUtf8(out, xb::term::cellGlyph(cell));
+      }
+    }
     if (!colours) continue;
     out += '\t';
     for (int c = 0; c < s.cols(); ++c) {

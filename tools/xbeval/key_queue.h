@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/xbeval/evaluator.h"
 #include "xbase/term/screen.h"
 
 namespace xbeval {
@@ -31,8 +32,8 @@ class KeyQueue {
 
   // Where SNAP prints (standard output unless a test or the terminal takes the lines).
   std::function<void(const std::string&)> print;
-  // Screens printed with their CP850 bytes as they are (at a terminal, which shows them).
-  bool keepBytes = false;
+  // How screens are printed (as values are: see Shown).
+  Shown shown = Shown::Escaped;
 
  private:
   std::deque<Item> items_;
@@ -46,9 +47,10 @@ KeyQueue& keyQueue();
 // code, a text one key per byte (0..255, CHR(29) the scanner's group separator).
 std::vector<KeyQueue::Item> pressItems(std::string_view rest);
 
-// The screen's rows, one line each with bytes escaped and trailing blanks left off. With
+// The screen's rows, one line each shown as HOW says and trailing blanks left off; in UTF-8
+// the box routines' cells go through code page 437, as the terminal shows them. With
 // COLOURS each line goes on with a tab and the colour runs of the whole row: the column
 // where each run starts and its colour, "0:W/N 4:GR+/R 76:W/N".
-std::string screenDump(const xb::term::Screen& s, bool colours, bool keepBytes = false);
+std::string screenDump(const xb::term::Screen& s, bool colours, Shown how = Shown::Escaped);
 
 }  // namespace xbeval

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "tolvo/base/bind/platform.h"
+#include "tools/xbeval/key_queue.h"
 #include "tools/xbeval/prompt.h"
 #include "tools/xbeval/script_text.h"
 
@@ -20,7 +21,13 @@ int main() {
   xbeval::SessionBackend& console = xbeval::startSession();
   xbeval::Evaluator ev;
   xbeval::addStatements(ev);
+  // Under a UTF-8 locale values and screens are printed in UTF-8 as well; in the C locale
+  // their bytes are escaped, readable on any terminal.
   const bool utf8 = xbeval::utf8Locale();
+  if (utf8) {
+    ev.show(xbeval::Shown::Utf8);
+    xbeval::keyQueue().shown = xbeval::Shown::Utf8;
+  }
   std::string line;
   bool failed = false;
   try {

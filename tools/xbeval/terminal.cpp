@@ -88,10 +88,10 @@ int runAtTerminal() {
   startSession(std::move(owned));
   Evaluator ev;
   addStatements(ev);
-  ev.keepBytes(true);
+  ev.show(Shown::Bytes);
   std::vector<std::string> snaps;
   keyQueue().print = [&snaps](const std::string& s) { snaps.push_back(s); };
-  keyQueue().keepBytes = true;
+  keyQueue().shown = Shown::Bytes;
 
   xb::Console& con = xb::console();
   term.prompting = true;

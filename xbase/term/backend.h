@@ -131,5 +131,7 @@ char32_t cp850ToUnicode(uint8_t b);
 char32_t cp437ToUnicode(uint8_t b);
 // The glyph of a screen cell: box cells through 437, everything else through 850.
 inline char32_t cellGlyph(const Cell& c) { return c.box ? cp437ToUnicode(c.ch) : cp850ToUnicode(c.ch); }
+// CP (a code point of the two code pages, below U+10000) appended to OUT as UTF-8.
+void appendUtf8(std::string& out, char32_t cp);
 
 }  // namespace xb::term

@@ -269,19 +269,6 @@ class TtyBackend : public Backend {
     present(*last_);
   }
 
-  static void appendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
-
   // The buffer as plain ANSI text: colours, characters, then the cursor.
   static void repaint(const Screen& s, int termRows, int termCols) {
     static constexpr int PcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
