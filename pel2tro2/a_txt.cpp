@@ -12,9 +12,9 @@ void A_TXT(Run&) {
   XB_ROUTINE("A_TXT");
   db::closeAll();
   for (int i = 0; i <= 7; ++i) {
-    const std::string tabla = "trova_" + std::to_string(i);
-    db::useHere(tabla, db::Open::Shared);
-    db::copyDelimited(tabla + ".txt");
+    const std::string table = "trova_" + std::to_string(i);
+    db::useHere(table, db::Open::Shared);
+    db::copyDelimited(table + ".txt");
   }
 }
 

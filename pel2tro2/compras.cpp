@@ -25,94 +25,94 @@ namespace {
 constexpr std::string_view kTiposCompra = "FA_FB_FC_NA_NB_NC_CA_CB_CC_RE_RI";
 
 // Documents walked between two renewals of the read locks of the purchase bags.
-constexpr int kTramo = 256;
+constexpr int kDocsPerLock = 256;
 
 constexpr const char* kConverter = "plancon kstrcmp kstrcmpo rep_compras_zun";
 constexpr const char* kSpreadsheet = "rep_compras_zun.xls";  // what the converter makes
 
 // Fields found once per run: the walk copies a few dozen fields for every document and line.
-using Campo = xb::FieldRef;
+using Field = xb::FieldRef;
 
 // Field TO of DST takes field FROM of SRC.
-struct Copia {
-  Campo to, from;
+struct Copy {
+  Field to, from;
   void operator()() const { to.put(from.get()); }
 };
 
 struct Documento {
-  Campo idSuc, tipoGasto, gravado, gravAcc, gravMed, gravadoT3;
-  std::vector<Copia> antes, despues;  // the copies before and after the taxed amounts
+  Field idSuc, tipoGasto, gravado, gravAcc, gravMed, gravadoT3;
+  std::vector<Copy> before, after;  // the copies before and after the taxed amounts
   Documento(xb::WorkArea& t3, xb::WorkArea& mov, xb::WorkArea& prov)
       : idSuc(t3, "ID_SUC"), tipoGasto(mov, "TIPOGASTOX"), gravado(mov, "GRAVADO"),
         gravAcc(t3, "GRAV_ACC"), gravMed(t3, "GRAV_MED"), gravadoT3(t3, "GRAVADO") {
-    auto de = [&](std::vector<Copia>& v, const char* to, xb::WorkArea& src, const char* from) {
-      v.push_back({Campo(t3, to), Campo(src, from)});
+    auto add = [&](std::vector<Copy>& v, const char* to, xb::WorkArea& src, const char* from) {
+      v.push_back({Field(t3, to), Field(src, from)});
     };
-    de(antes, "ID_COMPRA", mov, "ID_COMPRA");
-    de(antes, "TIP_COM", mov, "TIPO");
-    de(antes, "NUM_COM", mov, "NUMERO");
-    de(antes, "COD_PROV", mov, "CODIGO");
-    de(antes, "NOM_PROV", prov, "NOMBRE");
-    de(antes, "CUIT", prov, "CUIT");
-    de(despues, "EXENTO", mov, "EXENTO");
-    de(despues, "IVA", mov, "IVA");
-    de(despues, "IVA3337", mov, "IVA3337");
-    de(despues, "RET_IB_F", mov, "IB");
-    de(despues, "RET_IB_P", mov, "IBP");
-    de(despues, "RET_IVA", mov, "IB1");
-    de(despues, "RET_GAN", mov, "IB2");
-    de(despues, "TOTAL", mov, "IMPORTE");
-    de(despues, "DESCUENTO", mov, "DESCUENTO");
-    de(despues, "FECHA", mov, "FEC_REAL");
-    de(despues, "FEC_PRES", mov, "FECHA");
-    de(despues, "FEC_FACT", mov, "FECHAX");
-    de(despues, "ID_SUC_ORI", mov, "ID_SUC_ORI");
-    de(despues, "TIP_COM_RE", mov, "TIP_COM_RE");
-    de(despues, "NUM_COM_RE", mov, "NUM_COM_RE");
+    add(before, "ID_COMPRA", mov, "ID_COMPRA");
+    add(before, "TIP_COM", mov, "TIPO");
+    add(before, "NUM_COM", mov, "NUMERO");
+    add(before, "COD_PROV", mov, "CODIGO");
+    add(before, "NOM_PROV", prov, "NOMBRE");
+    add(before, "CUIT", prov, "CUIT");
+    add(after, "EXENTO", mov, "EXENTO");
+    add(after, "IVA", mov, "IVA");
+    add(after, "IVA3337", mov, "IVA3337");
+    add(after, "RET_IB_F", mov, "IB");
+    add(after, "RET_IB_P", mov, "IBP");
+    add(after, "RET_IVA", mov, "IB1");
+    add(after, "RET_GAN", mov, "IB2");
+    add(after, "TOTAL", mov, "IMPORTE");
+    add(after, "DESCUENTO", mov, "DESCUENTO");
+    add(after, "FECHA", mov, "FEC_REAL");
+    add(after, "FEC_PRES", mov, "FECHA");
+    add(after, "FEC_FACT", mov, "FECHAX");
+    add(after, "ID_SUC_ORI", mov, "ID_SUC_ORI");
+    add(after, "TIP_COM_RE", mov, "TIP_COM_RE");
+    add(after, "NUM_COM_RE", mov, "NUM_COM_RE");
   }
 };
 
 void appendDocument(const Run& run, xb::WorkArea& t3, const Documento& d) {
   t3.appendBlank();
   d.idSuc.put(xb::Value::number(run.SUSU, 10, 0));
-  for (const Copia& c : d.antes) c();
+  for (const Copy& c : d.before) c();
   // Expense type 4 is accessories; everything else is medicines.
   xb::Value gravado = d.gravado.get();
   (d.tipoGasto.get().num == 4 ? d.gravAcc : d.gravMed).put(gravado);
   d.gravadoT3.put(gravado);
-  for (const Copia& c : d.despues) c();
+  for (const Copy& c : d.after) c();
 }
 
-struct Lineas {
-  Campo idSuc, idCompraMov, idCompraItem;
-  std::vector<Copia> copias;
-  Lineas(xb::WorkArea& t7, xb::WorkArea& items, xb::WorkArea& prod, xb::WorkArea& mov)
+struct ItemLines {
+  Field idSuc, idCompraMov, idCompraItem;
+  std::vector<Copy> copies;
+  ItemLines(xb::WorkArea& t7, xb::WorkArea& items, xb::WorkArea& prod, xb::WorkArea& mov)
       : idSuc(t7, "ID_SUC"), idCompraMov(mov, "ID_COMPRA"), idCompraItem(items, "ID_COMPRA") {
-    auto de = [&](const char* to, xb::WorkArea& src, const char* from) {
-      copias.push_back({Campo(t7, to), Campo(src, from)});
+    auto add = [&](const char* to, xb::WorkArea& src, const char* from) {
+      copies.push_back({Field(t7, to), Field(src, from)});
     };
-    de("ID_COMPRA", items, "ID_COMPRA");
-    de("FECHA", items, "FECHA");
-    de("HORA", items, "HORA");
-    de("CODIGO", items, "CODIGO");
-    de("PRECIO", items, "PRECIO");
-    de("COSTO", items, "COSTO");
-    de("CANTIDAD", items, "CANTIDAD");
-    de("DEPTO", prod, "DEPTO");
-    de("ID_CONCEPT", items, "ID_CONCEPT");
-    de("VENDEDOR", items, "VENDEDOR");
-    de("ID_SUC_ORI", mov, "ID_SUC_ORI");
+    add("ID_COMPRA", items, "ID_COMPRA");
+    add("FECHA", items, "FECHA");
+    add("HORA", items, "HORA");
+    add("CODIGO", items, "CODIGO");
+    add("PRECIO", items, "PRECIO");
+    add("COSTO", items, "COSTO");
+    add("CANTIDAD", items, "CANTIDAD");
+    add("DEPTO", prod, "DEPTO");
+    add("ID_CONCEPT", items, "ID_CONCEPT");
+    add("VENDEDOR", items, "VENDEDOR");
+    add("ID_SUC_ORI", mov, "ID_SUC_ORI");
   }
 };
 
-void appendItems(const Run& run, xb::WorkArea& t7, xb::WorkArea& items, const Lineas& l) {
+void appendItems(const Run& run, xb::WorkArea& t7, xb::WorkArea& items, const ItemLines& l) {
   const double idCompra = l.idCompraMov.get().num;
   // Soft seek is on: a purchase without lines lands on the next one and the loop ends.
   items.seek(xb::Value::text(xb::strNumber(idCompra, 6, 0)));
   while (!items.eof() && l.idCompraItem.get().num == idCompra) {
     t7.appendBlank();
     l.idSuc.put(xb::Value::number(run.SUSU, 10, 0));
-    for (const Copia& c : l.copias) c();
+    for (const Copy& c : l.copies) c();
     items.skip();
   }
 }
@@ -192,26 +192,26 @@ void COMPRAS(Run& run) {
   xb::WorkArea& t7 = xb::area("TROVA_7");
 
   const Documento documento(t3, mov, prov);
-  const Lineas lineas(t7, items, prod, mov);
-  const Campo fecReal(mov, "FEC_REAL"), tipoMov(mov, "TIPO"), importe(mov, "IMPORTE");
+  const ItemLines itemLines(t7, items, prod, mov);
+  const Field fecReal(mov, "FEC_REAL"), tipoMov(mov, "TIPO"), importe(mov, "IMPORTE");
 
   xb::rt().set.softseek = true;
   // The purchase tables are only read here: stretches of the walk under one read lock per
   // bag, records from the read-ahead window; the locks are renewed every few documents so
   // that workstations writing them wait no longer than one stretch.
-  std::optional<db::ReadWalk> lectura(std::in_place,
+  std::optional<db::ReadWalk> walk(std::in_place,
                                       std::vector<int>{mov.number(), items.number(), prod.number(), prov.number()},
-                                      kTramo);
-  db::forEachInPeriod(mov, fecReal, run.FE1, run.FE2, &*lectura, [&] {
+                                      kDocsPerLock);
+  db::forEachInPeriod(mov, fecReal, run.FE1, run.FE2, &*walk, [&] {
     const std::string tipo = tipoMov.get().str;
     if (tipo.empty() || kTiposCompra.find(tipo) == std::string_view::npos ||
         (importe.get().num == 0 && !run.ES_QVA))
       return;
     if (run.HAY_KSTR) KSTR_CMP(book);
     appendDocument(run, t3, documento);
-    appendItems(run, t7, items, lineas);
+    appendItems(run, t7, items, itemLines);
   });
-  lectura.reset();  // before the bags close
+  walk.reset();  // before the bags close
   xb::closeAll();
 
   totalItems();

@@ -19,13 +19,13 @@ namespace pel2tro2 {
 namespace {
 
 // A number as the console line writes it: the field's width and decimals.
-std::string enLinea(const xb::Value& v) { return xb::strDefault(v); }
+std::string asLine(const xb::Value& v) { return xb::strDefault(v); }
 
 }  // namespace
 
 // Z reconciliation: ticket totals per point of sale and Z closure against log_zeta, one
 // report line per group in ajuste_z.txt and an "AZ" record where the difference counts.
-void conciliarZetas(Run& run, Ventas& v) {
+void reconcileZetas(Run& run, Ventas& v) {
   db::closeAll();
   const int aAjuste = db::useNew("trova_1a", db::Open::Exclusive);
   db::zap();
@@ -34,7 +34,7 @@ void conciliarZetas(Run& run, Ventas& v) {
   db::indexOn("str(pto_vta,2)+str(zeta,8)", "trova_1", "compte=\"TK\"");
   {
     // trova_1 is only read while it is totalled: its bag's read lock once for the lot.
-    db::ReadWalk suma({db::area()});
+    db::ReadWalk totalling({db::area()});
     db::totalTo("str(pto_vta,2)+str(zeta,8)", {"NETO", "IVA"}, "trova_1z");
   }
   db::useHere("trova_1z", db::Open::Shared);
@@ -42,15 +42,15 @@ void conciliarZetas(Run& run, Ventas& v) {
   v.aTrova1z = db::area();
   const int aZeta = db::useNew("log_zeta", db::Open::Exclusive);
   db::indexOn("str(pto_vta,2)+str(zeta,8)", "log_zeta");
-  db::setFilter(kFiltroZeta);
+  db::setFilter(kZetaFilter);
   db::goTop();
   db::select(v.aTrova1z);
   db::setRelation("str(pto_vta,2)+str(zeta,8)", aZeta);
   v.aLogZeta = aZeta;
   v.zetaNut = db::fieldRef(aZeta, "NUT");
   const xb::FieldRef zTotal = db::fieldRef(aZeta, "TOTAL"), zIva = db::fieldRef(aZeta, "IVA"),
-                  zFecha = db::fieldRef(aZeta, "FECHA");
-  const xb::FieldRef gFecha = db::fieldRef("FECHA"), gPtoVta = db::fieldRef("PTO_VTA"), gZeta = db::fieldRef("ZETA"),
+                  zDate = db::fieldRef(aZeta, "FECHA");
+  const xb::FieldRef gDate = db::fieldRef("FECHA"), gPtoVta = db::fieldRef("PTO_VTA"), gZeta = db::fieldRef("ZETA"),
                   gNeto = db::fieldRef("NETO"), gIva = db::fieldRef("IVA");
 
   // Every write of the report starts with its CR LF: the last line of a run has none, and
@@ -59,40 +59,40 @@ void conciliarZetas(Run& run, Ventas& v) {
   if (!rep) throw xb::outputCreateError("ajuste_z.txt", errno, "SET PRINTER");
   std::string out = "\r\n\r\nFecha    PV     N\xA7 Z       Pelago    Zeta Real    Diferencia  Fecha Z\r\n";
 
-  const xb::FieldRef aIdSuc = db::fieldRef(aAjuste, "ID_SUC"), aFecha = db::fieldRef(aAjuste, "FECHA"),
-                  aCompte = db::fieldRef(aAjuste, "COMPTE"), aNumero = db::fieldRef(aAjuste, "NUMERO"),
+  const xb::FieldRef aIdSuc = db::fieldRef(aAjuste, "ID_SUC"), aDate = db::fieldRef(aAjuste, "FECHA"),
+                  aCompte = db::fieldRef(aAjuste, "COMPTE"), aNumber = db::fieldRef(aAjuste, "NUMERO"),
                   aBruto = db::fieldRef(aAjuste, "BRUTO"), aEfectivo = db::fieldRef(aAjuste, "EFECTIVO"),
                   aNeto = db::fieldRef(aAjuste, "NETO"), aIva = db::fieldRef(aAjuste, "IVA"),
                   aGravado = db::fieldRef(aAjuste, "GRAVADO"), aZeta2 = db::fieldRef(aAjuste, "ZETA"),
-                  aPtoVta = db::fieldRef(aAjuste, "PTO_VTA"), aNumerox = db::fieldRef(aAjuste, "NUMEROX");
+                  aPtoVta = db::fieldRef(aAjuste, "PTO_VTA"), aNumberX = db::fieldRef(aAjuste, "NUMEROX");
 
   // The lookups of ES_EL_ULTI only read compenca and compitem.
-  std::unique_ptr<db::ReadWalk> lectura;
-  int tramo = 0;
+  std::unique_ptr<db::ReadWalk> walk;
+  int stretch = 0;
   for (db::goTop(); !db::eof(); db::skip()) {
-    if (lectura && ++tramo == kTramo) {
-      tramo = 0;
-      lectura->renew();
+    if (walk && ++stretch == kDocsPerLock) {
+      stretch = 0;
+      walk->renew();
     }
     const xb::Value neto = gNeto.get(), total = zTotal.get();
     const double dif = total.num - neto.num;
     const int dec = std::max<int>(neto.dec, total.dec);
     out += "\r\n";
-    out += xb::dtoc(gFecha.date(), xb::rt().set) + ' ' + enLinea(gPtoVta.get()) + ' ' +
-           enLinea(gZeta.get()) + ' ' + enLinea(neto) + ' ' + enLinea(total) + ' ' +
+    out += xb::dtoc(gDate.date(), xb::rt().set) + ' ' + asLine(gPtoVta.get()) + ' ' +
+           asLine(gZeta.get()) + ' ' + asLine(neto) + ' ' + asLine(total) + ' ' +
            xb::strNumber(dif, dec > 0 ? 11 + dec : 10, dec) + ' ' +
-           xb::dtoc(zFecha.date(), xb::rt().set);
-    const bool ultimo = ES_EL_ULTI(v);
-    if (!lectura && v.aUltiEnca) lectura = std::make_unique<db::ReadWalk>(std::vector<int>{v.aUltiEnca, v.aUltiItem});
+           xb::dtoc(zDate.date(), xb::rt().set);
+    const bool isLast = ES_EL_ULTI(v);
+    if (!walk && v.aUltiEnca) walk = std::make_unique<db::ReadWalk>(std::vector<int>{v.aUltiEnca, v.aUltiItem});
     const double zeta = gZeta.num();
     const double difIva = zIva.num() - gIva.num();
-    if ((ultimo && zeta > 0 && dif != 0) || (zeta > 0 && difIva != 0)) {
+    if ((isLast && zeta > 0 && dif != 0) || (zeta > 0 && difIva != 0)) {
       db::select(aAjuste);
       db::appendBlankOrStop();
       aIdSuc.put(run.SUSU);
-      aFecha.put(xb::Value::date(gFecha.date()));
+      aDate.put(xb::Value::date(gDate.date()));
       aCompte.put(std::string_view("AZ"));
-      aNumero.put(gPtoVta.num());
+      aNumber.put(gPtoVta.num());
       aBruto.put(dif);
       aEfectivo.put(dif);
       aNeto.put(dif);
@@ -100,12 +100,12 @@ void conciliarZetas(Run& run, Ventas& v) {
       aGravado.put(run.IVA_GEN_A == 0 ? 0.0 : difIva * 100 / run.IVA_GEN_A);
       aZeta2.put(zeta);
       aPtoVta.put(gPtoVta.num());
-      aNumerox.put(gPtoVta.num());
+      aNumberX.put(gPtoVta.num());
       db::select(v.aTrova1z);
       out += " AZ!";
     }
   }
-  lectura.reset();
+  walk.reset();
   if (v.aUltiEnca) {
     db::select(v.aUltiItem);
     db::close();

@@ -10,8 +10,8 @@ namespace pel2tro2 {
 // closure's last ticket; with no such item the closure may still be open.
 bool ES_EL_ULTI(Ventas& v) {
   XB_ROUTINE("ES_EL_ULTI");
-  const xb::FieldRef gFecha = db::fieldRef(v.aTrova1z, "FECHA"), gPtoVta = db::fieldRef(v.aTrova1z, "PTO_VTA");
-  const int32_t fecha = gFecha.date();
+  const xb::FieldRef gDate = db::fieldRef(v.aTrova1z, "FECHA"), gPtoVta = db::fieldRef(v.aTrova1z, "PTO_VTA");
+  const int32_t fecha = gDate.date();
   const double ptoVta = gPtoVta.num();
   const double nutZeta = v.zetaNut.num();
   if (v.aUltiEnca == 0) {

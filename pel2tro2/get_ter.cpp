@@ -8,10 +8,10 @@ namespace pel2tro2 {
 // the first in record order, 0 when none or when the suite keeps no cie_lote.
 double GET_TER(Ventas& v, const std::string& CUAL) {
   XB_ROUTINE("GET_TER");
-  if (!v.hayCieLote) return 0;
+  if (!v.hasCieLote) return 0;
   double terminal = 0;
-  for (const auto& [clave, term] : v.cierres) {
-    if (xb::textEquals(clave, CUAL, false)) {
+  for (const auto& [key, term] : v.closures) {
+    if (xb::textEquals(key, CUAL, false)) {
       terminal = term;
       break;
     }

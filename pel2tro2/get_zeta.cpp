@@ -10,25 +10,25 @@ namespace pel2tro2 {
 // assigned yet.
 double GET_ZETA(Ventas& v) {
   XB_ROUTINE("GET_ZETA");
-  if (v.encNuFiscal.num() == 0) return 0;
-  const int anterior = db::area();
-  const double ptoVta = v.encPtoVta.num();
+  if (v.headerNuFiscal.num() == 0) return 0;
+  const int previous = db::area();
+  const double ptoVta = v.headerPtoVta.num();
   db::select(v.aCompitem);
-  const std::string clave = std::string(v.encCompte.text()) + xb::strNumber(v.encNumero.num(), 6, 0);
-  std::string busca = xb::strNumber(ptoVta, 2, 0);
-  if (db::seek(xb::Value::text(clave))) {
+  const std::string key = std::string(v.headerCompte.text()) + xb::strNumber(v.headerNumber.num(), 6, 0);
+  std::string sought = xb::strNumber(ptoVta, 2, 0);
+  if (db::seek(xb::Value::text(key))) {
     const double nut = v.itemNut.num();
-    busca += xb::strNumber(nut, 8, 0);
+    sought += xb::strNumber(nut, 8, 0);
     v.LAST_NUT = nut;
-    v.itemsDe = clave;
+    v.itemsOf = key;
   } else {
-    busca += xb::strNumber(v.LAST_NUT, 8, 0);
+    sought += xb::strNumber(v.LAST_NUT, 8, 0);
   }
   db::select(v.aLogZeta);
-  db::seek(xb::Value::text(busca));  // soft seek is on for the whole walk
+  db::seek(xb::Value::text(sought));  // soft seek is on for the whole walk
   double zeta = 0;
   if (v.zetaPtoVta.num() == ptoVta && v.zetaNut.num() != 0) zeta = v.zetaZeta.num();
-  db::select(anterior);
+  db::select(previous);
   return zeta;
 }
 

@@ -29,7 +29,7 @@ namespace {
 
 // The table layer and console as the suite's programs run: shared opening, no production
 // bags, dd/mm/yyyy with epoch 1925, confirm on.
-void ajustesIniciales() {
+void initialSettings() {
   auto& s = xb::rt().set;
   s.autopen = false;
   s.exclusive = false;
@@ -43,15 +43,15 @@ void ajustesIniciales() {
 
 // The date form: each field one blank column after its label, in the console's standard
 // colours, over a cleared screen.
-constexpr tolvo::FormItem kFechas[] = {
+constexpr tolvo::FormItem kDateItems[] = {
     {.row = 5, .col = tolvo::at(5), .label = "Fecha Inicial", .var = "FE1"},
     {.row = 6, .col = tolvo::at(5), .label = "Fecha Final  ", .var = "FE2"},
     {.row = 8, .col = tolvo::at(5), .label = "Procesar Solamente Compras?", .var = "SOLOCMP",
      .picture = "@!", .valid = "SOLOCMP $ \"SN\""},
 };
-constexpr tolvo::Form kFechasForm{.items = kFechas, .clearScreen = true};
+constexpr tolvo::Form kDateForm{.items = kDateItems, .clearScreen = true};
 
-void declararFechas(const Run& run) {
+void declareDates(const Run& run) {
   auto& mv = xb::memvars();
   mv.makePrivate("FE1", xb::Value::date(run.FE1));
   mv.makePrivate("FE2", xb::Value::date(run.FE2));
@@ -59,10 +59,10 @@ void declararFechas(const Run& run) {
 }
 
 // Returns false when the user leaves the date form with Esc.
-bool formularioFechas(Run& run) {
+bool readDateForm(Run& run) {
   xb::PrivateScope scope;
-  declararFechas(run);
-  if (!tolvo::readForm(kFechasForm, {"MAIN", 0})) return false;
+  declareDates(run);
+  if (!tolvo::readForm(kDateForm, {"MAIN", 0})) return false;
   auto& mv = xb::memvars();
   run.FE1 = mv.find("FE1")->jd;
   run.FE2 = mv.find("FE2")->jd;
@@ -71,23 +71,23 @@ bool formularioFechas(Run& run) {
 }
 
 // First record of numeros, in record order, with counter TICO; nullptr-like false when none.
-void leerContadores(Run& run) {
+void readCounters(Run& run) {
   db::useNew("numeros", db::Open::Shared);
   const xb::FieldRef tico = db::fieldRef("TICO"), nucom = db::fieldRef("NUCOM");
-  auto buscar = [&](const char* codigo) {
+  auto seekCounter = [&](const char* codigo) {
     for (db::goTop(); !db::eof(); db::skip())
       if (std::string(tico.text()) == codigo) return true;
     return false;
   };
-  buscar("SU");
+  seekCounter("SU");
   run.SUSU = nucom.num();  // at the end of the table NUCOM reads 0
-  buscar("K2");
+  seekCounter("K2");
   run.K2K2 = nucom.num();
-  if (buscar("MI")) {
+  if (seekCounter("MI")) {
     run.MILLON2 = nucom.num() * 1000000;
     run.MILLON1 = (nucom.num() - 1) * 1000000;
   }
-  if (buscar("IM")) run.FEC_MI = xb::stod(xb::numberText(nucom.get()));
+  if (seekCounter("IM")) run.FEC_MI = xb::stod(xb::numberText(nucom.get()));
   db::close();
 }
 
@@ -133,11 +133,11 @@ std::variant<std::pair<int32_t, int32_t>, int> rangeArguments(const std::optiona
 
 std::span<const tolvo::FormEntry> forms() {
   static const tolvo::FormEntry entries[] = {
-      {"MAIN fechas", &kFechasForm, [] {
+      {"MAIN fechas", &kDateForm, [] {
          Run run;
          run.FE1 = run.FE2 = xb::today();
          run.SOLOCMP = "N";
-         declararFechas(run);
+         declareDates(run);
        }},
   };
   return entries;
@@ -152,7 +152,7 @@ int MAIN(std::optional<std::string> QUE_ES, std::optional<std::string> FE1,
     if (const int* status = std::get_if<int>(&checked)) return *status;
     range = std::get<0>(checked);
   }
-  ajustesIniciales();
+  initialSettings();
   auto& con = xb::console();
   Run run;
   run.QUE_ES = QUE_ES ? xb::upper(*QUE_ES) : std::string();
@@ -172,7 +172,7 @@ int MAIN(std::optional<std::string> QUE_ES, std::optional<std::string> FE1,
                  "  tolvo VARIANTE AAAAMMDD AAAAMMDD\n", stderr);
       return 1;
     }
-    if (!formularioFechas(run)) {
+    if (!readDateForm(run)) {
       con.cls();
       return 0;
     }
@@ -186,7 +186,7 @@ int MAIN(std::optional<std::string> QUE_ES, std::optional<std::string> FE1,
   run.HAY_KSTR = db::fileExists("kstrcmpo.xls");
 
   run.FEC_MI = xb::julianFromYmd(2000, 1, 1);
-  leerContadores(run);
+  readCounters(run);
 
   db::useNew("ivas", db::Open::Shared);
   {

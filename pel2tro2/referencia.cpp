@@ -12,7 +12,7 @@ namespace {
 
 // The slot of a key: its bytes taken eight at a time and mixed, the high half the
 // tag kept in the slot. Codes are short: one or two multiplications per lookup.
-std::size_t hashClave(std::string_view k) {
+std::size_t hashKey(std::string_view k) {
   uint64_t h = 0x9E3779B97F4A7C15ull ^ k.size();
   std::size_t i = 0;
   for (; i + 8 <= k.size(); i += 8) {
@@ -33,9 +33,9 @@ std::size_t hashClave(std::string_view k) {
 
 }  // namespace
 
-Referencia::Referencia(std::string_view table, std::string_view bag, std::string_view tag,
+SmallTable::SmallTable(std::string_view table, std::string_view bag, std::string_view tag,
                        const std::vector<std::string>& fields) {
-  const int anterior = xb::workAreas().currentNumber();
+  const int previous = xb::workAreas().currentNumber();
   // Held elsewhere in a conflicting mode, the table stops the run naming it.
   const int n = tolvo::db::useNew(table, tolvo::db::Open::Shared);
   auto& a = xb::area(n);
@@ -43,11 +43,11 @@ Referencia::Referencia(std::string_view table, std::string_view bag, std::string
   if (!tag.empty()) a.setOrder(tag);
   std::vector<int> pos;
   for (const auto& f : fields) pos.push_back(a.fieldPos(f));
-  const xb::Expr clave = xb::Expr::compileFor(a.ordKey(), n);
+  const xb::Expr keyExpr = xb::Expr::compileFor(a.ordKey(), n);
   a.goTo(0);  // the phantom record gives the empty values
   for (int p : pos) empty_.push_back(p ? a.get(p) : xb::Value());
   // Read once, in key order: one read lock of the bag for the walk, the records from memory.
-  std::optional<tolvo::db::ReadWalk> lectura(std::in_place, std::vector<int>{n});
+  std::optional<tolvo::db::ReadWalk> walk(std::in_place, std::vector<int>{n});
   for (a.goTop(); !a.eof(); a.skip()) {
     std::vector<xb::Value> rec;
     for (int p : pos) rec.push_back(p ? a.get(p) : xb::Value());
@@ -56,39 +56,39 @@ Referencia::Referencia(std::string_view table, std::string_view bag, std::string
     {
       const int sel = xb::workAreas().currentNumber();
       xb::select(n);
-      clave.eval(k);
+      keyExpr.eval(k);
       xb::select(sel);
     }
     // Equal keys keep the first record in key order, as a seek finds it.
     if (k.isNumber()) {
-      porNumero_.emplace(k.num, records_.size() - 1);
+      byNumber_.emplace(k.num, records_.size() - 1);
     } else {
-      largoClave_ = std::max(largoClave_, k.str.size());
-      porTexto_.emplace(k.str, records_.size() - 1);
+      keyLength_ = std::max(keyLength_, k.str.size());
+      byText_.emplace(k.str, records_.size() - 1);
     }
   }
   std::size_t tam = 16;
-  while (tam < 2 * porTexto_.size()) tam *= 2;
-  exacto_.assign(tam, 0);
-  mascara_ = tam - 1;
-  claves_.assign(records_.size() * largoClave_, ' ');
-  for (const auto& [k, i] : porTexto_) {
-    if (k.size() != largoClave_) continue;
-    claves_.replace(i * largoClave_, largoClave_, k);
-    const std::size_t h = hashClave(k);
-    std::size_t j = h & mascara_;
-    while (exacto_[j] != 0) j = (j + 1) & mascara_;
-    exacto_[j] = (uint64_t(h >> 32) << 32) | uint64_t(i + 1);
+  while (tam < 2 * byText_.size()) tam *= 2;
+  exact_.assign(tam, 0);
+  mask_ = tam - 1;
+  keys_.assign(records_.size() * keyLength_, ' ');
+  for (const auto& [k, i] : byText_) {
+    if (k.size() != keyLength_) continue;
+    keys_.replace(i * keyLength_, keyLength_, k);
+    const std::size_t h = hashKey(k);
+    std::size_t j = h & mask_;
+    while (exact_[j] != 0) j = (j + 1) & mask_;
+    exact_[j] = (uint64_t(h >> 32) << 32) | uint64_t(i + 1);
   }
-  lectura.reset();
+  walk.reset();
   a.close();
-  xb::select(anterior);
+  xb::select(previous);
 }
 
-const std::vector<xb::Value>& Referencia::find(const xb::Value& key) const {
+const std::vector<xb::Value>& SmallTable::find(const xb::Value& key) const {
   if (key.isNumber()) {
-    auto it = porNumero_.find(key.num);
-    return it == porNumero_.end() ? empty_ : records_[it->second];
+    auto it = byNumber_.find(key.num);
+    return it == byNumber_.end() ? empty_ : records_[it->second];
   }
   if (!key.isText()) return empty_;
   return find(std::string_view(key.str));
@@ -98,7 +98,7 @@ namespace {
 
 // Two keys of the same length (a product code, a plan number): compared in place, eight
 // bytes at a time, instead of a library call per item.
-bool iguales(const char* a, std::string_view b) {
+bool sameBytes(const char* a, std::string_view b) {
   std::size_t i = 0;
   for (; i + 8 <= b.size(); i += 8) {
     uint64_t x, y;
@@ -113,22 +113,22 @@ bool iguales(const char* a, std::string_view b) {
 
 }  // namespace
 
-const std::vector<xb::Value>& Referencia::find(std::string_view key) const {
-  if (key.size() > largoClave_) return empty_;
-  if (key.size() == largoClave_) {
-    const std::size_t h = hashClave(key);
-    const uint64_t alto = uint64_t(h >> 32) << 32;
-    for (std::size_t j = h & mascara_;; j = (j + 1) & mascara_) {
-      const uint64_t c = exacto_[j];
+const std::vector<xb::Value>& SmallTable::find(std::string_view key) const {
+  if (key.size() > keyLength_) return empty_;
+  if (key.size() == keyLength_) {
+    const std::size_t h = hashKey(key);
+    const uint64_t high = uint64_t(h >> 32) << 32;
+    for (std::size_t j = h & mask_;; j = (j + 1) & mask_) {
+      const uint64_t c = exact_[j];
       if (c == 0) return empty_;
       const std::size_t i = std::size_t(c & 0xffffffffu) - 1;
-      if ((c & ~uint64_t(0xffffffffu)) == alto && iguales(claves_.data() + i * largoClave_, key))
+      if ((c & ~uint64_t(0xffffffffu)) == high && sameBytes(keys_.data() + i * keyLength_, key))
         return records_[i];
     }
   }
   // The prefix rule of a seek: the first key in order that begins with the text.
-  auto it = porTexto_.lower_bound(key);
-  if (it == porTexto_.end() || it->first.compare(0, key.size(), key) != 0) return empty_;
+  auto it = byText_.lower_bound(key);
+  if (it == byText_.end() || it->first.compare(0, key.size(), key) != 0) return empty_;
   return records_[it->second];
 }
 

@@ -13,11 +13,11 @@
 
 namespace pel2tro2 {
 
-class Referencia {
+class SmallTable {
  public:
   // Opens TABLE shared with BAG (and TAG when given) in a free work area, reads FIELDS of
   // every record and closes it again.
-  Referencia(std::string_view table, std::string_view bag, std::string_view tag,
+  SmallTable(std::string_view table, std::string_view bag, std::string_view tag,
              const std::vector<std::string>& fields);
 
   // The values of FIELDS (in the order given) of the record reached by KEY.
@@ -28,16 +28,16 @@ class Referencia {
  private:
   std::vector<std::vector<xb::Value>> records_;
   std::vector<xb::Value> empty_;
-  std::map<std::string, std::size_t, std::less<>> porTexto_;
+  std::map<std::string, std::size_t, std::less<>> byText_;
   // Keys of full length, the usual case: an open-addressed table probed by the key's hash,
   // each slot the hash's high half and the record's index + 1 (0: free), the keys
   // themselves side by side by record index. Small enough to stay in the cache while the
   // walk streams its tables through it.
-  std::vector<uint64_t> exacto_;
-  std::string claves_;
-  std::size_t mascara_ = 0;
-  std::map<double, std::size_t> porNumero_;
-  std::size_t largoClave_ = 0;
+  std::vector<uint64_t> exact_;
+  std::string keys_;
+  std::size_t mask_ = 0;
+  std::map<double, std::size_t> byNumber_;
+  std::size_t keyLength_ = 0;
 };
 
 }  // namespace pel2tro2

@@ -33,15 +33,15 @@ struct Run {
   std::string CODIGO_FAR;             // STR_0(SUSU, 2): names the Kestrum files
   // Payment summary: third payments and insurers' shares held in memory at most; past it
   // the rest are read again from trova_1.
-  std::size_t enEspera = 4096;
+  std::size_t maxWaiting = 4096;
 
   // Outcome: why the purchase book's spreadsheet was not made in this run (the book could
   // not be written, the converter could not be started or ended with an error); empty when
   // it was made or none was due.
   std::string sinPlanilla;
 
-  bool esZorafe() const { return QUE_ES.rfind("ZORAFE", 0) == 0; }
-  bool esMelkano() const { return QUE_ES.rfind("MELKANO", 0) == 0; }
+  bool isZorafe() const { return QUE_ES.rfind("ZORAFE", 0) == 0; }
+  bool isMelkano() const { return QUE_ES.rfind("MELKANO", 0) == 0; }
 };
 
 }  // namespace pel2tro2

@@ -29,7 +29,7 @@ namespace pel2tro2 {
 namespace {
 
 // One payment of a document: type, code, amount (the defaults before any entry is read).
-struct Pago {
+struct Payment {
   std::string tipo;
   std::string desc;
   double imp = 0;
@@ -37,17 +37,17 @@ struct Pago {
 
 // Start (1-based) of payment entry N in DESGLOSE: entry 1 at position 1, entry k at the
 // k-th "{"; 0 when there is none.
-std::size_t inicioEntrada(std::string_view desglose, int n) {
+std::size_t entryStart(std::string_view desglose, int n) {
   if (n == 1) return 1;
-  int vistas = 0;
+  int seen = 0;
   for (std::size_t i = 0; i < desglose.size(); ++i) {
-    if (desglose[i] == '{' && ++vistas == n) return i + 1;
+    if (desglose[i] == '{' && ++seen == n) return i + 1;
   }
   return 0;
 }
 
 // Every field handle of the walk, resolved once after the tables are open.
-struct Campos {
+struct Fields {
   // compenca
   xb::FieldRef fecha, compte, numero, ptoVta, horax, cajero, vendedor, nominal, descOs, coseg,
       coseg2, liquidac, efecti, haypagos, cliente, comptex, nuFiscal, nfac, perIbr, iva;
@@ -61,16 +61,16 @@ struct Campos {
   xb::FieldRef nombre, documento, cuit, ibr, tar1;  // reg_afi
   int aPagos = 0, aRegAfi = 0;
   // Small reference tables, read once (see referencia.h). Field positions as listed.
-  std::unique_ptr<Referencia> deptos;    // CODEPTO, DESDEPTO, IVA
-  std::unique_ptr<Referencia> producto;  // CODVAR
-  std::unique_ptr<Referencia> liquida;   // DESCRIP, ID_COS1, ID_COS2, COSE2, ID_ENTI
-  std::unique_ptr<Referencia> entidad;   // ID_MANDATA
+  std::unique_ptr<SmallTable> deptos;    // CODEPTO, DESDEPTO, IVA
+  std::unique_ptr<SmallTable> producto;  // CODVAR
+  std::unique_ptr<SmallTable> liquida;   // DESCRIP, ID_COS1, ID_COS2, COSE2, ID_ENTI
+  std::unique_ptr<SmallTable> entidad;   // ID_MANDATA
   // Department of an item by its number: a few dozen departments for a million items.
-  mutable std::unordered_map<double, const std::vector<xb::Value>*> porDepto;
+  mutable std::unordered_map<double, const std::vector<xb::Value>*> byDepartment;
   const std::vector<xb::Value>& depto(double n) const {
-    auto it = porDepto.find(n);
-    if (it == porDepto.end())
-      it = porDepto.emplace(n, &deptos->find(xb::Value::text(xb::strNumber(n, 4, 0)))).first;
+    auto it = byDepartment.find(n);
+    if (it == byDepartment.end())
+      it = byDepartment.emplace(n, &deptos->find(xb::Value::text(xb::strNumber(n, 4, 0)))).first;
     return *it->second;
   }
   // trova_1
@@ -88,9 +88,9 @@ struct Campos {
   } t2;
 };
 
-std::string sufijo(int k) { return k == 0 ? std::string() : std::to_string(k + 1); }
+std::string suffix(int k) { return k == 0 ? std::string() : std::to_string(k + 1); }
 
-void resolver(Campos& c, const Ventas& v, int aPagos, int aCtaMad, int aRegAfi) {
+void resolveFields(Fields& c, const Ventas& v, int aPagos, int aCtaMad, int aRegAfi) {
   c.aPagos = aPagos;
   c.aRegAfi = aRegAfi;
   const int e = v.aCompenca;
@@ -126,7 +126,7 @@ void resolver(Campos& c, const Ventas& v, int aPagos, int aCtaMad, int aRegAfi) 
   t.idCos2 = db::fieldRef(a, "ID_COS2"); t.idEnti = db::fieldRef(a, "ID_ENTI"); t.idMandata = db::fieldRef(a, "ID_MANDATA");
   t.efectivo = db::fieldRef(a, "EFECTIVO");
   for (int k = 0; k < 3; ++k) {
-    const std::string s = sufijo(k), n = std::to_string(k + 1);
+    const std::string s = suffix(k), n = std::to_string(k + 1);
     t.tipopago[k] = db::fieldRef(a, "TIPOPAGO" + s); t.descPago[k] = db::fieldRef(a, "DESC_PAGO" + s);
     t.impPago[k] = db::fieldRef(a, "IMP_PAGO" + s); t.tarLot[k] = db::fieldRef(a, "TAR_LOT" + n);
     t.tarCup[k] = db::fieldRef(a, "TAR_CUP" + n); t.tarAut[k] = db::fieldRef(a, "TAR_AUT" + n);
@@ -154,56 +154,56 @@ void resolver(Campos& c, const Ventas& v, int aPagos, int aCtaMad, int aRegAfi) 
 
 // Reads payment entry N (1..3) of DESGLOSE into P; a card entry returns its surcharge
 // through ELRE, an "E" entry sets the document's account CTA2/SUBCTA2.
-void leerEntrada(std::string_view d, int n, Pago& p, double& elre, std::string& cta2, double& subcta2) {
-  const std::size_t s = inicioEntrada(d, n);
+void readPaymentEntry(std::string_view d, int n, Payment& p, double& elre, std::string& cta2, double& subcta2) {
+  const std::size_t s = entryStart(d, n);
   if (s == 0) return;
   // SUBSTR of the entry from its character I, LEN characters or (without LEN) to the end.
-  auto en = [&](std::size_t i, long len = -1) {
+  auto part = [&](std::size_t i, long len = -1) {
     const auto from = static_cast<long long>(s + i - 1);
     return len < 0 ? xb::substrView(d, from) : xb::substrView(d, from, len);
   };
-  auto numEn = [&](std::size_t i, std::size_t j) { return xb::valNumber(en(i, static_cast<long>(j - i + 1))); };
-  auto numDesde = [&](std::size_t i) { return xb::valNumber(en(i)); };
-  const std::string_view letra = en(2, 1);
-  if (letra == "T") {
+  auto numberIn = [&](std::size_t i, std::size_t j) { return xb::valNumber(part(i, static_cast<long>(j - i + 1))); };
+  auto numberFrom = [&](std::size_t i) { return xb::valNumber(part(i)); };
+  const std::string_view letter = part(2, 1);
+  if (letter == "T") {
     p.tipo = "T";
-    p.desc = std::string(en(4, 4));
-    p.imp = numDesde(9);
-    const double a = numEn(9, 20), r = numEn(23, 27);
+    p.desc = std::string(part(4, 4));
+    p.imp = numberFrom(9);
+    const double a = numberIn(9, 20), r = numberIn(23, 27);
     const double base = 1 + r / 100;
     elre = base == 0 ? 0 : a / base * (r / 100);
-  } else if (letra == "E") {
+  } else if (letter == "E") {
     p.tipo = "C";
     p.desc = "CC";
-    p.imp = numDesde(19);
-    cta2 = std::string(en(4, 6));
-    subcta2 = numEn(10, 17);
-  } else if (letra == "C") {
+    p.imp = numberFrom(19);
+    cta2 = std::string(part(4, 6));
+    subcta2 = numberIn(10, 17);
+  } else if (letter == "C") {
     p.tipo = "E";
     p.desc = "EFVO";
-    p.imp = numDesde(4);
-  } else if (letra == "H") {
+    p.imp = numberFrom(4);
+  } else if (letter == "H") {
     p.tipo = "H";
     p.desc = "CHEQ";
-    p.imp = numDesde(4);
+    p.imp = numberFrom(4);
   } else {
-    p.tipo = std::string(letra);
+    p.tipo = std::string(letter);
   }
 }
 
-bool esN2oN3(std::string_view compte) { return xb::occursIn(compte, "N2_N3"); }
+bool isN2OrN3(std::string_view compte) { return xb::occursIn(compte, "N2_N3"); }
 
 // The point-of-sale rule: ZORAFE sends N2 and N3 documents to the point of counter K2.
-double ptoVtaDe(const Run& run, std::string_view compte, double ptoVtaDoc) {
-  return (esN2oN3(compte) && run.esZorafe()) ? run.K2K2 : ptoVtaDoc;
+double pointOfSale(const Run& run, std::string_view compte, double ptoVtaDoc) {
+  return (isN2OrN3(compte) && run.isZorafe()) ? run.K2K2 : ptoVtaDoc;
 }
 
 // One sale header as the walk reads it: the document, its payments parsed from the
 // breakdown and the plan and insurer it names.
-struct Documento {
+struct Document {
   std::string compte;
   bool ES_N2 = false;
-  Pago pago[3];
+  Payment pago[3];
   double elre[3] = {0, 0, 0};
   std::string CTA2;
   double SUBCTA2 = 0;
@@ -211,13 +211,13 @@ struct Documento {
   const std::vector<xb::Value>* ent = nullptr;
   double fecha = 0, numero = 0, ptoVtaDoc = 0, cliente = 0;
   std::string comptex, comptexU;
-  double nuFiscal = 0, valorFactura = 0;
+  double nuFiscal = 0, invoiceValue = 0;
   double descOs = 0, coseg = 0, coseg2 = 0, efecti = 0;
 };
 
 // Stage 1: the header under the walk, with its payment breakdown and customer as the
 // relations of compenca reach them.
-void leerDocumento(Documento& d, const Campos& c) {
+void readDocument(Document& d, const Fields& c) {
   d.compte = std::string(c.compte.text());
   d.ES_N2 = xb::textEquals(d.compte, "N2", false);
   d.pago[0] = {"E", "EFVO", c.efecti.num()};
@@ -234,8 +234,8 @@ void leerDocumento(Documento& d, const Campos& c) {
   if (xb::textEquals(std::string(c.haypagos.text()), "S", false) && !d.ES_N2) {
     const std::string desglose = std::string(c.desglose.text());
     for (int k = 1; k <= 3; ++k) {
-      if (k > 1 && inicioEntrada(desglose, k) == 0) break;
-      leerEntrada(desglose, k, d.pago[k - 1], d.elre[k - 1], d.CTA2, d.SUBCTA2);
+      if (k > 1 && entryStart(desglose, k) == 0) break;
+      readPaymentEntry(desglose, k, d.pago[k - 1], d.elre[k - 1], d.CTA2, d.SUBCTA2);
     }
   }
 
@@ -246,7 +246,7 @@ void leerDocumento(Documento& d, const Campos& c) {
   d.comptex = std::string(c.comptex.text());
   d.comptexU = xb::upper(d.comptex);
   d.nuFiscal = c.nuFiscal.num();
-  d.valorFactura = d.nuFiscal > 0 ? d.nuFiscal : c.nfac.num();
+  d.invoiceValue = d.nuFiscal > 0 ? d.nuFiscal : c.nfac.num();
   d.descOs = c.descOs.num();
   d.coseg = c.coseg.num();
   d.coseg2 = c.coseg2.num();
@@ -254,7 +254,7 @@ void leerDocumento(Documento& d, const Campos& c) {
 }
 
 // Stage 2: the document's trova_1 record, filled in place in the record just appended.
-void escribirDocumento(Run& run, Ventas& v, const Campos& c, const Documento& d, db::RecordWriter& r1) {
+void writeDocument(Run& run, Ventas& v, const Fields& c, const Document& d, db::RecordWriter& r1) {
   const auto& t = c.t1;
   const auto& liq = *d.liq;
   const auto& ent = *d.ent;
@@ -318,41 +318,41 @@ void escribirDocumento(Run& run, Ventas& v, const Campos& c, const Documento& d,
     r1.copy(t.ib, c.ibr);
     r1.put(t.aliPerib, xb::valNumber(xb::substrView(std::string(c.tar1.text()), 1, 6)));
     if (!xb::emptyText(d.comptex)) {
-      if (xb::textEquals(d.comptexU, "FA", false)) r1.put(t.fa, d.valorFactura);
-      else if (xb::textEquals(d.comptexU, "FB", false)) r1.put(t.fb, d.valorFactura);
+      if (xb::textEquals(d.comptexU, "FA", false)) r1.put(t.fa, d.invoiceValue);
+      else if (xb::textEquals(d.comptexU, "FB", false)) r1.put(t.fb, d.invoiceValue);
     }
   }
   r1.put(t.nuFiscal, d.nuFiscal);
-  r1.put(t.ptoVta, ptoVtaDe(run, compte, d.ptoVtaDoc));
+  r1.put(t.ptoVta, pointOfSale(run, compte, d.ptoVtaDoc));
 }
 
 // The invoice number of the document in the field of its invoice letter.
-void ponerFactura(const Campos& c, const Documento& d, db::RecordWriter& r2) {
-  if (xb::textEquals(d.comptexU, "FA", false)) r2.put(c.t2.fa, d.valorFactura);
-  else if (xb::textEquals(d.comptexU, "FB", false)) r2.put(c.t2.fb, d.valorFactura);
+void putInvoice(const Fields& c, const Document& d, db::RecordWriter& r2) {
+  if (xb::textEquals(d.comptexU, "FA", false)) r2.put(c.t2.fa, d.invoiceValue);
+  else if (xb::textEquals(d.comptexU, "FB", false)) r2.put(c.t2.fb, d.invoiceValue);
 }
 
 // What the items of a document add up to.
-struct SumaItems {
+struct ItemSums {
   double LE_NOMI = 0, LE_NETO = 0;
 };
 
 // Stage 3: one trova_2 record per item of the document. An N2 item marked "(N3)" makes the
 // document (its trova_1 record, still under R1) an N3.
-SumaItems escribirItems(Run& run, Ventas& v, const Campos& c, const Documento& d, db::RecordWriter& r1) {
+ItemSums writeItems(Run& run, Ventas& v, const Fields& c, const Document& d, db::RecordWriter& r1) {
   const auto& t = c.t1;
   const auto& u = c.t2;
   const std::string& compte = d.compte;
   const double numero = d.numero;
-  const bool tiras = xb::textEquals(run.TROVA_TIRA, "S", false);
-  const bool esNA = run.esZorafe() && xb::textEquals(compte, "N1", false) && xb::textEquals(d.comptex, "FA", false);
+  const bool strips = xb::textEquals(run.TROVA_TIRA, "S", false);
+  const bool isNA = run.isZorafe() && xb::textEquals(compte, "N1", false) && xb::textEquals(d.comptex, "FA", false);
   db::select(v.aCompitem);
-  const std::string clave = compte + xb::strNumber(numero, 6, 0);
+  const std::string key = compte + xb::strNumber(numero, 6, 0);
   // GET_ZETA has just sought the same items when it found them: no second seek.
-  if (v.itemsDe != clave) db::seek(xb::Value::text(clave));
-  v.itemsDe.clear();
-  SumaItems suma;
-  std::string plantilla;
+  if (v.itemsOf != key) db::seek(xb::Value::text(key));
+  v.itemsOf.clear();
+  ItemSums sums;
+  std::string itemTemplate;
   while (!db::eof() && std::string(c.iCompte.text()) == compte && c.iNumero.num() == numero) {
     const double precU = c.iPrecU.num(), neto = c.iNeto.num(), cantid = c.iCantid.num();
     const std::string bono = std::string(c.iBono.text());
@@ -360,20 +360,20 @@ SumaItems escribirItems(Run& run, Ventas& v, const Campos& c, const Documento& d
     db::select(v.aTrova2);
     db::appendBlankOrStop();
     db::RecordWriter r2(v.aTrova2);
-    if (plantilla.empty()) {
+    if (itemTemplate.empty()) {
       // What every item of the document carries, written once and copied to the others.
       r2.put(u.idSuc, run.SUSU);
       r2.put(u.compte, compte);
       r2.put(u.numero, numero);
       r2.putDate(u.fecha, static_cast<int32_t>(d.fecha));
-      ponerFactura(c, d, r2);
+      putInvoice(c, d, r2);
       r2.put(u.nuFiscal, d.nuFiscal);
-      r2.put(u.ptoVta, ptoVtaDe(run, compte, d.ptoVtaDoc));
-      plantilla = db::recordImage();
+      r2.put(u.ptoVta, pointOfSale(run, compte, d.ptoVtaDoc));
+      itemTemplate = db::recordImage();
     } else {
-      db::putRecordImage(plantilla);
+      db::putRecordImage(itemTemplate);
     }
-    if (xb::occursIn("@", bono) && tiras) {
+    if (xb::occursIn("@", bono) && strips) {
       const double n = xb::valNumber(xb::substrView(bono, 10));
       r2.put(u.codigo, xb::substrView(bono, 2, 7));
       r2.put(u.pu, n == 0 ? 0.0 : precU * cantid / n);
@@ -381,7 +381,7 @@ SumaItems escribirItems(Run& run, Ventas& v, const Campos& c, const Documento& d
       r2.put(u.cantid, n);
     } else {
       r2.copy(u.codigo, c.iCodigo);
-      r2.put(u.pu, run.esMelkano() ? neto : precU);
+      r2.put(u.pu, run.isMelkano() ? neto : precU);
       r2.put(u.netoUnit, neto);
       r2.put(u.cantid, cantid);
       r2.put(u.codbar, c.producto->find(c.iCodigo.text())[0]);
@@ -396,23 +396,23 @@ SumaItems escribirItems(Run& run, Ventas& v, const Campos& c, const Documento& d
       const std::string compteItem = "N3";
       r2.put(u.compte, compteItem);
       r1.put(t.compte, compteItem);
-      r2.put(u.ptoVta, ptoVtaDe(run, compteItem, d.ptoVtaDoc));
+      r2.put(u.ptoVta, pointOfSale(run, compteItem, d.ptoVtaDoc));
     }
-    if (esNA) r2.put(u.compte, std::string_view("NA"));
-    suma.LE_NOMI += precU * cantid;
-    suma.LE_NETO += neto * cantid;
+    if (isNA) r2.put(u.compte, std::string_view("NA"));
+    sums.LE_NOMI += precU * cantid;
+    sums.LE_NETO += neto * cantid;
     db::select(v.aCompitem);
     db::skip();
   }
-  return suma;
+  return sums;
 }
 
 // Stage 4: the rounding record, when the items do not add up to the document.
-void escribirRedondeo(Run& run, Ventas& v, const Campos& c, const Documento& d, const SumaItems& suma) {
+void writeRounding(Run& run, Ventas& v, const Fields& c, const Document& d, const ItemSums& sums) {
   const auto& u = c.t2;
-  const double difNomi = std::fabs(suma.LE_NOMI - c.nominal.num());
+  const double difNomi = std::fabs(sums.LE_NOMI - c.nominal.num());
   if (difNomi <= 0.009) return;
-  const double difNeto = std::fabs((d.efecti + d.descOs + d.coseg + d.coseg2) - suma.LE_NETO);
+  const double difNeto = std::fabs((d.efecti + d.descOs + d.coseg + d.coseg2) - sums.LE_NETO);
   db::select(v.aTrova2);
   db::appendBlankOrStop();
   db::RecordWriter r2(v.aTrova2);
@@ -420,42 +420,42 @@ void escribirRedondeo(Run& run, Ventas& v, const Campos& c, const Documento& d, 
   r2.put(u.compte, d.compte);
   r2.put(u.numero, d.numero);
   r2.putDate(u.fecha, static_cast<int32_t>(d.fecha));
-  r2.put(u.pu, run.esMelkano() ? difNeto : difNomi);
+  r2.put(u.pu, run.isMelkano() ? difNeto : difNomi);
   r2.put(u.netoUnit, difNeto);
   r2.put(u.cantid, 1.0);
   r2.put(u.idDepto, 0.0);
   r2.put(u.descDepto, v.DEPTO_0);
   r2.put(u.iva, 0.0);
   r2.put(u.codigo, std::string_view("      0"));
-  ponerFactura(c, d, r2);
+  putInvoice(c, d, r2);
   r2.put(u.nuFiscal, d.nuFiscal);
-  r2.put(u.ptoVta, ptoVtaDe(run, d.compte, d.ptoVtaDoc));
+  r2.put(u.ptoVta, pointOfSale(run, d.compte, d.ptoVtaDoc));
 }
 
 // One sale header into trova_1 and its items into trova_2, in these stages.
-void exportarDocumento(Run& run, Ventas& v, const Campos& c) {
-  Documento d;
-  leerDocumento(d, c);
+void exportDocument(Run& run, Ventas& v, const Fields& c) {
+  Document d;
+  readDocument(d, c);
   db::select(v.aTrova1);
   db::appendBlankOrStop();
   db::RecordWriter r1(v.aTrova1);
-  escribirDocumento(run, v, c, d, r1);
-  const SumaItems suma = escribirItems(run, v, c, d, r1);
-  escribirRedondeo(run, v, c, d, suma);
+  writeDocument(run, v, c, d, r1);
+  const ItemSums sums = writeItems(run, v, c, d, r1);
+  writeRounding(run, v, c, d, sums);
 }
 
 }  // namespace
 
 namespace {
 
-void prepararVentas(Run& run, Ventas& v, Campos& c) {
-  v.hayCieLote = db::fileExists("cie_lote.dbf");
-  if (v.hayCieLote) {
+void prepareSales(Run& run, Ventas& v, Fields& c) {
+  v.hasCieLote = db::fileExists("cie_lote.dbf");
+  if (v.hasCieLote) {
     // Read once: GET_TER searches it from the top up to three times per document.
     v.aCieLote = db::useNew("cie_lote", db::Open::Shared);
     const xb::FieldRef pos = db::fieldRef("POS"), cie = db::fieldRef("CIE_ACTUAL"), term = db::fieldRef("TERMINAL");
     for (db::goTop(); !db::eof(); db::skip())
-      v.cierres.emplace_back(xb::strNumber(pos.num(), 1, 0) + xb::strNumber(cie.num(), 1, 0),
+      v.closures.emplace_back(xb::strNumber(pos.num(), 1, 0) + xb::strNumber(cie.num(), 1, 0),
                              term.num());
   }
   v.aTrova1 = db::useNew("trova_1", db::Open::Exclusive);
@@ -465,50 +465,50 @@ void prepararVentas(Run& run, Ventas& v, Campos& c) {
   db::zap();
   v.aLogZeta = db::useNew("log_zeta", db::Open::Exclusive);
   db::indexOn("str(pto_vta,2)+str(nut,8)", "log_zeta", "zeta>0");
-  db::setFilter(kFiltroZeta);
+  db::setFilter(kZetaFilter);
   db::goTop();
   // Departments, products, plans and insurers are small and only read: they are read
   // once instead of being sought through relations for every document and item.
-  c.deptos = std::make_unique<Referencia>("deptos", "deptos", "", std::vector<std::string>{"CODEPTO", "DESDEPTO", "IVA"});
+  c.deptos = std::make_unique<SmallTable>("deptos", "deptos", "", std::vector<std::string>{"CODEPTO", "DESDEPTO", "IVA"});
   v.DEPTO_0 = c.deptos->find(xb::Value::text(xb::strNumber(0, 4, 0)))[1].str;
   v.aCtaMad = db::useNew("cta_mad", db::Open::Shared);
   db::setIndex("cta_mad1");
-  c.producto = std::make_unique<Referencia>("producto", "producto", "codigo", std::vector<std::string>{"CODVAR"});
+  c.producto = std::make_unique<SmallTable>("producto", "producto", "codigo", std::vector<std::string>{"CODVAR"});
   v.aCompitem = db::useNew("compitem", db::Open::Shared);
   db::setIndex("compitem");
   const int aPagos = db::useNew("pagos", db::Open::Shared);
   db::setIndex("pagos");
   const int aRegAfi = db::useNew("reg_afi", db::Open::Shared);
   db::setIndex("reg_afi4");
-  c.entidad = std::make_unique<Referencia>("entidad", "entidad", "id", std::vector<std::string>{"ID_MANDATA"});
-  c.liquida = std::make_unique<Referencia>(
+  c.entidad = std::make_unique<SmallTable>("entidad", "entidad", "id", std::vector<std::string>{"ID_MANDATA"});
+  c.liquida = std::make_unique<SmallTable>(
       "liquida", "liquida1", "", std::vector<std::string>{"DESCRIP", "ID_COS1", "ID_COS2", "COSE2", "ID_ENTI"});
   v.aCompenca = db::useNew("compenca", db::Open::Shared);
   db::setIndex("efecha");
 
-  resolver(c, v, aPagos, v.aCtaMad, aRegAfi);
-  v.encCompte = c.compte; v.encNumero = c.numero; v.encPtoVta = c.ptoVta; v.encNuFiscal = c.nuFiscal;
-  v.itemCompte = c.iCompte; v.itemNumero = c.iNumero; v.itemNut = c.iNut;
+  resolveFields(c, v, aPagos, v.aCtaMad, aRegAfi);
+  v.headerCompte = c.compte; v.headerNumber = c.numero; v.headerPtoVta = c.ptoVta; v.headerNuFiscal = c.nuFiscal;
+  v.itemCompte = c.iCompte; v.itemNumber = c.iNumero; v.itemNut = c.iNut;
   v.zetaPtoVta = db::fieldRef(v.aLogZeta, "PTO_VTA");
   v.zetaNut = db::fieldRef(v.aLogZeta, "NUT");
   v.zetaZeta = db::fieldRef(v.aLogZeta, "ZETA");
   v.t1Iva = c.t1.iva;
 
   v.LAST_NUT = 0;
-  v.QUE_COMPTES = run.esZorafe() ? "TK_N1_N2" : "TK_N1_N2_EE_SE";
+  v.QUE_COMPTES = run.isZorafe() ? "TK_N1_N2" : "TK_N1_N2_EE_SE";
   xb::rt().set.softseek = true;  // stays on for the rest of the run
 }
 
-void recorrerVentas(Run& run, Ventas& v, const Campos& c) {
+void walkSales(Run& run, Ventas& v, const Fields& c) {
   // The sales tables are only read here: whole stretches of the walk under one read lock
   // per bag, and records from the read-ahead window.
-  db::ReadWalk lectura({v.aCompenca, v.aCompitem, c.aPagos, c.aRegAfi, v.aCtaMad}, kTramo);
-  db::forEachInPeriod(xb::area(v.aCompenca), c.fecha, run.FE1, run.FE2, &lectura, [&] {
+  db::ReadWalk walk({v.aCompenca, v.aCompitem, c.aPagos, c.aRegAfi, v.aCtaMad}, kDocsPerLock);
+  db::forEachInPeriod(xb::area(v.aCompenca), c.fecha, run.FE1, run.FE2, &walk, [&] {
     const double ptoVta = c.ptoVta.num();
     // Without points of sale left out (the usual setting) nothing is looked for in it.
-    const bool excluido = !run.TROVA_PVEX.empty() && xb::occursIn(tolvo::STR_0(ptoVta, 2), run.TROVA_PVEX);
-    if (!excluido && xb::occursIn(c.compte.text(), v.QUE_COMPTES) && ptoVta > 0)
-      exportarDocumento(run, v, c);
+    const bool excluded = !run.TROVA_PVEX.empty() && xb::occursIn(tolvo::STR_0(ptoVta, 2), run.TROVA_PVEX);
+    if (!excluded && xb::occursIn(c.compte.text(), v.QUE_COMPTES) && ptoVta > 0)
+      exportDocument(run, v, c);
   });
 }
 
@@ -518,12 +518,12 @@ void VENTAS(Run& run) {
   XB_ROUTINE("VENTAS");
   Ventas v;
   Lend lend("VENTAS", &v);  // GET_ZETA() and the others, called by name, work on v
-  Campos c;
-  prepararVentas(run, v, c);
-  recorrerVentas(run, v, c);
-  conciliarZetas(run, v);
-  resumirPagos(run);
-  if (run.esZorafe()) COMPACTA_N1(run);
+  Fields c;
+  prepareSales(run, v, c);
+  walkSales(run, v, c);
+  reconcileZetas(run, v);
+  summarizePayments(run);
+  if (run.isZorafe()) COMPACTA_N1(run);
 }
 
 }  // namespace pel2tro2

@@ -16,19 +16,19 @@ struct Ventas {
   std::string QUE_COMPTES;  // document types exported
   std::string DEPTO_0;      // name of department 0, for rounding records
   double LAST_NUT = 0;      // ticket number of the last document GET_ZETA found items for
-  std::string itemsDe;      // compitem stands on the first item of this document (GET_ZETA)
+  std::string itemsOf;      // compitem stands on the first item of this document (GET_ZETA)
 
   // Work areas of the walk.
   int aCieLote = 0, aTrova1 = 0, aTrova2 = 0, aLogZeta = 0, aCompitem = 0, aCompenca = 0,
       aCtaMad = 0;
-  xb::FieldRef encCompte, encNumero, encPtoVta, encNuFiscal;  // compenca, for GET_ZETA
-  xb::FieldRef itemCompte, itemNumero, itemNut;               // compitem, for GET_ZETA
+  xb::FieldRef headerCompte, headerNumber, headerPtoVta, headerNuFiscal;  // compenca, for GET_ZETA
+  xb::FieldRef itemCompte, itemNumber, itemNut;               // compitem, for GET_ZETA
   xb::FieldRef zetaPtoVta, zetaNut, zetaZeta;                 // log_zeta
   xb::FieldRef t1Iva;                                         // trova_1, for CALC_GRA
 
   // cie_lote, read once: "POS"+"CIE_ACTUAL" as two digits, and TERMINAL, in record order.
-  bool hayCieLote = false;
-  std::vector<std::pair<std::string, double>> cierres;
+  bool hasCieLote = false;
+  std::vector<std::pair<std::string, double>> closures;
 
   // Reconciliation: compenca and compitem opened by the first ES_EL_ULTI and closed by
   // the step when the groups are done.
@@ -36,13 +36,13 @@ struct Ventas {
 };
 
 // Order of the Z closures the walk looks tickets up in; the reconciliation builds another.
-inline constexpr const char* kFiltroZeta = "fecha>date()-365";
+inline constexpr const char* kZetaFilter = "fecha>date()-365";
 // Documents walked between two renewals of the read locks of the sales bags.
-inline constexpr int kTramo = 256;
+inline constexpr int kDocsPerLock = 256;
 
 // The stages of VENTAS after its walk (conciliacion_z.cpp, resumen_pagos.cpp).
-void conciliarZetas(Run& run, Ventas& v);
-void resumirPagos(Run& run);
+void reconcileZetas(Run& run, Ventas& v);
+void summarizePayments(Run& run);
 
 double GET_TER(Ventas& v, const std::string& CUAL);
 double CALC_GRA(const Run& run, Ventas& v);

@@ -16,7 +16,7 @@ namespace {
 // Texts of the kinds of row; rows of any other kind keep the text they have.
 struct Kind {
   std::string_view tipo;
-  std::string_view texto;
+  std::string_view text;
 };
 constexpr std::array<Kind, 5> kKinds{{
     {"O", "OBRA SOCIAL"},
@@ -92,7 +92,7 @@ void typeTexts(xb::WorkArea& eq) {
     const std::string tipo = eq.get("ID_TIPO").str;
     for (const Kind& k : kKinds) {
       if (xb::textEquals(tipo, k.tipo, false)) {
-        eq.put("DESC_TIPO", xb::Value::text(k.texto));
+        eq.put("DESC_TIPO", xb::Value::text(k.text));
         break;
       }
     }

@@ -78,17 +78,17 @@ std::string cuitDigits(const std::string& cuit) {
 // The fields of trova_1 the detail file reads, their positions found once.
 struct SalesColumns {
   xb::FieldRef fa, compte, ptoVta, nuFiscal, razon, cuit;
-  Amounts importes;
+  Amounts totals;
   explicit SalesColumns(xb::WorkArea& t1)
       : fa(t1, "FA"), compte(t1, "COMPTE"), ptoVta(t1, "PTO_VTA"), nuFiscal(t1, "NU_FISCAL"),
-        razon(t1, "RAZON"), cuit(t1, "CUIT"), importes(t1) {}
+        razon(t1, "RAZON"), cuit(t1, "CUIT"), totals(t1) {}
 };
 
 void documentLine(kestrum::TextFile& f, const SalesColumns& c) {
   const bool conFactura = c.fa.num() > 0;
   const std::string& razon = c.razon.read().str;
-  const double neto = c.importes.neto.num(), gravado = c.importes.gravado.num(),
-               iva = c.importes.iva.num();
+  const double neto = c.totals.neto.num(), gravado = c.totals.gravado.num(),
+               iva = c.totals.iva.num();
   const double nuFiscal = c.nuFiscal.num();
   f.field("1")
       .field(xb::textEquals(c.compte.read().str, "TK", false) ? "1" : "3")
@@ -99,7 +99,7 @@ void documentLine(kestrum::TextFile& f, const SalesColumns& c) {
       .field(xb::alltrimView(razon).empty() ? std::string(kConsumidorFinal) : razon)
       .field(cuitDigits(c.cuit.read().str))
       .field(conFactura ? "RI" : "CF");
-  amounts(f, gravado, neto - gravado - iva, iva, c.importes.perIbr.num(), neto);
+  amounts(f, gravado, neto - gravado - iva, iva, c.totals.perIbr.num(), neto);
   f.endLine();
 }
 
@@ -153,10 +153,10 @@ struct Sales {
 // record by a jump. Equal keys keep record order, as an order keeps them.
 Sales readSales(xb::WorkArea& t1) {
   Sales v;
-  db::ReadWalk lectura({t1.number()});
+  db::ReadWalk walk({t1.number()});
   const SalesColumns c(t1);
   const xb::FieldRef &fa = c.fa, &compte = c.compte, &ptoVta = c.ptoVta, &nuFiscal = c.nuFiscal;
-  const Amounts& importes = c.importes;
+  const Amounts& totals = c.totals;
   const bool exact = xb::rt().set.exact;
   for (t1.goTop(); !t1.eof(); t1.skip()) {
     const double nu = nuFiscal.num();
@@ -171,10 +171,10 @@ Sales readSales(xb::WorkArea& t1) {
       const std::string key = xb::strNumber(t.pto, 2, 0) + xb::strNumber(nu, 8, 0);
       std::memcpy(t.key, key.data(), sizeof t.key);
       t.rec = t1.recno();
-      t.neto = importes.neto.num();
-      t.gravado = importes.gravado.num();
-      t.iva = importes.iva.num();
-      t.perIbr = importes.perIbr.num();
+      t.neto = totals.neto.num();
+      t.gravado = totals.gravado.num();
+      t.iva = totals.iva.num();
+      t.perIbr = totals.perIbr.num();
       v.tickets.add(t);
     }
     // The documents: the condition of bag trova_1w, kDocumentsFor.
@@ -222,17 +222,17 @@ void summaries(kestrum::TextFile& f, const ByPoint<Ticket>& tickets) {
 void GEN_RENDI_CA_TR(Run& run) {
   XB_ROUTINE("GEN_RENDI_CA_TR");
   xb::WorkArea& t1 = xb::openArea("trova_1", {}, true, false);
-  db::ReadWalk lectura({t1.number()});
+  db::ReadWalk walk({t1.number()});
   t1.goTop();
   const int32_t fecha = t1.eof() ? 0 : t1.get("FECHA").jd;
   Sums s;
-  const Amounts importes(t1);
+  const Amounts totals(t1);
   const xb::FieldRef compteCol(t1, "COMPTE");
   for (; !t1.eof(); t1.skip()) {
     const std::string& compte = compteCol.read().str;
     if (compte.empty() || std::string_view("TK_N1").find(compte) == std::string_view::npos)
       continue;
-    s.add(importes, xb::textEquals(compte, "N1", false) ? -1 : 1);
+    s.add(totals, xb::textEquals(compte, "N1", false) ? -1 : 1);
   }
   kestrum::TextFile f(false);
   f.field("1").field(kestrum::date(fecha)).field(run.CODIGO_FAR).field(amount(s.gravado))

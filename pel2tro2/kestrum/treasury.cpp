@@ -138,10 +138,10 @@ void TARJE_IN_TR(Run& run) {
   kestrum::TextFile f(true);
   if (!purchasesOnly(run)) {
     PaymentWalk w = openPaymentWalk(Sales::Unread);
-    db::ReadWalk lectura = readLocks();
+    db::ReadWalk walk = readLocks();
     const xb::FieldRef tipoPago(w.detail, "TIPOPAGO");
     for (w.detail.goTop(); !w.detail.eof(); w.detail.skip()) {
-      lectura.step();
+      walk.step();
       if (!xb::textEquals(tipoPago.read().str, "T", false)) continue;
       w.total();
       const std::string descPago = w.detail.get("DESC_PAGO").str;
@@ -160,10 +160,10 @@ void CTACT_IN_TR(Run& run) {
   kestrum::TextFile f(true);
   if (!purchasesOnly(run)) {
     PaymentWalk w = openPaymentWalk(Sales::Sought);
-    db::ReadWalk lectura = readLocks();
+    db::ReadWalk walk = readLocks();
     const xb::FieldRef tipoPago(w.detail, "TIPOPAGO");
     for (w.detail.goTop(); !w.detail.eof(); w.detail.skip()) {
-      lectura.step();
+      walk.step();
       if (!xb::textEquals(tipoPago.read().str, "C", false)) continue;
       w.total();
       w.sale();

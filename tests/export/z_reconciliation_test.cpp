@@ -175,7 +175,7 @@ TEST_F(PaymentSummary, LinesPastTheMemoryBoundComeOutTheSame) {
   for (int k = 0; k < 2; ++k) {
     auto r = run();
     r.HAY_KSTR = true;
-    r.enEspera = k == 0 ? 4096 : 2;
+    r.maxWaiting = k == 0 ? 4096 : 2;
     pel2tro2::VENTAS(r);
     for (const auto& rec : rows("trova_6o")) {
       std::vector<std::string> line;

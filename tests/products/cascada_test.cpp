@@ -95,7 +95,7 @@ TEST_F(CascadaTest, CodesInAnyFormAreTakenAsKeys) {
 TEST_F(CascadaTest, CodesThatNameNoChangeLeaveEverythingAlone) {
   struct Case {
     const char* what;
-    xb::Value viejo, nuevo;
+    xb::Value oldCode, newCode;
   };
   const Case cases[] = {
       {"blank old code", T(""), T(kNew)},           {"blank padded old code", T("       "), T(kNew)},
@@ -114,7 +114,7 @@ TEST_F(CascadaTest, CodesThatNameNoChangeLeaveEverythingAlone) {
   const auto purchases = column("compras", "CODIGO");
   const auto month = column("MEF_0212", "CODIGO");
   for (const Case& c : cases) {
-    CASCADA(c.viejo, c.nuevo);
+    CASCADA(c.oldCode, c.newCode);
     EXPECT_EQ(column("compitem", "CODIGO"), items) << c.what;
     EXPECT_EQ(column("compras", "CODIGO"), purchases) << c.what;
     EXPECT_EQ(column("MEF_0212", "CODIGO"), month) << c.what;

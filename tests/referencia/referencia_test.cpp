@@ -55,7 +55,7 @@ TEST_F(Dir, FindAnswersAsASeekOnTheBag) {
     a.indexOn("CODIGO", "codigo", "prod");
     a.close();
   }
-  pel2tro2::Referencia ref("prod", "prod", "codigo", {"CODVAR"});
+  pel2tro2::SmallTable ref("prod", "prod", "codigo", {"CODVAR"});
 
   const int n = xb::useArea("prod", {}, false, true);
   auto& a = xb::area(n);

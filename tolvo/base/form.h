@@ -4,16 +4,16 @@
 // differ only in layout are then different tables, and a test can walk every table against
 // the screen. A screen is declared as
 //
-//   constexpr FormItem kFechas[] = {
+//   constexpr FormItem kDateItems[] = {
 //       {.row = 5, .col = at(5), .label = "Fecha Inicial", .var = "FE1"},
 //       {.row = 6, .col = at(5), .label = "Fecha Final  ", .var = "FE2"},
 //       {.row = 8, .col = at(5), .label = "Procesar Solamente Compras?", .var = "SOLOCMP",
 //        .picture = "@!", .valid = "SOLOCMP $ \"SN\""},
 //       {.row = 9, .col = after(2), .label = "Nota", .colour = "g+/b"},  // two blanks after
 //   };
-//   constexpr Form kFechasForm{.items = kFechas, .clearScreen = true};
+//   constexpr Form kDateForm{.items = kDateItems, .clearScreen = true};
 //   ...
-//   if (!readForm(kFechasForm, {"MAIN", 0})) return;   // Esc
+//   if (!readForm(kDateForm, {"MAIN", 0})) return;   // Esc
 //
 // The variables a form edits are the caller's memory variables and must exist when it is
 // placed (their widths place the items that follow them on a row).

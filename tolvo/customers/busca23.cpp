@@ -24,11 +24,11 @@ constexpr const char* kDocumentStart = "DNI";
 
 namespace cli {
 // The search box, in the colour in force (the scheme's intense one).
-constexpr Box kBuscaBox{10, 20, 12, 64};
-constexpr FormItem kBusca[] = {
+constexpr Box kSearchBox{10, 20, 12, 64};
+constexpr FormItem kSearchItems[] = {
     {.row = 11, .col = at(22), .label = "Que busca?", .var = kAnswer},
 };
-constexpr Form kBuscaForm{.items = kBusca, .saved = kBuscaBox, .frame = kBuscaBox};
+constexpr Form kSearchForm{.items = kSearchItems, .saved = kSearchBox, .frame = kSearchBox};
 
 void declareSearch() { xb::memvars().makePrivate(kAnswer, xb::Value::text(std::string(kAnswerWidth, ' '))); }
 }  // namespace cli
@@ -45,7 +45,7 @@ void BUSCA23() {
   std::string start = orden == cli::kDocumentOrder ? kDocumentStart : "";
   start.resize(kAnswerWidth, ' ');
   xb::memvars().makePrivate(kAnswer, xb::Value::text(start));
-  readForm(cli::kBuscaForm);
+  readForm(cli::kSearchForm);
   const xb::Value* typed = xb::memvars().find(kAnswer);
   const std::string answer = xb::upper(typed && typed->isText() ? typed->str : std::string());
 

@@ -76,7 +76,7 @@ int orden() {
   const xb::Value* v = mv().find("ORDEN");
   return v && v->isNumber() ? static_cast<int>(v->num) : 0;
 }
-void setOrden(int n) { mv().assign("ORDEN", xb::Value::number(n, 1, 0)); }
+void setOrder(int n) { mv().assign("ORDEN", xb::Value::number(n, 1, 0)); }
 
 // F1 goes to the pick-lists by name, so that they read it back as theirs. Where no pick-list
 // routine is registered (a program built without them) F1 does nothing rather than stop the
@@ -185,7 +185,7 @@ void nextOrder() {
   for (std::size_t tries = 0; tries < std::size(kCycle); ++tries) {
     at = (at + 1) % static_cast<int>(std::size(kCycle));
     if (cli::selectOrder(kCycle[at])) {
-      setOrden(kCycle[at]);
+      setOrder(kCycle[at]);
       return;
     }
   }
@@ -312,7 +312,7 @@ void MODICLI(std::optional<std::string> MODO) {
     guest = visit.enter();
     con::setColor(h.NORMAL.text());
     cli::selectOrder(cli::kNumberOrder);
-    setOrden(cli::kNumberOrder);
+    setOrder(cli::kNumberOrder);
     con::clear(1, 0, con::maxRow(), con::maxCol());
     codcli = browse(modo);
   }

@@ -165,7 +165,7 @@ std::span<const FormEntry> customerForms() {
       {"PANZA55", &kFiscalForm, declareBlankCustomer},
       {"PANZA56", &kShortForm, declareBlankCustomer},
       {"MO_PU", &kPuntajeForm, declareBlankCustomer},
-      {"BUSCA23", &kBuscaForm, declareSearch},
+      {"BUSCA23", &kSearchForm, declareSearch},
   };
   return entries;
 }

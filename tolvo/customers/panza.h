@@ -16,7 +16,7 @@ std::span<const FormEntry> customerForms();
 // The register's one-field boxes: the points (MO_PU) and the search (BUSCA23), with the
 // routine that declares the search's answer.
 extern const Form kPuntajeForm;
-extern const Form kBuscaForm;
+extern const Form kSearchForm;
 void declareSearch();
 
 }  // namespace tolvo::cli

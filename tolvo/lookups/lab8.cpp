@@ -109,10 +109,10 @@ constexpr PickCase kTipoRec{.fields = "TIPO_REC2", .table = "tipo_rec",
                             .filter = "padron=liquida->padron .AND. cod_plan=liquida->cod_plan",
                             .top = true, .columns = {"TIPO", "CODIGO", "PLAN"}, .box = {9, 0, 21, 79},
                             .keys = {Home, Del * 5, typed("alltrim(CODIGO)")}};  // 18
-constexpr PickCase kCuenta3{.fields = "CUENTA3,CUENTA33", .table = "CTA_ENC", .from = PickTable::Host,
+constexpr PickCase kAccount3{.fields = "CUENTA3,CUENTA33", .table = "CTA_ENC", .from = PickTable::Host,
                             .order = "2", .top = true, .columns = {"NOMBRE", "CUENTA", "SUBCTA", "ULTSAL"},
                             .box = {9, 5, 21, 74}, .keys = {Home, typed("CUENTA")}, .orderAfter = "1"};  // 19
-constexpr PickCase kCuenta2{.fields = "CUENTA2,CUENTA22", .table = "CTA_ENC", .from = PickTable::Host,
+constexpr PickCase kAccount2{.fields = "CUENTA2,CUENTA22", .table = "CTA_ENC", .from = PickTable::Host,
                             .order = "2", .top = true, .columns = {"NOMBRE", "CUENTA", "SUBCTA", "ULTSAL"},
                             .box = {9, 5, 21, 74},
                             .keys = {Home, typed("CUENTA"), Enter, typed("str(SUBCTA,8)")},
@@ -322,7 +322,7 @@ void glnCase(const lab8::Call&) {  // 14
 void accountCase(const lab8::Call& call) {  // 19
   // F3 reaches the browse, which switches the order; it stays released afterwards.
   lab8::bind(lab8::hostKey("F3"), "");
-  lab8::run(call.name.find('3') != std::string::npos ? kCuenta3 : kCuenta2);
+  lab8::run(call.name.find('3') != std::string::npos ? kAccount3 : kAccount2);
 }
 
 // The rows of the case table, tried in order.

@@ -102,8 +102,8 @@ void CASCADA(xb::Value CO_VIEJO, xb::Value CO_NUEVO) {
   // key would be sought as the start of longer ones, and two equal codes would find the
   // rewritten items again for ever: both codes must fit and go to the key's form first.
   if (!fitsKey(CO_VIEJO) || !fitsKey(CO_NUEVO)) return;
-  const std::string viejo = codigoKey(CO_VIEJO), nuevo = codigoKey(CO_NUEVO);
-  if (viejo == nuevo) return;
+  const std::string oldKey = codigoKey(CO_VIEJO), newKey = codigoKey(CO_NUEVO);
+  if (oldKey == newKey) return;
 
   const std::string caller = db::alias();
   db::selectFree();
@@ -112,12 +112,12 @@ void CASCADA(xb::Value CO_VIEJO, xb::Value CO_NUEVO) {
   notice(box, "Actualizando Compitem!!!");
   db::use("compitem");
   attachControlling("compite3");
-  rewriteEvery("compite3", viejo, nuevo);
+  rewriteEvery("compite3", oldKey, newKey);
 
   notice(box, "Actualizando Compras!!!");
   db::use("compras");
   attachControlling("compras3");
-  rewriteEvery("compras3", viejo, nuevo);
+  rewriteEvery("compras3", oldKey, newKey);
 
   notice(box, "Actualizando Estadística!!!");
   for (const Month& mes : statisticMonths()) {
@@ -126,8 +126,8 @@ void CASCADA(xb::Value CO_VIEJO, xb::Value CO_NUEVO) {
     attachControlling(mes.bag);
     // A month's table keeps one record per product: the first one found is rewritten,
     // and a record another workstation holds keeps the old code for that month.
-    if (db::seek(xb::Value::text(viejo)) && db::rlock()) {
-      db::replace("CODIGO", xb::Value::text(nuevo));
+    if (db::seek(xb::Value::text(oldKey)) && db::rlock()) {
+      db::replace("CODIGO", xb::Value::text(newKey));
       db::unlock();
     }
   }

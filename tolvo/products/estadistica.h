@@ -21,7 +21,7 @@ double numberOf(const xb::Value& v);  // 0 for anything but a number
 
 // The last day up to which the daily statistics are complete: DIARIA of diaria.mem, or
 // the day before HOY when the file is missing, damaged or holds no date.
-int32_t diariaHasta(int32_t hoy);
+int32_t dailyUpTo(int32_t today);
 
 // The path of a branch's own product table from its DIRECTORIO, the pharmacy's own setting
 // ("F:\SUC2\PRODUCTO", "..\SUC2\PRODUCTO", "\SUC2\PRODUCTO", "\PLG\..."), followed wherever

@@ -191,9 +191,9 @@ std::vector<double> dailyFigures(const std::string& co) {
 }
 
 void drawDaily(const std::vector<double>& q) {
-  const int32_t hoy = DATE1().jd;
+  const int32_t today = DATE1().jd;
   drawBox(kBox, kDailyBox);
-  if (diariaHasta(hoy) < hoy) {
+  if (dailyUpTo(today) < today) {
     con::say(0, 15, xb::cp850(" Estadística Diaria "), kTitle);
     put("No", "gr+*/b");
     put(xb::cp850(" Actualizada,  Vea Opción 3,F "), kTitle);
@@ -212,8 +212,8 @@ void drawDaily(const std::vector<double>& q) {
 }
 }  // namespace
 
-int32_t diariaHasta(int32_t hoy) {
-  const int32_t yesterday = hoy - 1;
+int32_t dailyUpTo(int32_t today) {
+  const int32_t yesterday = today - 1;
   if (!db::fileExists("diaria.mem")) return yesterday;
   // Only DIARIA is taken from the suite's memory file, into a variable of our own: the file
   // also carries the operator's variables, which must not reach the program.
