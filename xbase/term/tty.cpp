@@ -259,9 +259,13 @@ class TtyBackend : public Backend {
       const int rc = get_wch(&ch);
       xb::checkStop();
       if (rc == KEY_CODE_YES && ch == KEY_RESIZE) continue;
-      if (rc != ERR && rc != KEY_CODE_YES && (ch == 27 || ch == kCtrlC))
+      if (rc != ERR && rc != KEY_CODE_YES && (ch == 27 || ch == kCtrlC)) {
+        // The program's screen does not fit: it is not painted back at the end either, so
+        // the terminal is left with the leaving line alone.
+        last_ = nullptr;
         throw xb::StopRequest{0, 1, "la ventana es demasiado chica (necesita " +
                                         std::to_string(needCols) + "x" + std::to_string(needRows) + ")"};
+      }
     }
     shadow_.clear();
     shown_ = ~0ULL;
