@@ -119,7 +119,9 @@ TEST_F(Corruption, FlippedBytesNeverCrashAndNeverWrite) {
     std::string before[3];
     for (int i = 0; i < 3; ++i) before[i] = readFile(file(files[i]));
     std::string got = readAll();  // an error or a read: both fine, a crash is not
-    if (!got.empty()) EXPECT_EQ(got.rfind("Error ", 0), 0u) << got;
+    if (!got.empty()) {
+      EXPECT_EQ(got.rfind("Error ", 0), 0u) << got;
+    }
     for (int i = 0; i < 3; ++i) EXPECT_EQ(readFile(file(files[i])), before[i]) << files[i] << " changed by a read";
   }
 }

@@ -128,7 +128,9 @@ TEST_F(ReadAhead, RecordsReachedByNearbyJumpsComeInBlocks) {
   const long reads = readCalls() - before;
   EXPECT_TRUE(inOrder);
   EXPECT_EQ(seen, kRecords);
-  if (before >= 0) EXPECT_LT(reads, kRecords / 20) << reads << " reads";
+  if (before >= 0) {
+    EXPECT_LT(reads, kRecords / 20) << reads << " reads";
+  }
   // A record changed here is read back changed, from the block that holds it.
   w.setOrder(0);
   w.goTo(5001);
