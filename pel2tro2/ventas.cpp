@@ -67,7 +67,7 @@ struct Fields {
   std::unique_ptr<SmallTable> entidad;   // ID_MANDATA
   // Department of an item by its number: a few dozen departments for a million items.
   mutable std::unordered_map<double, const std::vector<xb::Value>*> byDepartment;
-  const std::vector<xb::Value>& depto(double n) const {
+  const std::vector<xb::Value>& department(double n) const {
     auto it = byDepartment.find(n);
     if (it == byDepartment.end())
       it = byDepartment.emplace(n, &deptos->find(xb::Value::text(xb::strNumber(n, 4, 0)))).first;
@@ -356,7 +356,7 @@ ItemSums writeItems(Run& run, Ventas& v, const Fields& c, const Document& d, db:
   while (!db::eof() && std::string(c.iCompte.text()) == compte && c.iNumero.num() == numero) {
     const double precU = c.iPrecU.num(), neto = c.iNeto.num(), cantid = c.iCantid.num();
     const std::string bono = std::string(c.iBono.text());
-    const auto& depto = c.depto(c.iDepto.num());
+    const auto& depto = c.department(c.iDepto.num());
     db::select(v.aTrova2);
     db::appendBlankOrStop();
     db::RecordWriter r2(v.aTrova2);
