@@ -155,13 +155,14 @@ class ReadWalk {
 
 // The export's walk over a period: area A from its first record dated FROM or later (a soft
 // seek in its controlling date order) while DATE stays up to TO, EACH called on every
-// record, A selected before the seek and again before each step. WALK, when given, counts the records and
+// record, A selected before the seek and again before each step (the wrapper's skip, where
+// a stop a signal asked for ends the run). WALK, when given, counts the records and
 // renews its read locks every stretch of them.
 template <class Each>
 void forEachInPeriod(xb::WorkArea& a, const xb::FieldRef& date, int32_t from, int32_t to, ReadWalk* walk,
                      Each&& each) {
   xb::select(a.number());
-  for (a.seek(xb::Value::date(from), true); !a.eof() && date.date() <= to; xb::select(a.number()), a.skip()) {
+  for (a.seek(xb::Value::date(from), true); !a.eof() && date.date() <= to; xb::select(a.number()), skip()) {
     if (walk) walk->step();
     each();
   }
