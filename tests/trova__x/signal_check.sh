@@ -4,6 +4,7 @@
 # a cell is being typed into. The program must end with 128 + the signal and leave
 # trova__x.cdx sound by the bag checker. Then a window smaller than 80x25: the browse says
 # so, starts when the window grows, and Esc on the warning leaves with a non-zero status.
+# Last, the window closed under a menu that ignores hang-ups: 129, the bag sound.
 # Exit 77 (skipped) when tmux is not installed, 1 under CI.
 trova="$1"
 mksuite="$2"
@@ -13,7 +14,12 @@ command -v tmux >/dev/null 2>&1 || { echo "tmux not installed"; [ -n "${CI:-}" ]
 sock="xbsig$$"
 dir=$(mktemp -d)
 T() { tmux -L "$sock" "$@"; }
-cleanup() { T kill-server >/dev/null 2>&1; rm -rf "$dir"; }
+cleanup() {
+  T kill-server >/dev/null 2>&1
+  # A browse that did not end by itself (the fault the hang-up case checks) is ended by its pid.
+  [ -s "$dir/gone.pid" ] && kill -9 "$(cat "$dir/gone.pid")" 2>/dev/null
+  rm -rf "$dir"
+}
 trap cleanup EXIT
 echo 'set -g default-terminal screen-256color' > "$dir/tmux.conf"
 T -f "$dir/tmux.conf" start-server \; set -g exit-empty off
@@ -39,11 +45,12 @@ waitstatus() {
     sleep 0.1
   done
 }
-# Starts the browse in session $1 of $2 columns and $3 rows; its pid goes to $dir/$1.pid,
-# its exit status to $dir/$1.status.
+# Starts the browse in session $1 of $2 columns and $3 rows, after the shell line in $PRE;
+# its pid goes to $dir/$1.pid, its exit status to $dir/$1.status. The pane's shell catches
+# SIGINT (the browse gets the default, which it handles) so that it lives to write the status.
 browse() {
   T new-session -d -s "$1" -x "$2" -y "$3" \
-    "cd '$data' && sh -c 'echo \$\$ > \"$dir/$1.pid\"; exec env LANG=C.UTF-8 \"$trova\" x 2> \"$dir/$1.err\"'; echo \$? > '$dir/$1.status'; sleep 30"
+    "trap : INT; ${PRE:-:}; cd '$data' && sh -c 'echo \$\$ > \"$dir/$1.pid\"; exec env LANG=C.UTF-8 \"$trova\" x 2> \"$dir/$1.err\"'; echo \$? > '$dir/$1.status'; sleep 30"
 }
 
 fail=0
@@ -81,4 +88,14 @@ waitfor tiny 'demasiado chica' || { echo "FAILED: no size warning (2)"; fail=1; 
 T send-keys -t tiny Escape
 waitstatus "$dir/tiny.status" && [ "$(cat "$dir/tiny.status")" != 0 ] && echo "ok: Esc on the warning leaves with a failing status" || { echo "FAILED: Esc on the warning"; fail=1; }
 "$check" "$data/trova__x.cdx" > /dev/null || { echo "FAILED: bag after leaving a small window"; fail=1; }
+# The window closed under a menu that ignores hang-ups: the browse's terminal reads end of
+# file, which is a hang-up: it ends with 129 and leaves the bag sound, instead of spinning.
+PRE="trap '' HUP" browse gone 80 25
+waitfor gone 'Record [0-9]+/[0-9]+' || { echo "FAILED: the browse did not start (hang-up)"; fail=1; }
+T kill-session -t gone
+if waitstatus "$dir/gone.status"; then
+  [ "$(cat "$dir/gone.status")" = 129 ] && echo "ok: a terminal gone ends the browse with 129" ||
+    { echo "FAILED: terminal gone: status $(cat "$dir/gone.status")"; fail=1; }
+else echo "FAILED: the browse went on after its terminal went away"; fail=1; fi
+"$check" "$data/trova__x.cdx" > /dev/null || { echo "FAILED: bag after the terminal went away"; fail=1; }
 exit $fail
