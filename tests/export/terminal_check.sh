@@ -46,22 +46,7 @@ today=$(date +%Y%m%d)
 state() { (cd "$data" && stat -c '%n %s %y' trova_[0-7].dbf trova_[0-7].txt && cat trova_[0-7].txt | cksum); }
 state > "$dir/before.txt"
 
-# Polls session $1 (up to 10 s) until its pane shows the extended regex $2.
-waitfor() {
-  i=0
-  until T capture-pane -t "$1" -p 2>/dev/null | grep -Eq "$2"; do
-    i=$((i + 1)); [ $i -gt 100 ] && return 1
-    sleep 0.1
-  done
-}
-# Waits (up to $2 tenths of a second) for file $1 to have content.
-waitfile() {
-  i=0
-  until [ -s "$1" ]; do
-    i=$((i + 1)); [ $i -gt "$2" ] && return 1
-    sleep 0.1
-  done
-}
+. "$(dirname "$0")/../support/tmux_wait.sh"
 # Starts tolvo with arguments $2... in session $1 of 80x25, after the shell line in $PRE;
 # its pid goes to $dir/$1.pid, its exit status to $dir/$1.status. The pane's shell catches
 # SIGINT (the program gets the default, which it handles) so that it lives to write the status.

@@ -29,22 +29,7 @@ mkdir -p "$data"
 (cd "$data" && "$mksuite" . --size tiny --seed 3 >/dev/null) || { echo "FAILED: mksuite"; exit 1; }
 (cd "$data" && "$trova" </dev/null >/dev/null 2>&1) || { echo "FAILED: trova__x fill"; exit 1; }
 
-# Polls session $1 (up to 10 s) until its pane shows the extended regex $2.
-waitfor() {
-  i=0
-  until T capture-pane -t "$1" -p 2>/dev/null | grep -Eq "$2"; do
-    i=$((i + 1)); [ $i -gt 100 ] && return 1
-    sleep 0.1
-  done
-}
-# Waits (up to 10 s) for the program of the session to leave its status in $1.
-waitstatus() {
-  i=0
-  until [ -s "$1" ]; do
-    i=$((i + 1)); [ $i -gt 100 ] && return 1
-    sleep 0.1
-  done
-}
+. "$(dirname "$0")/../support/tmux_wait.sh"
 # Starts the browse in session $1 of $2 columns and $3 rows, after the shell line in $PRE;
 # its pid goes to $dir/$1.pid, its exit status to $dir/$1.status. The pane's shell catches
 # SIGINT (the browse gets the default, which it handles) so that it lives to write the status.
@@ -66,7 +51,7 @@ for sig in TERM HUP INT key; do
   sleep 0.3
   if [ "$sig" = key ]; then T send-keys -t "$sess" C-c; want=130
   else kill -"$sig" "$(cat "$dir/$sess.pid")"; want=$((128 + num)); fi
-  if ! waitstatus "$dir/$sess.status"; then echo "FAILED: $sig: the program did not end"; fail=1; continue; fi
+  if ! waitfile "$dir/$sess.status"; then echo "FAILED: $sig: the program did not end"; fail=1; continue; fi
   got=$(cat "$dir/$sess.status")
   [ "$got" = "$want" ] && echo "ok: $sig ends with $want" || { echo "FAILED: $sig: status $got, want $want"; fail=1; }
   grep -q "detenido por" "$dir/$sess.err" && echo "ok: $sig says why" || { echo "FAILED: $sig: no message"; cat "$dir/$sess.err"; fail=1; }
@@ -81,19 +66,19 @@ waitfor small '80 columnas por 25 filas' && echo "ok: the size needed is given" 
 T resize-window -t small -x 80 -y 25
 waitfor small 'Record [0-9]+/[0-9]+' && echo "ok: the browse starts once the window grows" || { echo "FAILED: no browse after resize"; T capture-pane -t small -p; fail=1; }
 T send-keys -t small Escape
-waitstatus "$dir/small.status" && [ "$(cat "$dir/small.status")" = 0 ] && echo "ok: Esc then saves and ends" || { echo "FAILED: status after resize"; fail=1; }
+waitfile "$dir/small.status" && [ "$(cat "$dir/small.status")" = 0 ] && echo "ok: Esc then saves and ends" || { echo "FAILED: status after resize"; fail=1; }
 
 browse tiny 60 20
 waitfor tiny 'demasiado chica' || { echo "FAILED: no size warning (2)"; fail=1; }
 T send-keys -t tiny Escape
-waitstatus "$dir/tiny.status" && [ "$(cat "$dir/tiny.status")" != 0 ] && echo "ok: Esc on the warning leaves with a failing status" || { echo "FAILED: Esc on the warning"; fail=1; }
+waitfile "$dir/tiny.status" && [ "$(cat "$dir/tiny.status")" != 0 ] && echo "ok: Esc on the warning leaves with a failing status" || { echo "FAILED: Esc on the warning"; fail=1; }
 "$check" "$data/trova__x.cdx" > /dev/null || { echo "FAILED: bag after leaving a small window"; fail=1; }
 # The window closed under a menu that ignores hang-ups: the browse's terminal reads end of
 # file, which is a hang-up: it ends with 129 and leaves the bag sound, instead of spinning.
 PRE="trap '' HUP" browse gone 80 25
 waitfor gone 'Record [0-9]+/[0-9]+' || { echo "FAILED: the browse did not start (hang-up)"; fail=1; }
 T kill-session -t gone
-if waitstatus "$dir/gone.status"; then
+if waitfile "$dir/gone.status"; then
   [ "$(cat "$dir/gone.status")" = 129 ] && echo "ok: a terminal gone ends the browse with 129" ||
     { echo "FAILED: terminal gone: status $(cat "$dir/gone.status")"; fail=1; }
 else echo "FAILED: the browse went on after its terminal went away"; fail=1; fi
