@@ -49,13 +49,19 @@ constexpr tolvo::FormItem kDateItems[] = {
     {.row = 8, .col = tolvo::at(5), .label = "Procesar Solamente Compras?", .var = "SOLOCMP",
      .picture = "@!", .valid = "SOLOCMP $ \"SN\""},
 };
-constexpr tolvo::Form kDateForm{.items = kDateItems, .clearScreen = true};
+// A run needs two real days, the start not after the end: Enter or PgDn on any other
+// period says why and stays in the form.
+constexpr tolvo::FormRule kDateRules[] = {
+    {.holds = "!EMPTY(FE1)", .message = "Falta la fecha inicial"},
+    {.holds = "!EMPTY(FE2)", .message = "Falta la fecha final"},
+    {.holds = "FE1 <= FE2", .message = "La fecha final es anterior a la inicial"},
+};
+constexpr tolvo::Form kDateForm{
+    .items = kDateItems, .clearScreen = true, .rules = kDateRules, .messageRow = 10, .messageCol = 5};
 
+// The variables the date form edits are the run's, as MAIN's private variables.
 void declareDates(const Run& run) {
-  auto& mv = xb::memvars();
-  mv.makePrivate("FE1", xb::Value::date(run.FE1));
-  mv.makePrivate("FE2", xb::Value::date(run.FE2));
-  mv.makePrivate("SOLOCMP", xb::Value::text(run.SOLOCMP));
+  for (const tolvo::FormItem& item : kDateItems) declareRunVar(run, item.var);
 }
 
 // Returns false when the user leaves the date form with Esc.
@@ -63,10 +69,7 @@ bool readDateForm(Run& run) {
   xb::PrivateScope scope;
   declareDates(run);
   if (!tolvo::readForm(kDateForm, {"MAIN", 0})) return false;
-  auto& mv = xb::memvars();
-  run.FE1 = mv.find("FE1")->jd;
-  run.FE2 = mv.find("FE2")->jd;
-  run.SOLOCMP = mv.find("SOLOCMP")->str;
+  for (const tolvo::FormItem& item : kDateItems) takeRunVar(run, item.var);
   return true;
 }
 
@@ -91,10 +94,9 @@ void readCounters(Run& run) {
   db::close();
 }
 
-// A date argument as the operator typed it: empty (the empty date, as the suite reads it) or
-// the eight digits yyyymmdd of a real day. Nothing for anything else.
+// A date argument as the operator typed it: the eight digits yyyymmdd of a real day.
+// Nothing for anything else, the empty text included.
 std::optional<int32_t> dateArgument(const std::string& text) {
-  if (text.empty()) return 0;
   const int32_t jd = xb::stod(text);
   if (text.size() != 8 || jd == 0 || xb::dtos(jd) != text) return std::nullopt;
   return jd;
@@ -111,8 +113,8 @@ int refuse(const std::string& why) {
   return 2;
 }
 
-// Checks the dates of a command line without the fourth argument; the range read, or the
-// status of a refused line.
+// Checks the dates of a command line without the fourth argument: a run needs two real
+// days, the start not after the end. The range read, or the status of a refused line.
 std::variant<std::pair<int32_t, int32_t>, int> rangeArguments(const std::optional<std::string>& QUE_ES,
                                                              const std::string& FE1,
                                                              const std::optional<std::string>& FE2) {
@@ -120,11 +122,13 @@ std::variant<std::pair<int32_t, int32_t>, int> rangeArguments(const std::optiona
   // variant was left out, and the run would read the end date as its start.
   if (QUE_ES && !QUE_ES->empty() && dateArgument(*QUE_ES))
     return refuse("\"" + *QUE_ES + "\" es una fecha en el lugar de la variante (falta el \"\" antes de las fechas)");
+  if (FE1.empty()) return refuse("falta la fecha inicial");
   const auto fe1 = dateArgument(FE1);
   if (!fe1) return refuse("la fecha inicial \"" + FE1 + "\" no es una fecha AAAAMMDD");
-  const auto fe2 = FE2 ? dateArgument(*FE2) : std::optional<int32_t>(0);
+  if (!FE2 || FE2->empty()) return refuse("falta la fecha final");
+  const auto fe2 = dateArgument(*FE2);
   if (!fe2) return refuse("la fecha final \"" + *FE2 + "\" no es una fecha AAAAMMDD");
-  if (*fe1 != 0 && *fe2 != 0 && *fe2 < *fe1)
+  if (*fe2 < *fe1)
     return refuse("la fecha final \"" + *FE2 + "\" es anterior a la inicial \"" + FE1 + "\"");
   return std::pair{*fe1, *fe2};
 }

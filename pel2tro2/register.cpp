@@ -17,43 +17,6 @@ namespace pel2tro2 {
 
 namespace {
 
-// The run state is MAIN's private variables; a step called by name reads the variables of
-// those names that are visible at the call, the others keep their values at start.
-Run runFromMemvars() {
-  Run r;
-  xb::Memvars& m = xb::memvars();
-  auto text = [&](const char* name, std::string& out) {
-    if (const xb::Value* v = m.find(name); v && v->isText()) out = v->str;
-  };
-  auto number = [&](const char* name, double& out) {
-    if (const xb::Value* v = m.find(name); v && v->isNumber()) out = v->num;
-  };
-  auto date = [&](const char* name, int32_t& out) {
-    if (const xb::Value* v = m.find(name); v && v->isDate()) out = v->jd;
-  };
-  auto logical = [&](const char* name, bool& out) {
-    if (const xb::Value* v = m.find(name); v && v->isLogical()) out = v->log;
-  };
-  text("QUE_ES", r.QUE_ES);
-  date("FE1", r.FE1);
-  date("FE2", r.FE2);
-  if (const xb::Value* v = m.find("PARAM4"); v && v->isText()) r.PARAM4 = v->str;
-  text("SOLOCMP", r.SOLOCMP);
-  text("TROVA_TIRA", r.TROVA_TIRA);
-  text("TROVA_PVEX", r.TROVA_PVEX);
-  logical("ES_QVA", r.ES_QVA);
-  logical("HAY_KSTR", r.HAY_KSTR);
-  number("SUSU", r.SUSU);
-  number("K2K2", r.K2K2);
-  number("MILLON1", r.MILLON1);
-  number("MILLON2", r.MILLON2);
-  date("FEC_MI", r.FEC_MI);
-  number("IVA_GEN_A", r.IVA_GEN_A);
-  number("ENTI_PAP", r.ENTI_PAP);
-  text("CODIGO_FAR", r.CODIGO_FAR);
-  return r;
-}
-
 template <void (*Step)(Run&)>
 void byName() {
   Run run = runFromMemvars();

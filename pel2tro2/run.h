@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "tolvo/base/bind/tables.h"
 
@@ -43,5 +44,18 @@ struct Run {
   bool isZorafe() const { return QUE_ES.rfind("ZORAFE", 0) == 0; }
   bool isMelkano() const { return QUE_ES.rfind("MELKANO", 0) == 0; }
 };
+
+// The run state as memory variables of the same names, each variable kept once with the
+// member that holds it: the date form edits FE1, FE2 and SOLOCMP as MAIN's private
+// variables, and a step called by name reads the variables of these names that are visible
+// at the call.
+//
+// NAME (a run variable) as a private variable of the running routine, holding its member.
+void declareRunVar(const Run& run, std::string_view name);
+// The member of NAME from the visible variable of that name; kept when there is none, or
+// when it holds another type.
+void takeRunVar(Run& run, std::string_view name);
+// Every run variable visible at the call; the others keep their values at start.
+Run runFromMemvars();
 
 }  // namespace pel2tro2

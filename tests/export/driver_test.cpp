@@ -7,8 +7,10 @@
 #include "pel2tro2/pel2tro2.h"
 #include "pel2tro2/steps.h"
 #include "tests/export/fixture.h"
+#include "tolvo/base/form.h"
 #include "xbase/core/date.h"
 #include "xbase/core/error.h"
+#include "xbase/expr/memvar.h"
 #include "xbase/table/workarea.h"
 #include "xbase/term/console.h"
 
@@ -36,8 +38,6 @@ TEST_F(Driver, DatesFromTheCommandLine) {
   struct Case { const char* name; std::optional<std::string> fe1, fe2, p4; std::string txt0; bool ventas; };
   const std::vector<Case> cases = {
       {"range", "20240301", "20240331", std::nullopt, "20240301,20240331\r\n\x1A", false},
-      {"start without end", "20240301", std::nullopt, std::nullopt, "20240301,\r\n\x1A", false},
-      {"empty start", "", "20240331", std::nullopt, "20240331\r\n\x1A", false},
       {"fourth argument means yesterday", "20240301", "20240331", "1", ayer + "," + ayer + "\r\n\x1A", true},
   };
   for (const auto& c : cases) {
@@ -128,6 +128,51 @@ TEST_F(Driver, FormShowsTodayAndRunsPurchasesOnly) {
   EXPECT_EQ(file("trova_1.txt"), "");
   EXPECT_EQ(file("trova_6.txt"), "");
   EXPECT_FALSE(std::filesystem::exists(dir_ / "ajuste_z.txt"));
+}
+
+// Enter or PgDn on a period that is no run (a date cleared, the end before the start) says
+// why on the form's message line and stays in the form, whose Esc still touches nothing.
+TEST_F(Driver, FormRefusesAPeriodThatIsNoRun) {
+  const tolvo::FormEntry* entry = nullptr;
+  for (const tolvo::FormEntry& e : pel2tro2::forms())
+    if (e.name == "MAIN fechas") entry = &e;
+  ASSERT_NE(entry, nullptr);
+  const int ctrlY = 25;  // clears the field from the cursor on
+  struct Case { const char* name; std::vector<int> keys; const char* why; };
+  const std::vector<Case> cases = {
+      {"end before the start", {'3', '1', '1', '2', '2', '0', '9', '9', 13, 13, 13}, "La fecha final es anterior a la inicial"},
+      {"start cleared", {ctrlY, 13, 13, 13}, "Falta la fecha inicial"},
+      {"end cleared, PgDn", {13, ctrlY, 3}, "Falta la fecha final"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    xb::PrivateScope scope;
+    entry->declare();
+    keys(c.keys);
+    keys({27});
+    EXPECT_FALSE(tolvo::readForm(*entry->form));
+    EXPECT_NE(xb::console().screen().rowText(10).find(c.why), std::string::npos)
+        << xb::console().screen().rowText(10);
+    EXPECT_EQ(xb::console().nextKey(), 0);  // Esc was read in the form, after the refusal
+  }
+
+  suite();
+  {
+    std::ofstream(dir_ / "trova_1.txt") << "previous";
+  }
+  keys({'3', '1', '1', '2', '2', '0', '9', '9', 13, 13, 13, 27});
+  EXPECT_EQ(pel2tro2::MAIN(std::nullopt, std::nullopt, std::nullopt, std::nullopt), 0);
+  EXPECT_EQ(file("trova_1.txt"), "previous");
+  EXPECT_TRUE(rows("trova_0").empty());
+
+  // Mended in the form, the period runs.
+  const std::string hoy = xb::dtos(xb::today());
+  const std::string typed = hoy.substr(6, 2) + hoy.substr(4, 2) + hoy.substr(0, 4);
+  keys({'3', '1', '1', '2', '2', '0', '9', '9', 13, 13, 'S', 13});
+  for (char ch : typed) keys({ch});
+  keys({3});
+  EXPECT_EQ(pel2tro2::MAIN(std::nullopt, std::nullopt, std::nullopt, std::nullopt), 0);
+  EXPECT_EQ(file("trova_0.txt"), hoy + "," + hoy + "\r\n\x1A");
 }
 
 TEST_F(Driver, TextCopyFormat) {

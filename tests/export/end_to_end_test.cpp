@@ -148,9 +148,21 @@ class ExportProgram : public ::testing::Test {
   std::filesystem::path dir_;
 };
 
-// A command line that does not spell the period is refused before anything is written:
-// status 2, the argument named, every file of the folder as it was.
+// The folder's files as they stand: name -> time of the last write.
+std::map<std::string, std::filesystem::file_time_type> writeTimes(const std::filesystem::path& dir) {
+  std::map<std::string, std::filesystem::file_time_type> times;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    if (e.is_regular_file()) times[e.path().filename().string()] = e.last_write_time();
+  return times;
+}
+
+// A command line that does not spell the period (two real days, the start not after the
+// end) is refused before anything is written: status 2, the argument named, every file of
+// the folder as it was, not even rewritten with the same bytes.
 TEST_F(ExportProgram, BadDatesAreRefusedBeforeAnythingIsWritten) {
+  const int32_t hoy = xb::today();
+  ASSERT_EQ(tolvo("'' " + xb::dtos(hoy - 2) + " " + xb::dtos(hoy - 1)), 0) << leer(dir_ / "errors.txt");
+  std::filesystem::remove(dir_ / "errors.txt");
   struct Case { const char* args; const char* named; };
   const Case cases[] = {
       {"'' 20260231 20260305", "\"20260231\""},
@@ -159,8 +171,15 @@ TEST_F(ExportProgram, BadDatesAreRefusedBeforeAnythingIsWritten) {
       {"'' 20261215 20261116", "\"20261116\""},        // end before the start
       {"'' 20261116 20261315", "\"20261315\""},
       {"20261116 20261215", "\"20261116\""},           // the empty variant forgotten
+      {"'' 20250101", "falta la fecha final"},
+      {"'' 20250101 ''", "falta la fecha final"},
+      {"'' '' ''", "falta la fecha inicial"},
+      {"'' '' 20261215", "falta la fecha inicial"},
+      {"'' ''", "falta la fecha inicial"},
   };
   const auto before = folder(dir_);
+  const auto written = writeTimes(dir_);
+  ASSERT_TRUE(before.count("trova_1.txt"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
     EXPECT_EQ(tolvo(c.args, "/dev/null"), 2);
@@ -168,9 +187,9 @@ TEST_F(ExportProgram, BadDatesAreRefusedBeforeAnythingIsWritten) {
     EXPECT_NE(err.find(c.named), std::string::npos) << err;
     std::filesystem::remove(dir_ / "errors.txt");
     EXPECT_TRUE(folder(dir_) == before);
+    EXPECT_TRUE(writeTimes(dir_) == written);
   }
-  // An explicitly empty argument and the "yesterday" form keep their meaning.
-  EXPECT_EQ(tolvo("'' '' ''"), 0) << leer(dir_ / "errors.txt");
+  // The "yesterday" form keeps its meaning whatever the dates.
   EXPECT_EQ(tolvo("'' abc xyz x"), 0) << leer(dir_ / "errors.txt");
 }
 

@@ -7,8 +7,10 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <tuple>
 
 #include "pel2tro2/register.h"
+#include "pel2tro2/run.h"
 #include "tolvo/base/base.h"
 #include "tolvo/customers/customers.h"
 #include "tolvo/lookups/lookups.h"
@@ -100,6 +102,39 @@ TEST_F(ByName, StepByNameReadsTheRunStateFromVariables) {
   std::vector<double> got;
   for (const auto& rec : rows("trova_1")) got.push_back(rec.at("NUMERO").num);
   EXPECT_EQ(got, (std::vector<double>{1, 3}));  // point of sale 3 left out by the variable
+}
+
+// MAIN called by name checks its period as the command line does: refused, nothing touched.
+TEST_F(ByName, MainByNameRefusesAPeriodThatIsNoRun) {
+  master();
+  pel2tro2::registerExportRoutines();
+  for (const char* call : {"MAIN('', '20250101')", "MAIN('', '', '20261215')", "MAIN('', '20250102', '20250101')"}) {
+    SCOPED_TRACE(call);
+    EXPECT_EQ(xb::evalText(call).num, 2);
+    EXPECT_TRUE(rows("trova_0").empty());
+  }
+}
+
+// Every variable of the run state stands for its member, with the member's type: declared
+// from a run and read back, the run comes back whole.
+TEST_F(ByName, RunStateVariablesRoundTrip) {
+  pel2tro2::Run r;
+  r.QUE_ES = "ZORAFE1"; r.FE1 = 2460000; r.FE2 = 2460010; r.PARAM4 = "x"; r.SOLOCMP = "S";
+  r.TROVA_TIRA = "S"; r.TROVA_PVEX = "03"; r.ES_QVA = true; r.HAY_KSTR = true; r.SUSU = 5;
+  r.K2K2 = 7; r.MILLON1 = 2e6; r.MILLON2 = 3e6; r.FEC_MI = 2459000; r.IVA_GEN_A = 21;
+  r.ENTI_PAP = 25; r.CODIGO_FAR = "05";
+  xb::PrivateScope scope;
+  for (const char* name : {"QUE_ES", "FE1", "FE2", "PARAM4", "SOLOCMP", "TROVA_TIRA", "TROVA_PVEX",
+                           "ES_QVA", "HAY_KSTR", "SUSU", "K2K2", "MILLON1", "MILLON2", "FEC_MI",
+                           "IVA_GEN_A", "ENTI_PAP", "CODIGO_FAR"})
+    pel2tro2::declareRunVar(r, name);
+  const pel2tro2::Run back = pel2tro2::runFromMemvars();
+  EXPECT_EQ(std::tie(back.QUE_ES, back.FE1, back.FE2, back.PARAM4, back.SOLOCMP, back.TROVA_TIRA,
+                     back.TROVA_PVEX, back.ES_QVA, back.HAY_KSTR, back.FEC_MI, back.CODIGO_FAR),
+            std::tie(r.QUE_ES, r.FE1, r.FE2, r.PARAM4, r.SOLOCMP, r.TROVA_TIRA, r.TROVA_PVEX,
+                     r.ES_QVA, r.HAY_KSTR, r.FEC_MI, r.CODIGO_FAR));
+  EXPECT_EQ(std::tie(back.SUSU, back.K2K2, back.MILLON1, back.MILLON2, back.IVA_GEN_A, back.ENTI_PAP),
+            std::tie(r.SUSU, r.K2K2, r.MILLON1, r.MILLON2, r.IVA_GEN_A, r.ENTI_PAP));
 }
 
 }  // namespace

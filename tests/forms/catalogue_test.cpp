@@ -115,6 +115,7 @@ TEST_F(CatalogueTest, EveryTextCompilesAndCallsRegisteredRoutines) {
       SCOPED_TRACE(std::string(entry.name));
       for (const tolvo::FormItem& item : entry.form->items)
         for (std::string_view text : tolvo::expressionsOf(item)) expectCallable(text);
+      for (const tolvo::FormRule& rule : entry.form->rules) expectCallable(rule.holds);
     }
   }
   for (const tolvo::PickTableEntry& table : pickCatalogues()) {

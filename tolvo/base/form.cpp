@@ -8,6 +8,7 @@
 #include "xbase/expr/expr.h"
 #include "xbase/term/console.h"
 #include "xbase/ui/get.h"
+#include "xbase/ui/read.h"
 
 namespace tolvo {
 
@@ -74,7 +75,30 @@ bool readForm(const Form& form, const xb::ui::ReadOptions& opt) {
     con::setColor(items);
   }
   placeForm(form);
-  xb::ui::read(opt);
+  // The fields stay for a read that starts again (READ SAVE); the pending list is emptied
+  // at the end, as after a READ.
+  xb::ui::ReadOptions again = opt;
+  again.save = true;
+  bool shown = false;
+  for (;;) {
+    xb::ui::read(again);
+    if (con::lastKey() == con::key::Esc || xb::ui::countGets() == 0) break;
+    std::string_view why;
+    for (const FormRule& rule : form.rules) {
+      if (holds(rule.holds)) continue;
+      why = rule.message;
+      break;
+    }
+    if (form.messageRow >= 0 && (shown || !why.empty())) {
+      const int row = con::row(), col = con::col();
+      con::clear(form.messageRow, 0, form.messageRow, con::maxCol());
+      con::say(form.messageRow, form.messageCol, why);
+      con::setPos(row, col);
+      shown = true;
+    }
+    if (why.empty()) break;
+  }
+  if (!opt.save) xb::ui::restGets(nullptr);
   if (!box) con::setColor(colour);
   return con::lastKey() != con::key::Esc;
 }

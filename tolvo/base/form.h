@@ -51,6 +51,16 @@ struct FormItem {
   std::string_view onlyIf{};  // expression: without it holding, the item is left out whole
 };
 
+// A rule over the whole form, looked at when the read ends other than with Esc (Enter past
+// the last field, PgDn): while one does not hold, its message stands on the form's message
+// row and the read starts again at the first field. Rules that concern several fields (a
+// period's start not after its end) belong here rather than in one field's VALID, which
+// would hold the cursor in a field the operator may still mean to change with the next.
+struct FormRule {
+  std::string_view holds{};    // expression text
+  std::string_view message{};  // why the form cannot end, as the operator reads it
+};
+
 struct Form {
   std::span<const FormItem> items;
   std::string_view colour{};          // set before drawing; "" keeps the colour in force
@@ -58,6 +68,9 @@ struct Form {
   std::optional<Box> saved{};         // saved before drawing and put back after the read
   std::optional<Box> frame{};         // cleared and framed (single line) before the items
   bool clearScreen = false;         // the screen cleared first
+  std::span<const FormRule> rules{};  // looked at in order; the first that fails is shown
+  int messageRow = -1;                // where the rules' messages stand (the row cleared)
+  int messageCol = 0;
 };
 
 // Where an item went on the screen.
@@ -73,8 +86,9 @@ struct PlacedItem {
 // screen's @ SAY ... GET lines do; nothing is read. Items whose condition fails are skipped.
 std::vector<PlacedItem> placeForm(const Form& form);
 
-// The whole screen: region saved, screen or frame cleared, items placed, one READ, region
-// and colour put back. False when the read ended with Esc.
+// The whole screen: region saved, screen or frame cleared, items placed, the READ (again
+// while a rule of the form fails), region and colour put back. False when the read ended
+// with Esc.
 bool readForm(const Form& form, const xb::ui::ReadOptions& opt = {});
 
 // A form under its name, with the routine that declares the variables it edits as its

@@ -7,10 +7,9 @@
 #include <string>
 
 #include "tolvo/base/base.h"
-#include "tolvo/base/bind/platform.h"
+#include "tolvo/base/bind/program.h"
 #include "tolvo/module.h"
 #include "tolvo/products/products.h"
-#include "xbase/core/error.h"
 #include "xbase/core/runtime.h"
 #include "xbase/table/workarea.h"
 #include "xbase/term/console.h"
@@ -20,8 +19,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: prodpanel CODE [BRANCH]\n");
     return 2;
   }
-  try {
-    xb::initTableLayer();
+  // A run-time error ends it with the standard report, a stop (Ctrl+C, the terminal gone)
+  // with its status, tables closed.
+  return tolvo::runProgram([&] {
     xb::rt().set.exclusive = false;
     tolvo::declareHostVars();
     tolvo::registerToolsModule();
@@ -38,12 +38,6 @@ int main(int argc, char** argv) {
     xb::console().setColor(h.NORMAL.text());
     xb::console().cls();
     tolvo::SPEED_STAT(xb::Value::text(argv[1]));
-  } catch (const xb::Error& e) {
-    xb::rt().console.reset();
-    std::fprintf(stderr, "prodpanel: %s\n", e.reportLine().c_str());
-    return 1;
-  } catch (const tolvo::plat::ProgramEnd& end) {
-    return end.code;
-  }
-  return 0;
+    return 0;
+  });
 }

@@ -13,7 +13,9 @@
 #include "tolvo/base/bind/platform.h"
 #include "tools/xbeval/key_queue.h"
 #include "tools/xbeval/prompt.h"
+#include "xbase/core/stop.h"
 #include "xbase/core/text.h"
+#include "xbase/table/workarea.h"
 #include "xbase/term/console.h"
 
 namespace xbeval {
@@ -131,6 +133,13 @@ int runAtTerminal() {
       // A routine ended the program (Alt+C, the network alarm): so does the session.
       status = end.code;
       break;
+    } catch (const xb::StopRequest& stop) {
+      // Ctrl+C in a routine's screen, or the terminal gone: the session ends with the stop's
+      // status, its tables closed.
+      xb::closeAll();
+      con.close();
+      std::fprintf(stderr, "\nxbeval: %s\n", stop.why.c_str());
+      return stop.status;
     }
     term.prompting = true;
     con.setPos(con.maxRow(), 0);

@@ -14,6 +14,11 @@
 #include <string>
 #include <unordered_map>
 
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
 #define NCURSES_WIDECHAR 1
 #define NCURSES_NOMACROS 1
 #include <ncursesw/curses.h>
@@ -48,6 +53,42 @@ void restoreTerminalOnSignal(int sig) {
 constexpr int kStopPollMs = 100;
 constexpr int kCtrlC = 3;
 
+// Ctrl+C stops a program at a terminal at any moment, not only while a screen waits for a
+// key: the terminal stays raw with its interrupt character alone switched on, so the line
+// sends SIGINT, which stops a run at its next safe point (the next record), as the key does
+// at a key read. Its quit and suspend characters stay off (Ctrl+\ and Ctrl+Z reach the
+// screens as keys), and the typed-ahead keys are not flushed. Where SIGINT is ignored (a
+// menu that traps it) Ctrl+C stays a byte, the stop key of the key reads only.
+void interruptCharacterOn() {
+  struct sigaction old{};
+  if (sigaction(SIGINT, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) return;
+  termios t{};
+  if (tcgetattr(STDIN_FILENO, &t) != 0) return;
+  t.c_lflag |= ISIG | NOFLSH;
+  t.c_cc[VINTR] = kCtrlC;
+  t.c_cc[VQUIT] = _POSIX_VDISABLE;
+  t.c_cc[VSUSP] = _POSIX_VDISABLE;
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &t) == 0) def_prog_mode();  // curses' mode from now on
+}
+
+// The terminal is gone (its window closed, the line hung up): its input reads as end of
+// file or fails, where a terminal with nothing typed would make the read wait. Under nohup,
+// or a menu that ignores SIGHUP, that is the only news of it the program gets.
+bool terminalGone() {
+  pollfd p{STDIN_FILENO, POLLIN, 0};
+  if (poll(&p, 1, 0) <= 0) return false;  // nothing to read: the terminal is still there
+  if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) return true;
+  int waiting = 0;
+  return ioctl(STDIN_FILENO, FIONREAD, &waiting) != 0 || waiting == 0;
+}
+
+// A read that gave no key: a terminal that went away is a hang-up, a stop as SIGHUP's
+// (the program ends, tables closed); a stop requested meanwhile is taken here too.
+void noKeyRead() {
+  if (terminalGone()) xb::requestStop(SIGHUP);
+  xb::checkStop();
+}
+
 // PC colour number (B=1, G=2, R=4) -> curses colour (R=1, G=2, B=4).
 constexpr short PcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                  COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
@@ -59,7 +100,7 @@ class TtyBackend : public Backend {
     static const bool handlerSet = [] {
       previousTerminate = std::set_terminate(restoreTerminalAndTerminate);
       // A program that stops at safe points (xb::installStopHandlers) keeps its handlers.
-      for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
+      for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
         auto old = std::signal(sig, restoreTerminalOnSignal);
         if (old != SIG_DFL) std::signal(sig, old);
       }
@@ -76,9 +117,10 @@ class TtyBackend : public Backend {
       ttyInUse = false;
       throw NoTerminal{};
     }
-    raw();  // Ctrl+C, Ctrl+S, Ctrl+Q are keys of the screens (PgDn, Left, ...)
+    raw();  // Ctrl+S, Ctrl+Q, Ctrl+Z are keys of the screens (Left, ...)
     noecho();
     nonl();
+    interruptCharacterOn();
     keypad(stdscr, TRUE);
     set_escdelay(25);
     meta(stdscr, TRUE);
@@ -206,12 +248,12 @@ class TtyBackend : public Backend {
       wint_t ch;
       int rc = get_wch(&ch);
       if (rc == ERR) {
+        noKeyRead();
         if (timeoutMs < 0) continue;
-        xb::checkStop();
         return std::nullopt;
       }
-      // Ctrl+C (raw mode hands it over as a byte) is the stop key here, as on any terminal
-      // of this system, not the PgDn of the engine's key map.
+      // Ctrl+C handed over as a byte (where SIGINT is ignored) is the stop key here too, as
+      // on any terminal of this system, not the PgDn of the engine's key map.
       if (rc != KEY_CODE_YES && ch == kCtrlC) {
         xb::requestStop(SIGINT);
         xb::checkStop();
@@ -257,6 +299,7 @@ class TtyBackend : public Backend {
       timeout(kStopPollMs);
       wint_t ch;
       const int rc = get_wch(&ch);
+      if (rc == ERR) noKeyRead();
       xb::checkStop();
       if (rc == KEY_CODE_YES && ch == KEY_RESIZE) continue;
       if (rc != ERR && rc != KEY_CODE_YES && (ch == 27 || ch == kCtrlC)) {
