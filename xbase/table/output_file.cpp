@@ -50,8 +50,8 @@ int notPlainFile(const std::string& path, bool linksToo) {
 
 }  // namespace
 
-OutputFile::OutputFile(std::string_view target, std::string op)
-    : target_(path::resolve(target)), temp_(target_ + std::string(kNewFileSuffix)), op_(std::move(op)) {
+OutputFile::OutputFile(std::string target, std::string op)
+    : target_(std::move(target)), temp_(target_ + std::string(kNewFileSuffix)), op_(std::move(op)) {
   // A rename cannot put a file where a folder stands: refused before the run writes.
   if (const int e = notPlainFile(target_, false)) throw outputCreateError(target_, e, op_);
   if (const int e = injected(target_, "create")) throw outputCreateError(target_, e, op_);
@@ -90,8 +90,8 @@ void OutputFile::putInPlace() {
 
 OutputSet::~OutputSet() = default;
 
-OutputFile& OutputSet::create(std::string_view target, std::string op) {
-  auto file = std::make_unique<OutputFile>(target, std::move(op));
+OutputFile& OutputSet::create(std::string target, std::string op) {
+  auto file = std::make_unique<OutputFile>(std::move(target), std::move(op));
   for (auto& f : files_) {
     if (f->target() == file->target()) {
       f = std::move(file);
@@ -102,10 +102,9 @@ OutputFile& OutputSet::create(std::string_view target, std::string op) {
   return *files_.back();
 }
 
-void OutputSet::appendLater(std::string_view target, std::string text, std::string op) {
-  const std::string p = path::resolve(target);
-  if (const int e = notPlainFile(p, true)) throw outputCreateError(p, e, op);
-  appends_.push_back({p, std::move(text), std::move(op)});
+void OutputSet::appendLater(std::string target, std::string text, std::string op) {
+  if (const int e = notPlainFile(target, true)) throw outputCreateError(target, e, op);
+  appends_.push_back({std::move(target), std::move(text), std::move(op)});
 }
 
 void OutputSet::putInPlace() {
@@ -133,23 +132,25 @@ OutputSet::Scope::Scope(OutputSet& set) : saved_(currentSet) { currentSet = &set
 OutputSet::Scope::~Scope() { currentSet = saved_; }
 OutputSet* OutputSet::current() { return currentSet; }
 
-void writeWholeFile(std::string_view target, std::string_view text, const std::string& op) {
+void writeWholeFile(std::string_view name, std::string_view text, const std::string& op) {
+  std::string target = path::resolve(name);
   if (OutputSet* set = OutputSet::current()) {
-    set->create(target, op).write(text);
+    set->create(std::move(target), op).write(text);
     return;
   }
-  OutputFile file(target, op);
+  OutputFile file(std::move(target), op);
   file.write(text);
   file.putInPlace();
 }
 
-void appendOutput(std::string_view target, std::string text, const std::string& op) {
+void appendOutput(std::string_view name, std::string text, const std::string& op) {
+  std::string target = path::resolve(name);
   if (OutputSet* set = OutputSet::current()) {
-    set->appendLater(target, std::move(text), op);
+    set->appendLater(std::move(target), std::move(text), op);
     return;
   }
   OutputSet now;
-  now.appendLater(target, std::move(text), op);
+  now.appendLater(std::move(target), std::move(text), op);
   now.appendReports();
 }
 

@@ -18,15 +18,15 @@ namespace xb {
 // of the suite reads such a name, and a job that picks up *.txt or *.xls never sees one.
 inline constexpr std::string_view kNewFileSuffix = ".xbnew";
 
-// One file replacing TARGET whole. TARGET is found as the suite names files (letter case
-// does not matter): a file of that name in another case is the one replaced.
+// One file replacing the file at path TARGET whole (a path as path::resolve gives it, so a
+// file named in another letter case is the one replaced).
 class OutputFile {
  public:
   // Creates the temporary (exclusively, mode 0666 less the umask); a temporary of that name
   // left by a program killed while writing is removed first. A folder standing under the
   // target's name is refused here, before anything is written. OP names the command in
   // the error report.
-  explicit OutputFile(std::string_view target, std::string op = {});
+  explicit OutputFile(std::string target, std::string op = {});
   ~OutputFile();  // not put in place: the temporary goes, the earlier file stays
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
@@ -55,11 +55,12 @@ class OutputSet {
   OutputSet(const OutputSet&) = delete;
   OutputSet& operator=(const OutputSet&) = delete;
 
-  // A file of the set (a second one for the same target replaces the first).
-  OutputFile& create(std::string_view target, std::string op = {});
-  // TEXT to be added at the end of TARGET once the files are in place. A name that is not a
-  // plain file (a link, a folder) is refused now, before anything is replaced.
-  void appendLater(std::string_view target, std::string text, std::string op = {});
+  // A file of the set at path TARGET (a second one for the same path replaces the first).
+  OutputFile& create(std::string target, std::string op = {});
+  // TEXT to be added at the end of the file at path TARGET once the files are in place. A
+  // name that is not a plain file (a link, a folder) is refused now, before anything is
+  // replaced.
+  void appendLater(std::string target, std::string text, std::string op = {});
   // Finishes every file, then renames each onto its target, in the order they were made.
   void putInPlace();
   // Adds the reports' texts, in the order they were given.
@@ -87,11 +88,12 @@ class OutputSet {
   std::vector<Append> appends_;
 };
 
-// TEXT as the whole of TARGET: in the current set, or put in place at once when none.
-void writeWholeFile(std::string_view target, std::string_view text, const std::string& op = {});
-// TEXT added at the end of TARGET (created when missing), opened for appending without
+// TEXT as the whole of file NAME (a name of the suite, found as path::resolve finds it): in
+// the current set, or put in place at once when none.
+void writeWholeFile(std::string_view name, std::string_view text, const std::string& op = {});
+// TEXT added at the end of file NAME (created when missing), opened for appending without
 // following a link: in the current set after its files, or at once when none.
-void appendOutput(std::string_view target, std::string text, const std::string& op = {});
+void appendOutput(std::string_view name, std::string text, const std::string& op = {});
 
 // Removes the temporaries that a program killed while writing left in folder DIR.
 void removeStaleOutputs(const std::string& dir = ".");
