@@ -251,7 +251,7 @@ int MAIN(std::optional<std::string> QUE_ES, std::optional<std::string> FE1,
   con.qout("Aguarde por Favor...");
   if (run.SOLOCMP == "N") VENTAS(run);
   const PurchaseBook book = COMPRAS(run);
-  const bool bookDue = run.HAY_KSTR && !book.KS_1.empty();
+  const bool bookDue = !book.KS_1.empty();  // lines are collected only with the template
   if (bookDue) kestrum::writePurchaseBook(book);
   if (run.SOLOCMP == "N") O_S(run);
   if (run.HAY_KSTR) {

@@ -83,7 +83,7 @@ bool esElUlti() { return ES_EL_ULTI(salesWalk()); }
 void compras() {
   const Run run = runFromMemvars();
   const PurchaseBook book = COMPRAS(run);
-  if (run.HAY_KSTR && !book.KS_1.empty()) {
+  if (!book.KS_1.empty()) {
     kestrum::writePurchaseBook(book);
     kestrum::makeSpreadsheet();
   }

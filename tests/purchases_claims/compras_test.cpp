@@ -42,7 +42,7 @@ Row provemovRow(const Doc& d) {
 // made into the spreadsheet. Why no spreadsheet was made, empty when it was or none was due.
 std::string purchases(const pel2tro2::Run& run) {
   const pel2tro2::PurchaseBook book = pel2tro2::COMPRAS(run);
-  if (!run.HAY_KSTR || book.KS_1.empty()) return {};
+  if (book.KS_1.empty()) return {};
   pel2tro2::kestrum::writePurchaseBook(book);
   return pel2tro2::kestrum::makeSpreadsheet();
 }

@@ -104,6 +104,7 @@ OutputFile& OutputSet::create(std::string target, std::string op) {
 
 void OutputSet::appendLater(std::string target, std::string text, std::string op) {
   if (const int e = notPlainFile(target, true)) throw outputCreateError(target, e, op);
+  if (::access(target.c_str(), W_OK) != 0 && errno != ENOENT) throw outputCreateError(target, errno, op);
   appends_.push_back({std::move(target), std::move(text), std::move(op)});
 }
 

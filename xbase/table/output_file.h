@@ -58,8 +58,8 @@ class OutputSet {
   // A file of the set at path TARGET (a second one for the same path replaces the first).
   OutputFile& create(std::string target, std::string op = {});
   // TEXT to be added at the end of the file at path TARGET once the files are in place. A
-  // name that is not a plain file (a link, a folder) is refused now, before anything is
-  // replaced.
+  // name that is not a plain file (a link, a folder) or that may not be written is refused
+  // now, before anything is replaced.
   void appendLater(std::string target, std::string text, std::string op = {});
   // Finishes every file, then renames each onto its target, in the order they were made.
   void putInPlace();
