@@ -1,19 +1,16 @@
 // COMPRAS: the supplier documents of the range into trova_3, their item lines into trova_7
-// (totalled per document and product), and with the Kestrum template the purchase book
-// kstrcmp.txt with its spreadsheet.
+// (totalled per document and product), and with the Kestrum template the lines of the
+// purchase book.
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "pel2tro2/kestrum/form.h"
 #include "pel2tro2/kestrum/kstr_cmp.h"
 #include "pel2tro2/steps.h"
 #include "tolvo/base/bind/tables.h"
 #include "xbase/core/numeric.h"
 #include "xbase/core/runtime.h"
-#include "xbase/platform/platform.h"
 #include "xbase/table/commands.h"
-#include "xbase/term/console.h"
 #include "xbase/platform/callstack.h"
 #include "xbase/table/workarea.h"
 
@@ -26,9 +23,6 @@ constexpr std::string_view kTiposCompra = "FA_FB_FC_NA_NB_NC_CA_CB_CC_RE_RI";
 
 // Documents walked between two renewals of the read locks of the purchase bags.
 constexpr int kDocsPerLock = 256;
-
-constexpr const char* kConverter = "plancon kstrcmp kstrcmpo rep_compras_zun";
-constexpr const char* kSpreadsheet = "rep_compras_zun.xls";  // what the converter makes
 
 // Fields found once per run: the walk copies a few dozen fields for every document and line.
 using Field = xb::FieldRef;
@@ -131,46 +125,9 @@ void totalItems() {
   xb::fileErase("trova_7x.dbf");
 }
 
-// Why the converter made no spreadsheet, from the status the command interpreter gave back
-// (the shell answers 127 for a command it cannot find and 126 for one it cannot start).
-std::string converterFailure(int status) {
-  if (status == -1) return "no se pudo ejecutar plancon";
-  if (status == 127) return "no se encuentra plancon";
-  if (status == 126) return "plancon no se puede ejecutar";
-  return "plancon termino con error " + std::to_string(status);
-}
-
-void writePurchaseBook(Run& run, PurchaseBook& book) {
-  // The spreadsheet of an earlier period goes first: a transfer job that picks up *.xls
-  // must find this period's or none, whatever happens to the book or the converter.
-  if (xb::fileErase(kSpreadsheet) != 0 && db::fileExists(kSpreadsheet)) {
-    run.sinPlanilla = "no se pudo borrar la planilla anterior";
-    xb::console().qout("No se pudo borrar la planilla anterior rep_compras_zun.xls: no se arma la planilla");
-    return;
-  }
-  std::string text = book.KS_0;
-  text += kestrum::kCrLf;
-  text += book.KS_1;
-  // A book that cannot be written must not reach the converter: it would turn the book an
-  // earlier run left into this period's spreadsheet. The run goes on with its other files.
-  if (!kestrum::writeWhole("kstrcmp.txt", text)) {
-    xb::console().qout("No se pudo grabar kstrcmp.txt: no se arma la planilla");
-    run.sinPlanilla = "no se pudo grabar kstrcmp.txt";
-    return;
-  }
-  xb::console().qout("Armando planilla para ZUN...");
-  // A converter that is missing or fails leaves whatever spreadsheet an earlier period made:
-  // the run says so instead of announcing it as this period's, and goes on with the rest.
-  const int status = xb::platform().interpreter().run(kConverter);
-  if (status != 0) {
-    run.sinPlanilla = converterFailure(status);
-    xb::console().qout("No se creo rep_compras_zun.xls: " + run.sinPlanilla);
-  }
-}
-
 }  // namespace
 
-void COMPRAS(Run& run) {
+PurchaseBook COMPRAS(const Run& run) {
   XB_ROUTINE("COMPRAS");
   PurchaseBook book;
 
@@ -216,7 +173,7 @@ void COMPRAS(Run& run) {
 
   totalItems();
 
-  if (run.HAY_KSTR && !book.KS_1.empty()) writePurchaseBook(run, book);
+  return book;
 }
 
 }  // namespace pel2tro2

@@ -1,17 +1,16 @@
 // The Z reconciliation of the sales step: ticket totals per point of sale and Z closure
 // against log_zeta, the report ajuste_z.txt and the "AZ" adjustment records.
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pel2tro2/ventas.h"
 #include "xbase/core/date.h"
-#include "xbase/core/error.h"
 #include "xbase/core/numeric.h"
 #include "xbase/core/runtime.h"
+#include "xbase/table/output_file.h"
 #include "xbase/term/console.h"
 
 namespace pel2tro2 {
@@ -55,8 +54,6 @@ void reconcileZetas(Run& run, Ventas& v) {
 
   // Every write of the report starts with its CR LF: the last line of a run has none, and
   // the next run's first CR LF ends it.
-  std::FILE* rep = std::fopen("ajuste_z.txt", "ab");
-  if (!rep) throw xb::outputCreateError("ajuste_z.txt", errno, "SET PRINTER");
   std::string out = "\r\n\r\nFecha    PV     N\xA7 Z       Pelago    Zeta Real    Diferencia  Fecha Z\r\n";
 
   const xb::FieldRef aIdSuc = db::fieldRef(aAjuste, "ID_SUC"), aDate = db::fieldRef(aAjuste, "FECHA"),
@@ -113,9 +110,9 @@ void reconcileZetas(Run& run, Ventas& v) {
     db::close();
     db::select(v.aTrova1z);
   }
-  const bool escrito = std::fwrite(out.data(), 1, out.size(), rep) == out.size();
-  if (std::fclose(rep) != 0 || !escrito)
-    throw xb::outputWriteError("ajuste_z.txt", errno, "SET PRINTER");
+  // The report keeps every run's lines: during a run they are added once the run's other
+  // outputs are in place, so a run that fails adds none.
+  xb::appendOutput("ajuste_z.txt", std::move(out), "SET PRINTER");
 
   auto& con = xb::console();
   con.qout("");

@@ -7,6 +7,7 @@
 #include <utility>
 #include <variant>
 
+#include "pel2tro2/kestrum/spreadsheet.h"
 #include "pel2tro2/pel2tro2.h"
 #include "pel2tro2/steps.h"
 #include "tolvo/base/bind/args.h"
@@ -20,6 +21,8 @@
 #include "xbase/core/runtime.h"
 #include "xbase/core/text.h"
 #include "xbase/expr/memvar.h"
+#include "xbase/core/stop.h"
+#include "xbase/table/output_file.h"
 #include "xbase/table/run_lock.h"
 #include "xbase/term/console.h"
 #include "xbase/platform/callstack.h"
@@ -219,8 +222,8 @@ int MAIN(std::optional<std::string> QUE_ES, std::optional<std::string> FE1,
 
   // One run at a time over the folder: a second run emptying the tables under the first
   // would leave both wrong. Held until the program ends, through the text copies.
-  const auto corrida = xb::RunLock::take("trova_0");
-  if (!corrida) {
+  const auto folderLock = xb::RunLock::take("trova_0");
+  if (!folderLock) {
     con.close();
     std::fprintf(stderr,
                  "tolvo: otra exportaci\u00f3n est\u00e1 en curso en la carpeta %s (tiene tomada trova_0.dbf);\n"
@@ -228,6 +231,9 @@ int MAIN(std::optional<std::string> QUE_ES, std::optional<std::string> FE1,
                  std::filesystem::current_path().c_str());
     return 3;
   }
+  // The half-written files of a run that was killed are nobody's: its outputs stayed as the
+  // run before left them.
+  xb::removeStaleOutputs();
   for (int i = 1; i <= 7; ++i) {
     db::useNew("trova_" + std::to_string(i), db::Open::Exclusive);
     db::zap();
@@ -241,9 +247,16 @@ int MAIN(std::optional<std::string> QUE_ES, std::optional<std::string> FE1,
   db::close();
   db::closeAll();
 
+  // The text copies, the Kestrum files and the purchase book are written beside the earlier
+  // ones and replace them together once all are whole; a run that fails or is stopped before
+  // leaves the earlier set. The Z report is added to after them.
+  xb::OutputSet outputs;
+  const xb::OutputSet::Scope writingOutputs(outputs);
   con.qout("Aguarde por Favor...");
   if (run.SOLOCMP == "N") VENTAS(run);
-  COMPRAS(run);
+  const PurchaseBook book = COMPRAS(run);
+  const bool bookDue = !book.KS_1.empty();  // lines are collected only with the template
+  if (bookDue) kestrum::writePurchaseBook(book);
   if (run.SOLOCMP == "N") O_S(run);
   if (run.HAY_KSTR) {
     GEN_RENDI_CA_TR(run);
@@ -253,17 +266,25 @@ int MAIN(std::optional<std::string> QUE_ES, std::optional<std::string> FE1,
     CTACT_IN_TR(run);
   }
   A_TXT(run);
-  con.qout("Listo!");
+  xb::checkStop();
+  outputs.putInPlace();
+  // The converter reads the purchase book in place.
+  const std::string noSpreadsheet = bookDue ? kestrum::makeSpreadsheet() : std::string();
+  outputs.appendReports();
+  // A stop that came during the last outputs ends the run with its status and no word of
+  // success; so does a spreadsheet that was due and not made (a scheduler learns from the
+  // status that this period's spreadsheet is missing).
+  xb::checkStop();
+  if (noSpreadsheet.empty()) con.qout("Listo!");
   if (run.HAY_KSTR) {
-    if (run.sinPlanilla.empty()) con.qout("Planilla Creada: rep_compras_zun.xls");
-    else con.qout("Planilla NO creada: rep_compras_zun.xls (" + run.sinPlanilla + ")");
+    if (noSpreadsheet.empty()) con.qout("Planilla Creada: rep_compras_zun.xls");
+    else con.qout("Planilla NO creada: rep_compras_zun.xls (" + noSpreadsheet + ")");
     con.qout("Archivos para exportar: kstrcmp.txt, rendi_ca_tr.txt, rendi_de_tr.txt,");
     con.qout("valre_in_tr.txt, tarje_in_tr.txt y ctact_in_tr.txt");
     con.qout("con la fecha solicitada");
     con.qout("");
   }
-  // A scheduler learns from the status that the spreadsheet of this period is missing.
-  return run.sinPlanilla.empty() ? 0 : 1;
+  return noSpreadsheet.empty() ? 0 : 1;
 }
 
 }  // namespace pel2tro2

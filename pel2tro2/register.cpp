@@ -8,6 +8,7 @@
 #include "pel2tro2/ventas.h"
 #include "pel2tro2/kestrum/get_eq.h"
 #include "pel2tro2/kestrum/kstr_cmp.h"
+#include "pel2tro2/kestrum/spreadsheet.h"
 #include "tolvo/base/bind/args.h"
 #include "tolvo/module.h"
 #include "xbase/core/error.h"
@@ -40,6 +41,17 @@ double calcGra() {
 double getZeta() { return GET_ZETA(salesWalk()); }
 bool esElUlti() { return ES_EL_ULTI(salesWalk()); }
 
+// The purchases step as the suite's programs call it: the purchase book written and made into
+// its spreadsheet at once, as there is no run to do it after.
+void compras() {
+  const Run run = runFromMemvars();
+  const PurchaseBook book = COMPRAS(run);
+  if (!book.KS_1.empty()) {
+    kestrum::writePurchaseBook(book);
+    kestrum::makeSpreadsheet();
+  }
+}
+
 // The purchase book's text is the purchases step's pair of variables KS_0 and KS_1.
 double kstrCmp() {
   xb::Memvars& m = xb::memvars();
@@ -59,7 +71,7 @@ void registerExportRoutines() {
   tolvo::registerRoutine("INKEYX", &INKEYX);
   tolvo::registerRoutine("VENTAS", &byName<VENTAS>);
   tolvo::registerRoutine("COMPACTA_N1", &byName<COMPACTA_N1>);
-  tolvo::registerRoutine("COMPRAS", &byName<COMPRAS>);
+  tolvo::registerRoutine("COMPRAS", &compras);
   tolvo::registerRoutine("O_S", &byName<O_S>);
   tolvo::registerRoutine("GEN_RENDI_CA_TR", &byName<GEN_RENDI_CA_TR>);
   tolvo::registerRoutine("GEN_RENDI_DE_TR", &byName<GEN_RENDI_DE_TR>);

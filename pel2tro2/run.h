@@ -1,6 +1,5 @@
 // The run state of one export: the values MAIN works out before the first step and every
-// step reads. The steps take it by reference and leave it as they found it, except for the
-// outcome at the end, which the closing lines report.
+// step reads. The steps take it by reference and leave it as they found it.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -35,11 +34,6 @@ struct Run {
   // Payment summary: third payments and insurers' shares held in memory at most; past it
   // the rest are read again from trova_1.
   std::size_t maxWaiting = 4096;
-
-  // Outcome: why the purchase book's spreadsheet was not made in this run (the book could
-  // not be written, the converter could not be started or ended with an error); empty when
-  // it was made or none was due.
-  std::string sinPlanilla;
 
   bool isZorafe() const { return QUE_ES.rfind("ZORAFE", 0) == 0; }
   bool isMelkano() const { return QUE_ES.rfind("MELKANO", 0) == 0; }

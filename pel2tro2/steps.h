@@ -1,12 +1,16 @@
 // The steps of an export run, called by MAIN in a fixed order. They meet only through
-// tables; each reads the run state and never changes it.
+// tables; each reads the run state and never changes it. What a step hands back to the
+// driver is its return value.
 #pragma once
+#include "pel2tro2/kestrum/kstr_cmp.h"
 #include "pel2tro2/run.h"
 
 namespace pel2tro2 {
 
 void VENTAS(Run& run);           // sales: trova_1, trova_2, Z report, trova_6, trova_6o
-void COMPRAS(Run& run);          // purchases: trova_3, trova_7, Kestrum purchase book
+// Purchases: trova_3, trova_7; with the Kestrum template, the purchase book's lines (written
+// to kstrcmp.txt and made into the spreadsheet by the driver, kestrum/spreadsheet.h).
+PurchaseBook COMPRAS(const Run& run);
 void O_S(Run& run);              // health-insurance claims: trova_4, trova_5
 void GEN_RENDI_CA_TR(Run& run);  // Kestrum sales header file
 void GEN_RENDI_DE_TR(Run& run);  // Kestrum sales detail file

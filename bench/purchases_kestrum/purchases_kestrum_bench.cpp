@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "pel2tro2/kestrum/spreadsheet.h"
 #include "pel2tro2/steps.h"
 #include "tolvo/base/str_0.h"
 #include "xbase/core/date.h"
@@ -60,7 +61,8 @@ Pharmacy& pharmacy() {
 
 void BM_Compras(benchmark::State& state) {
   Pharmacy& p = pharmacy();
-  for (auto _ : state) pel2tro2::COMPRAS(p.run);
+  // The step and the purchase book the driver writes from it.
+  for (auto _ : state) pel2tro2::kestrum::writePurchaseBook(pel2tro2::COMPRAS(p.run));
 }
 BENCHMARK(BM_Compras)->Unit(benchmark::kMillisecond);
 

@@ -1,11 +1,9 @@
 #include "pel2tro2/kestrum/form.h"
 
-#include <cstdio>
-
 #include "xbase/core/date.h"
 #include "xbase/core/numeric.h"
 #include "xbase/core/runtime.h"
-#include "xbase/table/path.h"
+#include "xbase/table/output_file.h"
 
 namespace pel2tro2::kestrum {
 
@@ -40,18 +38,9 @@ void TextFile::endLine() {
 void TextFile::finish(const std::string& name) {
   text_ += "FIN";
   text_ += kCrLf;
-  writeWhole(name, text_);
-}
-
-bool writeWhole(const std::string& name, std::string_view text) {
-  // The file the accounting side reads back may have been renamed in another letter case;
-  // the suite's names ignore case, so it is that file that gets replaced.
-  const std::string path = xb::path::resolve(name);
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  ok = (std::fclose(f) == 0) && ok;
-  return ok;
+  // The accounting side reads the file back in whatever letter case it was renamed to; the
+  // suite's names ignore case, so it is that file that gets replaced.
+  xb::writeWholeFile(name, text_);
 }
 
 }  // namespace pel2tro2::kestrum

@@ -33,8 +33,9 @@ class TextFile {
   void endLine();
   // Appends whole lines made by another file of the same form (a walk that sorts its lines).
   void lines(std::string_view made) { text_ += made; }
-  // Appends "FIN", CR LF and writes the whole text to NAME in one write, replacing the file.
-  // A file that cannot be written goes unnoticed, as the rest of the run does not depend on it.
+  // Appends "FIN", CR LF and writes the whole text to NAME, replacing the file whole (with
+  // the run's other outputs during a run). A file that cannot be written stops the run with
+  // the output error naming it.
   void finish(const std::string& name);
   const std::string& text() const { return text_; }
 
@@ -43,8 +44,5 @@ class TextFile {
   bool lineOpen_ = false;
   std::string text_;
 };
-
-// Writes TEXT to NAME in one write (created or truncated). Returns false when it failed.
-bool writeWhole(const std::string& name, std::string_view text);
 
 }  // namespace pel2tro2::kestrum

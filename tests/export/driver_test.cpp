@@ -1,5 +1,9 @@
 // The driver: command line and date form, the run state it reads, trova_0 and the text
 // copies; and the program run without a terminal.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -10,7 +14,9 @@
 #include "tolvo/base/form.h"
 #include "xbase/core/date.h"
 #include "xbase/core/error.h"
+#include "xbase/core/stop.h"
 #include "xbase/expr/memvar.h"
+#include "xbase/table/output_file.h"
 #include "xbase/table/workarea.h"
 #include "xbase/term/console.h"
 
@@ -216,6 +222,71 @@ TEST_F(Driver, WithoutTerminal) {
   EXPECT_NE(rc, 0);
   EXPECT_NE(file("err.txt").find("AAAAMMDD"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "trova_1.txt"));
+}
+
+}  // namespace
+}  // namespace exporttest
+
+namespace exporttest {
+namespace {
+
+// The Z report is the last output a run makes. A stop that arrives while it is added to ends
+// the run there, without "Listo!": the driver looks for one before it says it is done.
+TEST_F(Driver, AStopWhileTheLastOutputIsWrittenGivesNoListo) {
+  suite();
+  xb::setOutputFault([](const std::string& target, std::string_view action) {
+    if (action == "append" && target.find("ajuste_z.txt") != std::string::npos) xb::requestStop(SIGTERM);
+    return 0;
+  });
+  try {
+    pel2tro2::MAIN(std::string(), xb::dtos(yesterday_ - 3), xb::dtos(yesterday_), std::nullopt);
+    ADD_FAILURE() << "the run ended as if nothing had come";
+  } catch (const xb::StopRequest& stop) {
+    EXPECT_EQ(stop.status, 128 + SIGTERM);
+  }
+  xb::setOutputFault({});
+  xb::clearStop();
+  EXPECT_EQ(xb::console().screenText().find("Listo!"), std::string::npos);
+  EXPECT_NE(file("ajuste_z.txt"), "");  // the outputs themselves are in place
+}
+
+// kill -9 while the text copies are written: the earlier copies stay, whole; the next run
+// removes the temporary the killed one left and replaces them.
+TEST_F(Driver, KilledWhileWritingLeavesTheEarlierCopies) {
+  suite();
+  xb::closeAll();
+  for (int i = 0; i <= 7; ++i) std::ofstream("trova_" + std::to_string(i) + ".txt") << "earlier";
+  const std::string d1 = xb::dtos(yesterday_ - 3), d2 = xb::dtos(yesterday_);
+  int writing[2], never[2];
+  ASSERT_EQ(pipe(writing), 0);
+  ASSERT_EQ(pipe(never), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Says when trova_6.txt is half made, then waits for what never comes.
+    xb::setOutputFault([&](const std::string& target, std::string_view action) {
+      if (action == "write" && target.find("trova_6.txt") != std::string::npos) {
+        char c = 'w';
+        if (::write(writing[1], &c, 1) != 1 || ::read(never[0], &c, 1) < 0) _exit(3);
+      }
+      return 0;
+    });
+    pel2tro2::MAIN(std::string(), d1, d2, std::nullopt);
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(::read(writing[0], &c, 1), 1);
+  kill(child, SIGKILL);
+  int raw = 0;
+  waitpid(child, &raw, 0);
+  for (int fd : {writing[0], writing[1], never[0], never[1]}) ::close(fd);
+  for (int i = 0; i <= 7; ++i) EXPECT_EQ(file("trova_" + std::to_string(i) + ".txt"), "earlier") << i;
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "trova_6.txt.xbnew"));
+
+  EXPECT_EQ(pel2tro2::MAIN(std::string(), d1, d2, std::nullopt), 0);
+  xb::closeAll();
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "trova_6.txt.xbnew"));
+  EXPECT_NE(file("trova_6.txt"), "earlier");
 }
 
 }  // namespace

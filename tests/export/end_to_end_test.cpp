@@ -9,10 +9,12 @@
 #include <string>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <map>
+#include <vector>
 
 #include "tests/export/fixture.h"
 #include "tests/support/second_process.h"
@@ -311,6 +313,172 @@ TEST_F(ExportProgram, MksuiteRefusesAFolderWithTablesAndBadArguments) {
   EXPECT_EQ(mk(d + " --size tiny --seed 7 --force"), 0);
   EXPECT_TRUE(folder(dir_) == before);  // the same pharmacy again
   std::filesystem::remove(dir_ / "../mk_err.txt");
+}
+
+}  // namespace
+}  // namespace exporttest
+
+namespace exporttest {
+namespace {
+
+// A pharmacy with the Kestrum template, and the converter on the PATH.
+class ExportOutputs : public ExportProgram {
+ protected:
+  std::string mksuiteArgs() const override { return "--size tiny --seed 7 --kestrum"; }
+  void SetUp() override {
+    ExportProgram::SetUp();
+    const int32_t hoy = xb::today();
+    args_ = {"", xb::dtos(hoy - 7), xb::dtos(hoy - 1)};
+  }
+  // tolvo over the period in the folder, without a terminal, its writes limited to LIMIT
+  // bytes per file when not 0 (as ulimit -f does); its status.
+  int run(rlim_t limit = 0) {
+    const pid_t child = fork();
+    if (child == 0) {
+      if (limit != 0) {
+        const rlimit r{limit, limit};
+        setrlimit(RLIMIT_FSIZE, &r);
+      }
+      if (chdir(dir_.c_str()) != 0 || !std::freopen("console.txt", "w", stdout) ||
+          !std::freopen("errors.txt", "w", stderr) || !std::freopen("/dev/null", "r", stdin))
+        _exit(126);
+      const std::string path = std::filesystem::path(PLANCON_BIN).parent_path().string() + ":/usr/bin:/bin";
+      setenv("PATH", path.c_str(), 1);
+      unsetenv("COMSPEC");
+      execl(TOLVO_BIN, "tolvo", args_[0].c_str(), args_[1].c_str(), args_[2].c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int raw = 0;
+    waitpid(child, &raw, 0);
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  }
+  // What the run says, on the console and in the error report.
+  std::string said() { return leer(dir_ / "console.txt") + leer(dir_ / "errors.txt"); }
+  // The files a run hands over: every file but the tables, bags and its own console.
+  static bool isOutput(const std::string& name) {
+    const std::string ext = std::filesystem::path(name).extension().string();
+    return ext != ".dbf" && ext != ".cdx" && ext != ".fpt" && ext != ".mem" && name != "console.txt" &&
+           name != "errors.txt" && name != "kstrcmpo.xls";
+  }
+  // A first run, then every output it made stamped "old NAME"; their names.
+  std::vector<std::string> stampedOutputs() {
+    EXPECT_EQ(run(), 0) << said();
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : folder(dir_)) {
+      if (!isOutput(name)) continue;
+      names.push_back(name);
+      std::ofstream(dir_ / name, std::ios::binary) << "old " << name;
+    }
+    return names;
+  }
+  std::vector<std::string> temporaries() {
+    std::vector<std::string> t;
+    for (const auto& e : std::filesystem::directory_iterator(dir_))
+      if (e.path().extension() == ".xbnew") t.push_back(e.path().filename().string());
+    return t;
+  }
+  std::vector<std::string> args_;
+};
+
+// A run that fails leaves the outputs of the run before, whole, says why naming the file,
+// and never says "Listo!". Each row plants a folder under one output's name or limits the
+// size a file may grow to (a full disk).
+TEST_F(ExportOutputs, AFailedRunLeavesTheOutputsOfTheRunBefore) {
+  const std::string kestrum = "tarje_in_tr05_" + args_[1] + ".txt";
+  struct Case {
+    const char* where;
+    std::string folder;  // a folder planted under this output's name
+    rlim_t limit;        // the most bytes a file may hold, 0 for no limit
+    int status;
+    bool oldSet;  // every output the earlier run's; else every one new but the spreadsheet
+    const char* says;
+  };
+  const Case cases[] = {
+      {"a text copy", "trova_5.txt", 0, 1, true, "trova_5.txt (DOS Error 21: is a folder)"},
+      {"a Kestrum file", kestrum, 0, 1, true, kestrum.c_str()},
+      {"the purchase book", "kstrcmp.txt", 0, 1, true, "kstrcmp.txt"},
+      {"the Z report", "ajuste_z.txt", 0, 1, true, "ajuste_z.txt"},
+      {"an interface table past the disk", "", 8000, 1, true, "(DOS Error 27: disk full)"},
+      {"the spreadsheet past the disk", "", 40000, 1, false, "Planilla NO creada: rep_compras_zun.xls"},
+  };
+  const std::vector<std::string> outputs = stampedOutputs();
+  ASSERT_GE(outputs.size(), 15u);  // 8 text copies, 5 Kestrum files, book, spreadsheet
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    for (const std::string& name : outputs) {
+      std::filesystem::remove_all(dir_ / name);
+      if (name == c.folder) std::filesystem::create_directory(dir_ / name);
+      else std::ofstream(dir_ / name, std::ios::binary) << "old " << name;
+    }
+    EXPECT_EQ(run(c.limit), c.status) << said();
+    EXPECT_NE(said().find(c.says), std::string::npos) << said();
+    EXPECT_EQ(said().find("Listo!"), std::string::npos) << said();
+    EXPECT_TRUE(temporaries().empty());
+    for (const std::string& name : outputs) {
+      if (name == c.folder) continue;
+      SCOPED_TRACE(name);
+      const bool old = leer(dir_ / name) == "old " + name;
+      if (name == "rep_compras_zun.xls" && !c.oldSet) EXPECT_FALSE(std::filesystem::exists(dir_ / name));
+      else EXPECT_EQ(old, c.oldSet);
+    }
+    if (!c.folder.empty()) std::filesystem::remove_all(dir_ / c.folder);
+  }
+}
+
+// Outputs are never written through a symbolic link planted under their name: the link is
+// replaced, and the file it pointed to is left alone; the Z report, which is added to,
+// refuses one and the run fails naming it. A link planted under a temporary's name goes.
+TEST_F(ExportOutputs, OutputsAreNeverWrittenThroughALink) {
+  const std::filesystem::path outside = dir_.string() + "_outside";
+  const std::string kestrum = "rendi_ca_tr05_" + args_[1] + ".txt";
+  struct Case {
+    std::string name;
+    int status;
+  };
+  const Case cases[] = {{"trova_3.txt", 0}, {kestrum, 0}, {"kstrcmp.txt", 0}, {"rep_compras_zun.xls", 0},
+                        {"trova_2.txt.xbnew", 0}, {"ajuste_z.txt", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(outside, std::ios::binary) << "outside";
+    std::filesystem::remove(dir_ / c.name);
+    std::filesystem::create_symlink(outside, dir_ / c.name);
+    EXPECT_EQ(run(), c.status) << said();
+    EXPECT_EQ(leer(outside), "outside");
+    if (c.status == 0) {
+      EXPECT_FALSE(std::filesystem::is_symlink(dir_ / c.name));
+      EXPECT_TRUE(temporaries().empty());
+    } else {
+      EXPECT_NE(leer(dir_ / "errors.txt").find("ajuste_z.txt (DOS Error 40: a symbolic link"), std::string::npos)
+          << said();
+      EXPECT_EQ(said().find("Listo!"), std::string::npos);
+      std::filesystem::remove(dir_ / c.name);
+    }
+  }
+  std::filesystem::remove(outside);
+
+  // A file named in another letter case is the one the suite means: it is replaced there.
+  std::filesystem::rename(dir_ / "trova_4.txt", dir_ / "TROVA_4.TXT");
+  std::ofstream(dir_ / "TROVA_4.TXT", std::ios::binary) << "old";
+  ASSERT_EQ(run(), 0) << said();
+  EXPECT_NE(leer(dir_ / "TROVA_4.TXT"), "old");
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "trova_4.txt"));
+}
+
+// A stop that arrives while the last outputs are made (here SIGTERM from the converter) ends
+// the run with its status and no word of success.
+TEST_F(ExportOutputs, AStopDuringTheLastStepSaysNoListo) {
+  std::filesystem::create_directory(dir_ / "bin");
+  {
+    std::ofstream s(dir_ / "bin" / "plancon");
+    s << "#!/bin/sh\nkill -TERM $(cat tolvo.pid)\nexec " PLANCON_BIN " \"$@\"\n";
+  }
+  std::filesystem::permissions(dir_ / "bin" / "plancon", std::filesystem::perms::owner_all);
+  const std::string cmd = "cd '" + dir_.string() + "' && env -u COMSPEC PATH='" + (dir_ / "bin").string() +
+                          ":/usr/bin:/bin' sh -c 'echo $$ >tolvo.pid; exec " TOLVO_BIN " \"\" " + args_[1] +
+                          " " + args_[2] + "' </dev/null >console.txt 2>errors.txt";
+  EXPECT_EQ(statusOf(std::system(cmd.c_str())), 143) << said();
+  EXPECT_EQ(said().find("Listo!"), std::string::npos) << said();
+  EXPECT_EQ(said().find("Planilla Creada"), std::string::npos) << said();
 }
 
 }  // namespace

@@ -118,7 +118,7 @@ TEST_F(Pipeline, FillTypeCodesExportAndStopOnAMissingCode) {
         xb::area(n).put("ID_KESTRUM", xb::Value::text(""));
     xb::area(n).close();
   }
-  std::filesystem::remove(name("rendi_ca_tr"));
+  writeFile(name("rendi_ca_tr"), "earlier run\r\n");
   std::string box;
   screen->onIdle = [&]() -> std::optional<int> {
     const std::string cells = xb::console().screenStr(0, 0);
@@ -127,7 +127,11 @@ TEST_F(Pipeline, FillTypeCodesExportAndStopOnAMissingCode) {
   };
   EXPECT_THROW(exportRun(), tolvo::plat::ProgramEnd);
   EXPECT_NE(box.find(code + " No Tiene equivalente"), std::string::npos) << box;
-  EXPECT_TRUE(exists(name("rendi_ca_tr")));           // written again before the stop
+  // The files are replaced together or not at all: those made before the stop were never put
+  // in place, and none of their temporaries is left.
+  EXPECT_EQ(read(name("rendi_ca_tr")), "earlier run\r\n");
+  for (const auto& e : std::filesystem::directory_iterator("."))
+    EXPECT_NE(e.path().extension(), ".xbnew") << e.path();
   EXPECT_EQ(read(name("valre_in_tr")), valre);         // the earlier run's file stays
   EXPECT_NE(screen->console.find(xb::cp850("No se genera inforamación!!!")), std::string::npos);
   EXPECT_EQ(screen->console.find("Listo!", screen->console.find("No se genera")), std::string::npos);
@@ -168,9 +172,9 @@ TEST(ExportProgram, RunsTheConverterThroughTheInterpreter) {
     EXPECT_EQ(f.substr(f.size() - 5), "FIN\r\n") << p;
   }
 
-  // Unattended, a code without equivalent ends the run normally after the box (the wait for
-  // a key that cannot come returns at once): the sales files are made again, the treasury
-  // files are not, and no closing message is printed.
+  // Unattended, a code without equivalent ends the run after the box (the wait for a key
+  // that cannot come returns at once): no Kestrum file is replaced, since they go in place
+  // only together, and no closing message is printed.
   for (const char* p : kPrefixes) std::filesystem::remove(file(p));
   {
     // Without --kestrum the generator leaves insurers without codes.
@@ -186,9 +190,7 @@ TEST(ExportProgram, RunsTheConverterThroughTheInterpreter) {
   const std::string out = WorkDir::read((dir / "out.txt").string());
   EXPECT_NE(out.find(xb::utf8FromCp850(xb::cp850("No se genera inforamación!!!"))), std::string::npos) << out;
   EXPECT_EQ(out.find("Listo!"), std::string::npos) << out;
-  EXPECT_TRUE(std::filesystem::exists(file("rendi_ca_tr")));
-  EXPECT_TRUE(std::filesystem::exists(file("rendi_de_tr")));
-  EXPECT_FALSE(std::filesystem::exists(file("valre_in_tr")));
+  for (const char* p : kPrefixes) EXPECT_FALSE(std::filesystem::exists(file(p))) << p;
   std::filesystem::remove_all(dir);
 }
 
@@ -226,7 +228,7 @@ TEST(ExportProgram, MissingOrFailingConverterIsNotAnnounced) {
     EXPECT_EQ(out.find("Planilla Creada"), std::string::npos) << out;
     EXPECT_NE(out.find(std::string("Planilla NO creada: rep_compras_zun.xls (") + c.reason + ")"),
               std::string::npos) << out;
-    EXPECT_NE(out.find("Listo!"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Listo!"), std::string::npos) << out;
     EXPECT_FALSE(std::filesystem::exists(dir / "rep_compras_zun.xls"));
     EXPECT_TRUE(std::filesystem::exists(dir / "trova_3.txt"));
     EXPECT_TRUE(std::filesystem::exists(dir / ("tarje_in_tr05_" + xb::dtos(fe1) + ".txt")));

@@ -4,10 +4,12 @@
 #include <map>
 
 #include "pel2tro2/kestrum/form.h"
+#include "pel2tro2/kestrum/spreadsheet.h"
 #include "pel2tro2/steps.h"
 #include "tests/export_workdir/workdir.h"
 #include "xbase/core/date.h"
 #include "xbase/core/error.h"
+#include "xbase/table/output_file.h"
 #include "xbase/table/workarea.h"
 
 namespace workdirtest {
@@ -34,6 +36,15 @@ Row provemovRow(const Doc& d) {
     r.push_back(it == d.end() ? kNil : it->second);
   }
   return r;
+}
+
+// The step and what the driver does with its book when it is due: written to kstrcmp.txt and
+// made into the spreadsheet. Why no spreadsheet was made, empty when it was or none was due.
+std::string purchases(const pel2tro2::Run& run) {
+  const pel2tro2::PurchaseBook book = pel2tro2::COMPRAS(run);
+  if (book.KS_1.empty()) return {};
+  pel2tro2::kestrum::writePurchaseBook(book);
+  return pel2tro2::kestrum::makeSpreadsheet();
 }
 
 class Compras : public WorkDir {
@@ -113,7 +124,7 @@ class Compras : public WorkDir {
 // Documents of the listed types within the range, with their lines totalled per product,
 // and the purchase book with a line per exported document; checked by hand once.
 TEST_F(Compras, ExportsTheRangeAndWritesThePurchaseBook) {
-  pel2tro2::COMPRAS(run);
+  EXPECT_EQ(purchases(run), "");
 
   expectGolden("purchases_claims", "compras_trova_3.txt", textCopy("trova_3"));
   expectGolden("purchases_claims", "compras_trova_7.txt", textCopy("trova_7"));
@@ -137,9 +148,7 @@ TEST_F(Compras, ConverterFailureIsReportedNotAnnounced) {
                         Case{2, "plancon termino con error 2"}}) {
     rec->exitCodes.push_back(c.status);
     screen->console.clear();
-    run.sinPlanilla.clear();
-    pel2tro2::COMPRAS(run);
-    EXPECT_EQ(run.sinPlanilla, c.reason) << c.status;
+    EXPECT_EQ(purchases(run), c.reason) << c.status;
     const bool said = screen->console.find("No se creo rep_compras_zun.xls: " + std::string(c.reason)) != std::string::npos;
     EXPECT_EQ(said, c.status != 0) << screen->console;
     // The step's tables are made all the same.
@@ -148,20 +157,26 @@ TEST_F(Compras, ConverterFailureIsReportedNotAnnounced) {
   }
 }
 
-TEST_F(Compras, BookThatCannotBeWrittenReachesNoConverter) {
+// A book that cannot be written stops the run naming it, and never reaches the converter,
+// which would make this period's spreadsheet out of the book an earlier run left.
+TEST_F(Compras, BookThatCannotBeWrittenStopsTheRunNamingIt) {
   std::filesystem::create_directory("kstrcmp.txt");  // a name that cannot be opened as a file
-  pel2tro2::COMPRAS(run);
+  try {
+    purchases(run);
+    FAIL() << "the book was taken as written";
+  } catch (const xb::Error& e) {
+    EXPECT_EQ(e.fileName, "kstrcmp.txt") << e.reportLine();
+  }
   EXPECT_TRUE(rec->commands.empty());
-  EXPECT_EQ(run.sinPlanilla, "no se pudo grabar kstrcmp.txt");
 }
 
 TEST_F(Compras, ZeroTotalsAreKeptOnlyWithQva) {
-  pel2tro2::COMPRAS(run);
+  purchases(run);
   EXPECT_EQ(records("trova_3"), 7);
   const std::string without = read("kstrcmp.txt");
 
   run.ES_QVA = true;
-  pel2tro2::COMPRAS(run);
+  purchases(run);
   EXPECT_EQ(records("trova_3"), 8);
   const std::string with = read("kstrcmp.txt");
   EXPECT_EQ(without.find("0006-00000007"), std::string::npos);
@@ -171,10 +186,10 @@ TEST_F(Compras, ZeroTotalsAreKeptOnlyWithQva) {
 }
 
 TEST_F(Compras, NothingInTheRangeLeavesAnEarlierBookAndRunsNoConverter) {
-  pel2tro2::kestrum::writeWhole("kstrcmp.txt", "earlier run\r\n");
+  xb::writeWholeFile("kstrcmp.txt", "earlier run\r\n");
   run.FE1 = xb::julianFromYmd(2025, 1, 1);
   run.FE2 = xb::julianFromYmd(2025, 1, 31);
-  pel2tro2::COMPRAS(run);
+  purchases(run);
   EXPECT_EQ(records("trova_3"), 0);
   EXPECT_EQ(records("trova_7"), 0);
   EXPECT_EQ(read("kstrcmp.txt"), "earlier run\r\n");
@@ -183,14 +198,14 @@ TEST_F(Compras, NothingInTheRangeLeavesAnEarlierBookAndRunsNoConverter) {
 
 TEST_F(Compras, EndBeforeStartExportsNothing) {
   std::swap(run.FE1, run.FE2);
-  pel2tro2::COMPRAS(run);
+  purchases(run);
   EXPECT_EQ(records("trova_3"), 0);
   EXPECT_FALSE(exists("kstrcmp.txt"));
 }
 
 TEST_F(Compras, WithoutTheTemplateNoBookIsMade) {
   run.HAY_KSTR = false;
-  pel2tro2::COMPRAS(run);
+  purchases(run);
   EXPECT_EQ(records("trova_3"), 7);
   EXPECT_FALSE(exists("kstrcmp.txt"));
   EXPECT_TRUE(rec->commands.empty());
@@ -199,8 +214,8 @@ TEST_F(Compras, WithoutTheTemplateNoBookIsMade) {
 // The driver has emptied trova_3 and trova_7 already; the step empties them again, so
 // records a failed earlier step left behind never reach the accounting.
 TEST_F(Compras, StartsFromEmptyInterfaceTables) {
-  pel2tro2::COMPRAS(run);
-  pel2tro2::COMPRAS(run);
+  purchases(run);
+  purchases(run);
   EXPECT_EQ(records("trova_3"), 7);
   EXPECT_EQ(records("trova_7"), 5);
 }
@@ -229,22 +244,6 @@ TEST_F(Compras, InterfaceTableHeldElsewhereStopsWithItsName) {
   } catch (const xb::Error& e) {
     EXPECT_NE(e.reportLine().find("trova_3"), std::string::npos) << e.reportLine();
   }
-}
-
-}  // namespace
-}  // namespace workdirtest
-
-namespace workdirtest {
-namespace {
-
-// A purchase book that cannot be written never reaches the converter, which would otherwise
-// make this period's spreadsheet out of the book an earlier run left.
-TEST_F(Compras, UnwritableBookIsNotConverted) {
-  std::filesystem::create_directory("kstrcmp.txt");
-  pel2tro2::COMPRAS(run);
-  EXPECT_TRUE(rec->commands.empty());
-  EXPECT_NE(screen->console.find("No se pudo grabar kstrcmp.txt"), std::string::npos);
-  EXPECT_EQ(records("trova_3"), 7);
 }
 
 }  // namespace

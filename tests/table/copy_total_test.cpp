@@ -3,6 +3,8 @@
 // conversions, the errors that stop a run).
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "tests/table/table_fixture.h"
 #include "tests/table/tsv.h"
 #include "xbase/core/date.h"
@@ -11,6 +13,8 @@
 #include "xbase/core/text.h"
 #include "xbase/table/commands.h"
 #include "xbase/table/field.h"
+#include "xbase/table/output_file.h"
+#include "xbase/table/path.h"
 #include "xbase/table/workarea.h"
 
 namespace xb::test {
@@ -215,6 +219,40 @@ TEST_F(CopyTotal, FileFunctions) {
   writeFile(file("empty.txt"), "");
   copyFile("empty.txt", "big.dbf");
   EXPECT_EQ(readFile(file("big.dbf")), "");
+}
+
+}  // namespace
+}  // namespace xb::test
+
+namespace xb::test {
+namespace {
+
+// The delimited copy replaces its file whole: a create, write, close or rename that fails
+// ends the copy with the output error naming the file and the DOS error, and the earlier
+// file stays as it was, with no temporary left beside it.
+TEST_F(CopyTotal, DelimitedCopyThatFailsLeavesTheEarlierFile) {
+  struct Case { const char* action; int dos; int subCode; };
+  const Case cases[] = {{"create", ENOSPC, 2013}, {"write", ENOSPC, 2014}, {"write", EFBIG, 2014},
+                        {"close", EIO, 2014}, {"rename", EACCES, 2014}};
+  const std::string target = file("deli1.txt");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.action) + " " + std::to_string(c.dos));
+    writeFile(target, "earlier");
+    setOutputFault([&](const std::string&, std::string_view action) { return action == c.action ? c.dos : 0; });
+    try {
+      copyDelimited(src(), "deli1");
+      ADD_FAILURE() << "the copy was taken as made";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.subCode, c.subCode) << e.reportLine();
+      EXPECT_EQ(e.osCode, c.dos);
+      EXPECT_NE(e.fileName.find("deli1.txt"), std::string::npos) << e.reportLine();
+    }
+    setOutputFault({});
+    EXPECT_EQ(readFile(target), "earlier");
+    EXPECT_FALSE(path::exists(target + std::string(kNewFileSuffix)));
+  }
+  EXPECT_EQ(dosErrorMeaning(EFBIG), "disk full");
+  EXPECT_EQ(dosErrorMeaning(ENOSPC), "disk full");
 }
 
 }  // namespace

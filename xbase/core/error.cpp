@@ -56,9 +56,10 @@ std::string dosErrorMeaning(int dos) {
     case 5: case 13: return "permission denied";
     case 20: return "a part of the path is not a folder";
     case 21: return "is a folder";
-    case 28: return "disk full";
+    case 27: case 28: return "disk full";  // 27: past the size this account may write
     case 30: return "read-only disk";
     case 32: return "in use by another program";
+    case 40: return "a symbolic link, not written through";
     default: return "error " + std::to_string(dos);
   }
 }

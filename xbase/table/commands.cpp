@@ -10,6 +10,7 @@
 #include <cstring>
 #include <deque>
 #include <future>
+#include <optional>
 #include <vector>
 
 #include "xbase/core/error.h"
@@ -18,7 +19,7 @@
 #include "xbase/expr/expr.h"
 #include "xbase/table/field.h"
 #include "xbase/table/field_decode.h"
-#include "xbase/table/os_file.h"
+#include "xbase/table/output_file.h"
 #include "xbase/table/path.h"
 #include "xbase/table/workarea_state.h"
 
@@ -365,17 +366,13 @@ long copyDelimited(WorkArea& src, std::string_view target, std::string_view forC
   }
   const size_t recLen = table.recordLength();
 
-  OsFile file;
-  int64_t written = 0;
-  auto writeOut = [&](const char* data, size_t size) {
-    if (size == 0) return;
-    if (!file.isOpen()) {
-      int err = file.create(p);
-      if (err != 0) throw tableCreateError(p, err);
-    }
-    file.writeAt(written, data, size);
-    written += int64_t(size);
-  };
+  // The copy replaces the file whole: with the run's other outputs when a set is being
+  // written, else on its own as soon as it is complete.
+  std::optional<OutputSet> own;
+  OutputSet* set = OutputSet::current();
+  if (!set) set = &own.emplace();
+  OutputFile& file = set->create(p, "COPY TO");
+  auto writeOut = [&](const char* data, size_t size) { file.write(std::string_view(data, size)); };
   // Records are gathered in pieces of about a megabyte and each piece becomes text in one
   // go; the file gets the pieces in order. A year of sales never has to fit in memory:
   // a few pieces at most are in hand at once. While this thread reads the next pieces,
@@ -422,11 +419,7 @@ long copyDelimited(WorkArea& src, std::string_view target, std::string_view forC
   std::vector<char> t = toText(std::move(piece), &src);
   if (n > 0 && rt().set.eof) t.push_back('\x1A');
   writeOut(t.data(), t.size());
-  if (!file.isOpen()) {
-    // No records: an empty file.
-    int err = file.create(p);
-    if (err != 0) throw tableCreateError(p, err);
-  }
+  if (own) own->putInPlace();  // no records: an empty file
   return n;
 }
 

@@ -1,6 +1,7 @@
 #include "tolvo/base/bind/program.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -32,6 +33,9 @@ int stopped(const xb::StopRequest& stop) {
 int runProgram(const std::function<int()>& body) {
   try {
     xb::installStopHandlers();
+    // A write past the size this account may write (ulimit -f) fails as a full disk does and
+    // is reported naming the file, instead of killing the program half-way.
+    std::signal(SIGXFSZ, SIG_IGN);
     xb::initTableLayer();
     registerBaseRoutines();  // the tools module's routines, callable from expression strings
     const int rc = body();
