@@ -44,6 +44,18 @@ class BuiltinEdges : public ::testing::Test {
       }
     }
   }
+  template <size_t N>
+  static void checkErrors(const ErrCase (&cases)[N]) {
+    for (const ErrCase& c : cases) {
+      std::string got;
+      try {
+        xb::Expr::compile(c.expr).eval();
+      } catch (const xb::Error& e) {
+        got = e.reportLine();
+      }
+      EXPECT_EQ(got, c.report) << c.expr;
+    }
+  }
 };
 
 TEST_F(BuiltinEdges, ModAndPercentGiveSetDecimalsPlaces) {
@@ -198,15 +210,7 @@ TEST_F(BuiltinEdges, LogicalOperatorsDecideByTheLeftOperand) {
       {"!(.F. .OR. 'x')", "Error BASE/1077  Argument error: .NOT."},
       {".T. .AND. .F.", ""},
   };
-  for (const ErrCase& c : errors) {
-    std::string got;
-    try {
-      xb::Expr::compile(c.expr).eval();
-    } catch (const xb::Error& e) {
-      got = e.reportLine();
-    }
-    EXPECT_EQ(got, c.report) << c.expr;
-  }
+  checkErrors(errors);
   // A condition (FOR, filter) that ends up not logical fails as a condition.
   try {
     xb::Expr::compile(".T. .AND. 1").evalLogical();
@@ -277,15 +281,7 @@ TEST_F(BuiltinEdges, ErrorsRaisedAndNot) {
       {"STR(100,5)", ""},
       {"STR(100,,1)", ""},
   };
-  for (const ErrCase& c : cases) {
-    std::string got;
-    try {
-      xb::Expr::compile(c.expr).eval();
-    } catch (const xb::Error& e) {
-      got = e.reportLine();
-    }
-    EXPECT_EQ(got, c.report) << c.expr;
-  }
+  checkErrors(cases);
   EXPECT_TRUE(xb::Expr::compile("ARRAY()").eval().isNil());
   EXPECT_EQ(eval("STR(RAT(90,100))"), "         0");
   EXPECT_EQ(eval("VALTYPE(RIGHT(100,-10))"), "C");
