@@ -44,6 +44,18 @@ class BuiltinEdges : public ::testing::Test {
       }
     }
   }
+  template <size_t N>
+  static void checkErrors(const ErrCase (&cases)[N]) {
+    for (const ErrCase& c : cases) {
+      std::string got;
+      try {
+        xb::Expr::compile(c.expr).eval();
+      } catch (const xb::Error& e) {
+        got = e.reportLine();
+      }
+      EXPECT_EQ(got, c.report) << c.expr;
+    }
+  }
 };
 
 TEST_F(BuiltinEdges, ModAndPercentGiveSetDecimalsPlaces) {
@@ -68,7 +80,8 @@ TEST_F(BuiltinEdges, AbsAndIntWidths) {
   check({
       {"STR(ABS(VAL('-150')))", "       150"},
       {"STR(ABS(VAL('150.245')))", "       150.245"},
-      {"STR(ABS(VAL('150')))", "       150"},
+      {"STR(ABS(VAL('150')))", "150"},  // a whole number not below 0 keeps VAL's width
+      {"STR(ABS(VAL('0')))", "0"},
       {"STR(ABS(-5))", "         5"},
       {"STR(ABS(5))", "         5"},
       {"STR(ABS(-2.5))", "         2.5"},
@@ -141,6 +154,84 @@ TEST_F(BuiltinEdges, TransformPictures) {
   });
 }
 
+// @R with a template of literals only: no place cuts the text, so the literals come first
+// and then the whole text, the function letters applied to it. One place is enough to cut.
+TEST_F(BuiltinEdges, RawTemplateOfLiteralsOnlyKeepsTheWholeText) {
+  check({
+      {"TRANSFORM('abcdefghijklmnopqrstuvwxyz','@R! ,./')", ",./ABCDEFGHIJKLMNOPQRSTUVWXYZ"},
+      {"TRANSFORM('zbcdefghijklmnopqrstuvwxya','@R! Z')", "ZZBCDEFGHIJKLMNOPQRSTUVWXYA"},
+      {"TRANSFORM('abc','@R 0')", "0abc"},
+      {"TRANSFORM('abc','@R B')", "Babc"},
+      {"TRANSFORM('','@R ,./')", ",./"},
+      {"TRANSFORM('hello world','@R XX-XX')", "he-ll"},
+      {"TRANSFORM('hello world','@R! X-XX')", "H-EL"},
+  });
+}
+
+// @) puts "(" just before the first digit the number fills, after the literals and fill
+// characters of the template that stand before it; @B moves it along with the number.
+TEST_F(BuiltinEdges, ParenthesesFollowTheTemplatesLeadingCharacters) {
+  check({
+      {"TRANSFORM(-12345,'@) $999999')", "$(12345)"},
+      {"TRANSFORM(12345,'@) $999999')", "$ 12345"},
+      {"TRANSFORM(-12345,'@) [999999]')", "[(12345])"},
+      {"TRANSFORM(-12345,'@) *999999')", "*(12345)"},
+      {"TRANSFORM(-12345,'@) *999*999]')", "* (12345])"},
+      {"TRANSFORM(-10,'@)Z $###,##9.99')", "$    (10.00)"},
+      {"TRANSFORM(-987.5,'@) $9,999.99')", "$ (987.50)"},
+      {"TRANSFORM(-1234,'@B)')", "(1234)     "},
+      {"TRANSFORM(-1234,'@)')", "     (1234)"},
+  });
+}
+
+// .AND. and .OR. look at the left operand only: when it decides, the right one is not
+// evaluated; otherwise the value is the right operand, whatever its type.
+TEST_F(BuiltinEdges, LogicalOperatorsDecideByTheLeftOperand) {
+  check({
+      {"STR(.T. .AND. 1)", "         1"},
+      {"STR(.F. .OR. 1.678)", "         1.678"},
+      {"VALTYPE(.T. .AND. NIL)", "U"},
+      {".T. .AND. 'abc'", "abc"},
+      {".F. .OR. 'abc'", "abc"},
+      {"IIF(.F. .AND. 1, 'T', 'F')", "F"},
+      {"IIF(.T. .OR. 1, 'T', 'F')", "T"},
+      {"IIF(.F. .AND. NOSUCHFUNC(), 'T', 'F')", "F"},
+      {"IIF(.T. .OR. NOSUCHFUNC(), 'T', 'F')", "T"},
+      {"STR(.T. .AND. .T. .AND. 5)", "         5"},
+      {"STR(.F. .OR. .T. .AND. 1)", "         1"},  // .AND. binds first
+  });
+  const ErrCase errors[] = {
+      {"1 .AND. .T.", "Error BASE/1066  Argument error: conditional"},
+      {"NIL .OR. .T.", "Error BASE/1066  Argument error: conditional"},
+      {"'a' .AND. .F.", "Error BASE/1066  Argument error: conditional"},
+      {".T. .AND. 1 .AND. .T.", "Error BASE/1066  Argument error: conditional"},
+      {"IIF(1, 2, 3)", "Error BASE/1066  Argument error: conditional"},
+      {".NOT. (.T. .AND. 1)", "Error BASE/1077  Argument error: .NOT."},
+      {"!(.F. .OR. 'x')", "Error BASE/1077  Argument error: .NOT."},
+      {".T. .AND. .F.", ""},
+  };
+  checkErrors(errors);
+  // A condition (FOR, filter) that ends up not logical fails as a condition.
+  try {
+    xb::Expr::compile(".T. .AND. 1").evalLogical();
+    ADD_FAILURE() << "a number taken as a condition";
+  } catch (const xb::Error& e) {
+    EXPECT_EQ(e.reportLine(), "Error BASE/1066  Argument error: conditional");
+  }
+}
+
+TEST_F(BuiltinEdges, RoundToNoDecimalsHasTheWidthOfAComputedNumber) {
+  check({
+      {"STR(ROUND(5000000000,0))", "5000000000"},
+      {"STR(ROUND(5000000000,-1))", "5000000000"},
+      {"STR(ROUND(5000000000,-2))", "5000000000"},
+      {"STR(ROUND(5000000000.129,0))", "5000000000"},
+      {"STR(ROUND(5000000000.129,-3))", "5000000000"},
+      {"STR(ROUND(1250,-2))", "      1300"},
+      {"STR(ROUND(-2.5,0))", "        -3"},
+  });
+}
+
 TEST_F(BuiltinEdges, PadWithAnEmptyFillPadsWithChr0) {
   using namespace std::string_literals;
   const std::string zero(1, '\0');
@@ -190,15 +281,7 @@ TEST_F(BuiltinEdges, ErrorsRaisedAndNot) {
       {"STR(100,5)", ""},
       {"STR(100,,1)", ""},
   };
-  for (const ErrCase& c : cases) {
-    std::string got;
-    try {
-      xb::Expr::compile(c.expr).eval();
-    } catch (const xb::Error& e) {
-      got = e.reportLine();
-    }
-    EXPECT_EQ(got, c.report) << c.expr;
-  }
+  checkErrors(cases);
   EXPECT_TRUE(xb::Expr::compile("ARRAY()").eval().isNil());
   EXPECT_EQ(eval("STR(RAT(90,100))"), "         0");
   EXPECT_EQ(eval("VALTYPE(RIGHT(100,-10))"), "C");

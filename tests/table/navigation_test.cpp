@@ -199,14 +199,14 @@ TEST_F(Navigation, RelationPositionsTheChildAfterEveryParentMove) {
 TEST_F(Navigation, WorkAreaRules) {
   makeItems("items", true);
   makeItems("items2", true);
-  // items2 carries one more order, UCODE, in a bag of its own name.
+  // items2 carries one more order, UCODE, in a bag of its own name (made with AUTOPEN off:
+  // on, SET INDEX TO would keep the old production bag open).
+  rt().set.autopen = false;
   useArea("items2", {}, false);
-  area().setIndex({});
   std::filesystem::remove(file("items2.cdx"));
   area().indexOn("UPPER(CODE)", "UCODE", "items2");
   closeAll();
   rt().set.exclusive = false;
-  rt().set.autopen = false;
 
   EXPECT_EQ(workAreas().currentNumber(), 1);
   EXPECT_EQ(useArea("items", "IT1"), 1);

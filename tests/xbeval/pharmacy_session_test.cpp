@@ -80,4 +80,56 @@ TEST_F(PharmacySession, ARoutineThatEndsTheProgramEndsTheSession) {
   EXPECT_EQ(out.find("         4"), std::string::npos);
 }
 
+// SET INDEX TO and USE ... INDEX leave the production bag open while SET AUTOPEN is on, so
+// a sale item appended through such an opening gets its key there too: the export walks
+// compitem by that bag. With AUTOPEN off (as the export runs) only the named bags open.
+TEST_F(PharmacySession, SetIndexKeepsTheProductionBagUpToDate) {
+  struct Step {
+    const char* statement;
+    const char* printed;  // "" = prints nothing
+  } steps[] = {
+      {"SET EXCLUSIVE OFF", ""},
+      {"USE compitem INDEX compite3", ""},
+      {"ORDCOUNT()", "N\t         2"},
+      {"INDEXORD()", "N\t         2"},  // the named bag's first order controls
+      {"ORDBAGNAME(1)", "C\tcompitem"},
+      {"SET INDEX TO", ""},
+      {"ORDCOUNT()", "N\t         1"},
+      {"INDEXORD()", "N\t         0"},
+      {"SET INDEX TO compite3", ""},
+      {"ORDCOUNT()", "N\t         2"},
+      {"INDEXORD()", "N\t         2"},
+      {"APPEND BLANK", ""},
+      {"REPLACE compte WITH 'ZZ', numero WITH 999999, codigo WITH 'NUEVO'", ""},
+      {"RECNO() == LASTREC()", "L\t.T."},
+      {"CLOSE ALL", ""},
+      {"SET AUTOPEN OFF", ""},
+      {"USE compitem INDEX compite3", ""},
+      {"ORDCOUNT()", "N\t         1"},
+      {"INDEXORD()", "N\t         1"},
+      {"SET INDEX TO", ""},
+      {"ORDCOUNT()", "N\t         0"},
+  };
+  std::string script, want;
+  for (const Step& st : steps) {
+    script += std::string(st.statement) + "\n";
+    if (*st.printed) want += std::string(st.printed) + "\n";
+  }
+  std::ofstream("bags.txt") << script;
+  EXPECT_EQ(replay("bags.txt"), want);
+
+  // Both bags sound, and every record (the new one too) has its key in every order.
+  const std::string check = std::string(BAG_CHECK_BIN) + " compitem.cdx compite3.cdx";
+  EXPECT_EQ(std::system(check.c_str()), 0);
+  xb::useArea("compitem", {}, true);
+  xb::WorkArea& items = xb::area();
+  items.ordListAdd("compite3");
+  ASSERT_EQ(items.ordCount(), 2);
+  for (int n = 1; n <= 2; ++n) EXPECT_EQ(items.ordKeyCount(n), items.lastRec()) << items.ordName(n);
+  items.setOrder("COMPITEM");
+  EXPECT_TRUE(items.seek(xb::Value::text("ZZ")));
+  EXPECT_EQ(items.recno(), items.lastRec());
+  xb::closeAll();
+}
+
 }  // namespace

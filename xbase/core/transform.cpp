@@ -1,5 +1,6 @@
 #include "xbase/core/transform.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "xbase/core/date.h"
@@ -129,8 +130,24 @@ std::string numberTemplate(double value, const std::string& t, bool exchange) {
   return out;
 }
 
+// Whether template character C takes a character of the text (a place, not a literal).
+bool isTextPlace(char c) {
+  switch (c) {
+    case '!': case '#': case '9': case 'a': case 'A': case 'l': case 'L': case 'n': case 'N':
+    case 'x': case 'X': case 'y': case 'Y': return true;
+    default: return false;
+  }
+}
+
 std::string textTemplate(const std::string& s, const Picture& pic) {
   const std::string& t = pic.templ;
+  if (pic.raw && std::none_of(t.begin(), t.end(), isTextPlace)) {
+    // @R with nothing but literals: they go in front of the whole text, which no place cuts
+    // (TRANSFORM("abc","@R! ,./") = ",./ABC").
+    std::string text = s;
+    if (pic.upper) upperInPlace(text);
+    return t + text;
+  }
   std::string out;
   size_t k = 0;
   for (char c : t) {
@@ -155,11 +172,7 @@ std::string textTemplate(const std::string& s, const Picture& pic) {
     } else if (!pic.raw) {
       break;  // the result is no longer than the value
     } else {
-      switch (c) {
-        case '!': case '#': case '9': case 'a': case 'A': case 'l': case 'L': case 'n':
-        case 'N': case 'x': case 'X': case 'y': case 'Y': out += ' '; break;
-        default: out += c; break;
-      }
+      out += isTextPlace(c) ? ' ' : c;
     }
   }
   return out;
@@ -193,12 +206,14 @@ std::string numberPicture(const Value& v, const Picture& pic, size_t& offset) {
     s += ')';
     offset = 1;
   } else if (negative && pic.parensAtNumber) {
-    // "(" takes the blank before the first digit: TRANSFORM(-1234,"@)") = "     (1234)".
-    const size_t first = s.find_first_not_of(' ');
+    // "(" takes the place just before the first digit, after whatever literal or fill
+    // character of the template stands before it: TRANSFORM(-1234,"@)") = "     (1234)",
+    // TRANSFORM(-987.5,"@) $9,999.99") = "$ (987.50)". @B moves the "(" along with the
+    // number.
+    const size_t first = s.find_first_of("0123456789");
     const size_t at = first == std::string::npos || first == 0 ? 0 : first - 1;
     if (!s.empty()) s[at] = '(';
     s += ')';
-    offset = at + 1;
   }
   if (negative && pic.debit) s += " DB";
   if (!negative && value > 0 && pic.credit) s += " CR";

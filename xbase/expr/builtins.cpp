@@ -373,25 +373,31 @@ void fnInt(Args a, Value& out) {
   else setInt(out, r);
 }
 
-// ABS keeps a non-negative integer as it is; a negative integer becomes a new integer, and a
-// double the width of a computed double with its decimals (ABS(VAL("-150")) is 10 wide).
+// ABS keeps a non-negative whole number as it is, with its width (ABS(VAL("150")) is 3
+// wide); a negative integer becomes a new integer, and a number with decimals or a negative
+// double takes the width of a computed double (ABS(VAL("-150")) is 10 wide).
 void fnAbs(Args a, Value& out) {
   if (!isNum(a, 0)) throw fnArg(1089, "ABS");
   const Value& v = a[0];
+  if (v.num >= 0 && v.dec == 0 && std::trunc(v.num) == v.num) {
+    out = v;
+    return;
+  }
   if (isInteger(v)) {
-    if (v.num >= 0) out = v;
-    else setInt(out, -v.num);
+    setInt(out, -v.num);
     return;
   }
   out = numberResult(std::fabs(v.num), v.dec);
 }
 
+// ROUND to no decimals gives the width of a computed number: 10 up to 9999999999
+// (ROUND(5000000000,0) shows no leading blank), 20 beyond.
 void fnRound(Args a, Value& out) {
   if (!isNum(a, 0) || !isNum(a, 1)) throw fnArg(1094, "ROUND");
   int d = std::clamp(toSmall(a[1].num), -300, 300);
   double r = roundNumber(a[0].num, d);
   if (d <= 0)
-    setInt(out, r);
+    setNum(out, r, doubleLength(r), 0);
   else
     out = numberResult(r, d);
 }

@@ -280,15 +280,17 @@ struct ContainsNode : Node {
   }
 };
 
+// .AND. / .OR. decide by the left operand alone, as the engine does: .F. .AND. x is .F. and
+// .T. .OR. x is .T. without evaluating x; otherwise the value is x, whatever its type
+// (.T. .AND. 1 is 1). A left operand that is not logical is a failed condition (1066).
 struct LogicNode : Node {
   bool isAnd;
   NodeP l, r;
   void eval(Value& out) const override {
     l->eval(out);
-    if (out.type != VType::Logical) throw argError(isAnd ? 1078 : 1079, isAnd ? ".AND." : ".OR.");
-    if (isAnd ? !out.log : out.log) return;  // short-circuit, as the engine does
+    if (out.type != VType::Logical) throw argError(1066, "conditional");
+    if (isAnd ? !out.log : out.log) return;
     r->eval(out);
-    if (out.type != VType::Logical) throw argError(isAnd ? 1078 : 1079, isAnd ? ".AND." : ".OR.");
   }
 };
 

@@ -44,6 +44,30 @@ bool isProductionBag(const std::string& bag, const std::string& table) {
   return !prod.empty() && sameFile(bag, prod);
 }
 
+// While SET AUTOPEN is on the production bag stays open when the others close (SET INDEX
+// TO, INDEX ON without ADDITIVE), as the engine keeps it: records appended then still get
+// their keys in it.
+bool keepsProductionBag(const cdx::Bag& bag, const DbfTable& t) {
+  return rt().set.autopen && isProductionBag(bag.path(), t.path());
+}
+
+// Closes the bags of S but those KEEP(bag) holds, their orders staying in their places; no
+// order controls afterwards.
+template <class Keep>
+void closeBagsBut(WorkArea::State& s, Keep keep) {
+  std::vector<std::unique_ptr<cdx::Bag>> kept;
+  std::vector<Order> keptOrders;
+  for (auto& b : s.bags) {
+    if (!keep(*b)) continue;
+    for (auto& o : s.orders)
+      if (o.bag == b.get()) keptOrders.push_back(o);
+    kept.push_back(std::move(b));
+  }
+  s.bags = std::move(kept);
+  s.orders = std::move(keptOrders);
+  s.controlling = 0;
+}
+
 }  // namespace
 
 KeyImage WorkArea::keyImage(const Order& o) {
@@ -174,9 +198,8 @@ void WorkArea::ordListAdd(std::string_view bag) {
 void WorkArea::ordListClear() {
   if (!s_->t) return;
   flushRecord();
-  s_->orders.clear();
-  s_->bags.clear();
-  s_->controlling = 0;
+  const DbfTable& t = *s_->t;
+  closeBagsBut(*s_, [&](const cdx::Bag& b) { return keepsProductionBag(b, t); });
   s_->tagSynced = false;
 }
 
@@ -406,20 +429,9 @@ cdx::TagInfo tagInfoFor(const IndexTarget& x, std::string_view keyText, std::str
 
 // Without ADDITIVE the other bags close (the production bag stays when AUTOPEN is on).
 void closeOtherBags(WorkArea::State& s, const DbfTable& t, const IndexTarget& x) {
-  std::vector<std::unique_ptr<cdx::Bag>> keep;
-  std::vector<Order> keepOrders;
-  for (auto& b : s.bags) {
-    bool prod = isProductionBag(b->path(), t.path());
-    bool target = sameFile(b->path(), x.bagPath);
-    if ((prod && rt().set.autopen) || (target && !x.wholeBag)) {
-      for (auto& o : s.orders)
-        if (o.bag == b.get()) keepOrders.push_back(o);
-      keep.push_back(std::move(b));
-    }
-  }
-  s.bags = std::move(keep);
-  s.orders = std::move(keepOrders);
-  s.controlling = 0;
+  closeBagsBut(s, [&](const cdx::Bag& b) {
+    return keepsProductionBag(b, t) || (!x.wholeBag && sameFile(b.path(), x.bagPath));
+  });
 }
 
 // The bag the tag goes into: the attached one of that file, or the file opened or made

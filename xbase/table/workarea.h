@@ -104,12 +104,14 @@ class WorkArea {
   std::vector<uint32_t> rlockList() const;
 
   // --- orders ---
-  // SET INDEX TO bags: closes the bags open here, attaches BAGS ({} only closes);
-  // the first tag of the first bag becomes controlling.
+  // SET INDEX TO bags: closes the bags open here (ordListClear), attaches BAGS ({} only
+  // closes); the first tag of the first bag becomes controlling.
   void setIndex(const std::vector<std::string>& bags);
   // ordListAdd: attaches one more bag; when no order controls, its first tag does.
   void ordListAdd(std::string_view bag);
-  void ordListClear();               // closes the bags (SET INDEX TO)
+  // Closes the bags but the production bag, which stays open while SET AUTOPEN is on; no
+  // order controls afterwards.
+  void ordListClear();
   // ordSetFocus by number (0 = natural order) or tag name (unknown: none controls).
   // Returns the previous controlling tag's name ("" when none).
   std::string setOrder(int n);
