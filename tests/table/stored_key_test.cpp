@@ -4,47 +4,19 @@
 // the bag's corruption error and nothing of the text runs. Every bag of the golden sets opens.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 
+#include "tests/support/bag_patch.h"
 #include "tests/table/table_fixture.h"
+#include "tools/dbfdump/dump.h"
 #include "xbase/core/error.h"
 #include "xbase/expr/expr.h"
 #include "xbase/expr/functions.h"
 #include "xbase/expr/memvar.h"
-#include "xbase/table/cdx/bag.h"
-#include "xbase/table/cdx/format.h"
 #include "xbase/table/workarea.h"
 
 namespace xb::test {
 namespace {
-
-namespace fmt = cdx::fmt;
-
-// Rewrites, in the bag BYTES, the expression pool of the tag whose key reads OLDKEY: KEY and
-// FOR (none when empty) as a tag header stores them. False when no tag has that key.
-bool patchTag(std::string& bytes, const std::string& oldKey, const std::string& key,
-              const std::string& forText) {
-  for (size_t off = fmt::kHeaderSize; off + fmt::kHeaderSize <= bytes.size(); off += fmt::kPageSize) {
-    auto* h = reinterpret_cast<uint8_t*>(&bytes[off]);
-    if (h[fmt::kHdrSignature] != fmt::kSignature || (h[fmt::kHdrOptions] & 0xE0) != fmt::kOptPlainTag ||
-        fmt::get16(h + fmt::kHdrHeaderLen) != fmt::kHeaderSize || fmt::get16(h + fmt::kHdrPageLen) != fmt::kPageSize)
-      continue;
-    const char* pool = reinterpret_cast<const char*>(h + fmt::kHdrPool);
-    if (std::string(pool + fmt::get16(h + fmt::kHdrKeyPos)) != oldKey) continue;
-    std::memset(h + fmt::kHdrPool, 0, fmt::kPoolSize);
-    std::memcpy(h + fmt::kHdrPool, key.data(), key.size());
-    std::memcpy(h + fmt::kHdrPool + key.size() + 1, forText.data(), forText.size());
-    fmt::put16(h + fmt::kHdrKeyPos, 0);
-    fmt::put16(h + fmt::kHdrKeyLenExpr, uint16_t(key.size() + 1));
-    fmt::put16(h + fmt::kHdrForPos, uint16_t(key.size() + 1));
-    fmt::put16(h + fmt::kHdrForLen, uint16_t(forText.size() + 1));
-    h[fmt::kHdrOptions] = uint8_t(forText.empty() ? h[fmt::kHdrOptions] & ~fmt::kOptFor
-                                                  : h[fmt::kHdrOptions] | fmt::kOptFor);
-    return true;
-  }
-  return false;
-}
 
 class StoredKey : public TableTest {
  protected:
@@ -77,7 +49,7 @@ class StoredKey : public TableTest {
   }
   void patch(const std::string& key, const std::string& forText = {}) {
     std::string b = readFile(file("tipos.cdx"));
-    ASSERT_TRUE(patchTag(b, "codigo", key, forText));
+    ASSERT_TRUE(xbtest::patchTagTexts(b, "codigo", key, forText));
     writeFile(file("tipos.cdx"), b);
   }
   int calls_ = 0;
@@ -132,6 +104,22 @@ TEST_F(StoredKey, AForbiddenTextIsTheBagsCorruptionAndRunsNothing) {
     EXPECT_EQ(readFile(file("tipos.dbf")), dbf);
     EXPECT_EQ(rt().set.exact, exact);
   }
+}
+
+// dbfdump opens bags the same way: dumping a table whose bag holds such a text fails as a
+// damaged bag and runs nothing.
+TEST_F(StoredKey, DbfdumpRunsNothingEither) {
+  patch(R"(iif(ferase("victim.txt") = 0, codigo, codigo))");
+  for (const std::vector<std::string>& bags : {std::vector<std::string>{}, std::vector<std::string>{"tipos.cdx"}}) {
+    try {
+      dbfdump::dump({dir_, "tipos", bags});
+      ADD_FAILURE() << "dumped";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.reportLine().rfind("Error DBFCDX/1012  Corruption detected: ", 0), 0u) << e.reportLine();
+    }
+    closeAll();
+  }
+  EXPECT_EQ(readFile(file("victim.txt")), "keep me");
 }
 
 // The built-ins a stored text may call all work in a key, fields named bare or with FIELD->.
