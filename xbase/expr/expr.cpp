@@ -905,8 +905,8 @@ std::shared_ptr<const Node> build(std::string_view text, int area, bool stored =
 // and dates as text, and the record's own deleted mark and number. Each only reads its
 // arguments (DTOC the date format), so a key computed from them changes nothing.
 const std::vector<std::string_view> kStoredFunctions = {
-    "STR",  "STRZERO", "VAL",  "SUBSTR", "LEFT", "RIGHT",   "UPPER", "LOWER", "TRIM",
-    "ALLTRIM", "PADR", "PADL", "SPACE",  "DTOS", "DTOC",    "DELETED", "RECNO",
+    "STR",  "STRZERO", "VAL",  "SUBSTR", "LEFT", "RIGHT", "UPPER",   "LOWER", "TRIM",
+    "ALLTRIM", "PADR", "PADL", "SPACE", "DTOS", "DTOC",  "DELETED", "RECNO",
 };
 
 }  // namespace
