@@ -43,7 +43,7 @@ SmallTable::SmallTable(std::string_view table, std::string_view bag, std::string
   if (!tag.empty()) a.setOrder(tag);
   std::vector<int> pos;
   for (const auto& f : fields) pos.push_back(a.fieldPos(f));
-  const xb::Expr keyExpr = xb::Expr::compileFor(a.ordKey(), n);
+  const xb::Expr keyExpr = xb::Expr::compileStored(a.ordKey(), n);  // read from the bag
   a.goTo(0);  // the phantom record gives the empty values
   for (int p : pos) empty_.push_back(p ? a.get(p) : xb::Value());
   // Read once, in key order: one read lock of the bag for the walk, the records from memory.

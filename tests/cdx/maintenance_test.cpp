@@ -9,6 +9,7 @@
 
 #include "exp_file.h"
 #include "tree_check.h"
+#include "xbase/core/error.h"
 #include "xbase/core/value.h"
 #include "xbase/table/cdx/bag.h"
 #include "xbase/table/cdx/key_encoding.h"
@@ -285,6 +286,29 @@ TEST(Maintenance, SharedReindexRefillsTheTrees) {
   for (auto& [k, r] : fewer) firsts.emplace(k, r);  // fewer is in record order
   EXPECT_EQ(bag->tag(1).keyCount(), firsts.size());
   EXPECT_EQ(checkBag(*bag), "");
+}
+
+// Keys sorted for another tag (another width or uniqueness) are refused as the bag's invalid
+// key, naming it, and the bag keeps what it held.
+TEST(Maintenance, ASorterOfAnotherTagIsAnInvalidKey) {
+  const std::string path = tempDir() + "/other.cdx";
+  auto bag = Bag::create(path, false);
+  bag->createTag(textTag("A", 3), {{"AAA", 1}}, 1);
+  auto refused = [&](auto&& call) {
+    try {
+      call();
+    } catch (const xb::Error& e) {
+      return e.subCode == 1026 && e.fileName == path;
+    }
+    return false;
+  };
+  xb::cdx::KeySorter wide = bag->sorter(textTag("B", 5));
+  EXPECT_TRUE(refused([&] { bag->createTag(textTag("B", 3), wide, 1); }));
+  std::vector<xb::cdx::KeySorter> unique;
+  unique.push_back(bag->sorter(textTag("A", 3, false, true)));
+  EXPECT_TRUE(refused([&] { bag->reindex(unique, 1); }));
+  EXPECT_EQ(bag->tagCount(), 1u);
+  EXPECT_EQ(walkAll(bag->tag(0)), (std::vector<Entry>{{"AAA", 1}}));
 }
 
 // Seeks on a tree of many levels and long runs of equal keys that cross leaves, against the

@@ -13,12 +13,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
 #include "tests/export/fixture.h"
+#include "tests/support/bag_patch.h"
 #include "tests/support/second_process.h"
 #include "xbase/core/date.h"
+#include "xbase/core/error.h"
+#include "xbase/core/runtime.h"
+#include "xbase/core/text.h"
 #include "xbase/table/run_lock.h"
 #include "xbase/table/workarea.h"
 
@@ -313,6 +318,97 @@ TEST_F(ExportProgram, MksuiteRefusesAFolderWithTablesAndBadArguments) {
   EXPECT_EQ(mk(d + " --size tiny --seed 7 --force"), 0);
   EXPECT_TRUE(folder(dir_) == before);  // the same pharmacy again
   std::filesystem::remove(dir_ / "../mk_err.txt");
+}
+
+// A bag's key is read from the folder: one that calls a routine of the tools module or a
+// built-in that touches files makes the bag damaged. The run stops naming the bag, status 1,
+// no "Listo!", and nothing of the text ran.
+TEST_F(ExportProgram, ABagKeyThatCallsARoutineStopsTheRunAsADamagedBag) {
+  struct Case {
+    const char* what;
+    const char* key;
+  } const cases[] = {
+      {"RUN2", R"(iif(run2("touch X"), codigo, codigo))"},
+      {"PUTLOGTXT", R"(iif(putlogtxt("X", "y") > 0, codigo, codigo))"},
+      {"__COPYFILE", R"(iif(__copyfile("producto.dbf", "X") = nil, codigo, codigo))"},
+      {"FERASE", R"(iif(ferase("victim.txt") = 0, codigo, codigo))"},
+  };
+  const std::string bag = leer(dir_ / "producto.cdx");
+  std::ofstream(dir_ / "victim.txt") << "keep me";
+  const int32_t hoy = xb::today();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string patched = bag;
+    ASSERT_TRUE(xbtest::patchTagTexts(patched, "codigo", c.key, ""));
+    std::ofstream(dir_ / "producto.cdx", std::ios::binary | std::ios::trunc) << patched;
+    EXPECT_EQ(tolvo("'' " + xb::dtos(hoy - 7) + " " + xb::dtos(hoy - 1)), 1);
+    const std::string err = leer(dir_ / "errors.txt");
+    EXPECT_NE(err.find("Corruption detected: producto.cdx"), std::string::npos) << err;
+    EXPECT_EQ(leer(dir_ / "console.txt").find("Listo!"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "X"));
+    EXPECT_EQ(leer(dir_ / "victim.txt"), "keep me");
+  }
+}
+
+// 4 KB of zeros over the tag headers of compenca.cdx leave a key text that does not compile:
+// the bag is damaged, and the run says which one, not a syntax error naming nothing.
+TEST_F(ExportProgram, ATagTextThatDoesNotCompileNamesTheDamagedBag) {
+  std::string bag = leer(dir_ / "compenca.cdx");
+  ASSERT_GT(bag.size(), 2048u);  // the first tag's header reaches past it
+  bag.resize(std::max<size_t>(bag.size(), 2048 + 4096));
+  bag.replace(2048, 4096, std::string(4096, '\0'));
+  std::ofstream(dir_ / "compenca.cdx", std::ios::binary | std::ios::trunc) << bag;
+  const int32_t hoy = xb::today();
+  EXPECT_EQ(tolvo("'' " + xb::dtos(hoy - 7) + " " + xb::dtos(hoy - 1)), 1);
+  const std::string err = leer(dir_ / "errors.txt");
+  EXPECT_NE(err.find("Corruption detected: compenca.cdx"), std::string::npos) << err;
+  EXPECT_EQ(err.find("Syntax error"), std::string::npos) << err;
+}
+
+// Every bag of a generated pharmacy, the Kestrum tables and the export's own working bags
+// included, opens with one of the folder's tables: their keys are all stored texts.
+class ExportProgramKestrum : public ExportProgram {
+  std::string mksuiteArgs() const override { return "--size tiny --seed 7 --kestrum"; }
+};
+
+TEST_F(ExportProgramKestrum, EveryBagOfTheFolderOpens) {
+  const int32_t hoy = xb::today();
+  tolvo("'' " + xb::dtos(hoy - 7) + " " + xb::dtos(hoy - 1));  // its working bags (the converter may be missing)
+  std::vector<std::string> tables, bags;
+  for (const auto& e : std::filesystem::directory_iterator(dir_)) {
+    const std::string ext = xb::upper(e.path().extension().string());
+    if (ext == ".DBF") tables.push_back(e.path().string());
+    if (ext == ".CDX") bags.push_back(e.path().string());
+  }
+  ASSERT_GT(bags.size(), 50u);
+  xb::resetRuntime();
+  for (const std::string& bag : bags) {
+    // The tables whose name shares the longest beginning with the bag's are tried first.
+    const std::string stem = xb::upper(std::filesystem::path(bag).stem().string());
+    auto shared = [&](const std::string& t) {
+      const std::string n = xb::upper(std::filesystem::path(t).stem().string());
+      size_t k = 0;
+      while (k < n.size() && k < stem.size() && n[k] == stem[k]) ++k;
+      return k;
+    };
+    std::stable_sort(tables.begin(), tables.end(),
+                     [&](const std::string& a, const std::string& b) { return shared(a) > shared(b); });
+    std::string last;
+    bool opened = false;
+    for (const std::string& t : tables) {
+      try {
+        xb::useArea(t, {}, /*shared=*/true, /*newArea=*/false, /*readonly=*/true);
+        xb::area().ordListAdd(bag);
+        opened = xb::area().ordCount() > 0;
+      } catch (const xb::Error& e) {
+        if (last.empty()) last = e.reportLine();
+      }
+      xb::closeAll();
+      if (opened) break;
+    }
+    EXPECT_TRUE(opened) << bag << ": " << last;
+  }
+  xb::resetRuntime();
 }
 
 }  // namespace

@@ -275,6 +275,59 @@ TEST_F(ExprTest, TypeReportsSyntaxAndUndefinedFunctions) {
   EXPECT_EQ(show("TYPE('nofunc()')"), "C:UI");
 }
 
+// TYPE() runs no routine: a text that calls one of the application, or a built-in beyond the
+// side-effect-free ones, is "UI" and nothing is called; the others are evaluated.
+TEST_F(ExprTest, TypeCallsNoRoutine) {
+  int calls = 0;
+  xb::registerFunction("RUN2", [&](std::span<Value>) {
+    ++calls;
+    return Value::logical(true);
+  });
+  EXPECT_EQ(show("TYPE('run2(\"touch X\")')"), "C:UI");
+  EXPECT_EQ(show("TYPE('iif(.t., compte, run2(\"x\"))')"), "C:UI");
+  EXPECT_EQ(show("TYPE('set(1, .t.)')"), "C:UI");
+  EXPECT_EQ(calls, 0);
+  EXPECT_FALSE(xb::rt().set.exact);
+  EXPECT_EQ(show("TYPE('upper(compte) + str(numero, 6)')"), "C:C");
+  EXPECT_EQ(show("TYPE('val(\"1\")')"), "C:N");
+}
+
+// A text read from a file compiles only with fields of its area and the allowed built-ins;
+// what it refuses is refused at compile, before anything runs.
+TEST_F(ExprTest, StoredTextsAreRefusedAtCompile) {
+  int calls = 0;
+  xb::registerFunction("RUN2", [&](std::span<Value>) {
+    ++calls;
+    return Value::logical(true);
+  });
+  xb::memvars().makePublic("MVAR", Value::text("x"));
+  EXPECT_EQ(Expr::compileStored("upper(compte) + str(numero, 6)", 1).eval().str, "FA   123");
+  EXPECT_EQ(Expr::compileStored("field->compte", 1).eval().str, "FA");
+  struct Case {
+    const char* text;
+    const char* error;  // subsystem/code and the operation named
+  } const cases[] = {
+      {"iif(run2('x'), compte, compte)", "BASE/1001 RUN2"},
+      {"len(compte)", "BASE/1001 LEN"},
+      {"compte + mvar", "BASE/1003 MVAR"},
+      {"m->mvar", "BASE/1449 M->"},
+      {"padron", "BASE/1003 PADRON"},  // a field of another area
+      {"liquida->padron", "BASE/1449 LIQUIDA->"},
+      {"compte := 'x'", "BASE/1449 COMPTE :="},
+      {"&mvar", "BASE/1449 &"},
+  };
+  for (const Case& c : cases) {
+    std::string got = "none";
+    try {
+      Expr::compileStored(c.text, 1);
+    } catch (const xb::Error& e) {
+      got = e.subsystem + "/" + std::to_string(e.subCode) + " " + e.operation;
+    }
+    EXPECT_EQ(got, c.error) << c.text;
+  }
+  EXPECT_EQ(calls, 0);
+}
+
 TEST_F(ExprTest, BlockTextsCompileTheirBody) {
   xb::memvars().makePublic("ES_OK", Value::text("N"));
   EXPECT_TRUE(xb::compileBlockText("{||es_ok $ 'SN'}").evalLogical());

@@ -1,5 +1,6 @@
 #include "xbase/expr/expr.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <exception>
@@ -566,7 +567,8 @@ Value numberLiteral(const std::string& text) {
 
 class Parser {
  public:
-  Parser(std::vector<Token> toks, int area) : t_(std::move(toks)), area_(area) {}
+  Parser(std::vector<Token> toks, int area, bool stored)
+      : t_(std::move(toks)), area_(area), stored_(stored) {}
 
   NodeP parseAll() {
     if (peek() == Tok::End) throw syntaxErr();
@@ -579,6 +581,13 @@ class Parser {
   std::vector<Token> t_;
   size_t p_ = 0;
   int area_;
+  bool stored_;  // a text read from a file: see Expr::compileStored
+
+  // In a stored text every name is a field of the bound area's table, known now.
+  void requireField(const std::string& name) const {
+    AreaAccess* aa = gAreaAccess;
+    if (!aa || area_ <= 0 || aa->fieldIndex(area_, name) < 0) throw noVariable(name);
+  }
 
   Tok peek(size_t k = 0) const { return t_[std::min(p_ + k, t_.size() - 1)].kind; }
   const Token& take() { return t_[p_ < t_.size() - 1 ? p_++ : p_]; }
@@ -598,6 +607,7 @@ class Parser {
         k == Tok::SlashAssign) {
       const std::string* name = lhs->assignName();
       if (!name) throw syntaxErr();
+      if (stored_) throw syntaxError(*name + " :=");
       ++p_;
       auto n = std::make_unique<AssignNode>();
       n->name = *name;
@@ -779,7 +789,11 @@ class Parser {
       n->b = args[2] ? std::move(args[2]) : std::make_unique<ConstNode>(Value::nil());
       return n;
     }
-    if (NativeFn fn = functions().findNative(name)) {
+    NativeFn native = functions().findNative(name);
+    // A stored text calls the runtime's own built-ins of the list, never a routine of the
+    // application, not even one registered under a built-in's name.
+    if (stored_ && (!native || !isStoredFunction(name))) throw undefinedFunction(name);
+    if (NativeFn fn = native) {
       auto n = std::make_unique<NativeCallNode>();
       n->fn = fn;
       n->av.resize(args.size());
@@ -795,6 +809,8 @@ class Parser {
 
   NodeP aliased(AliasRef ref, bool isMemvar, bool isField) {
     // after "alias->"
+    if (stored_ && !isField)
+      throw syntaxError((ref.number > 0 ? std::to_string(ref.number) : ref.alias) + "->");
     if (accept(Tok::LParen)) {
       if (isMemvar || isField) throw syntaxErr();
       auto n = std::make_unique<AliasExprNode>();
@@ -809,6 +825,7 @@ class Parser {
     if (peek() != Tok::Ident) throw syntaxErr();
     std::string name = take().text;
     if (isMemvar) return std::make_unique<MemvarNode>(name);
+    if (stored_) requireField(name);
     auto n = std::make_unique<FieldNode>();
     n->current = isField;
     n->boundArea = isField ? area_ : -1;
@@ -851,6 +868,10 @@ class Parser {
           ref.alias = name;
           return aliased(std::move(ref), isMemvar, isField);
         }
+        if (stored_) {
+          requireField(name);
+          return std::make_unique<NameNode>(name, area_);
+        }
         // The engine's _SET_ names are constants (its programs get them from the
         // preprocessor), so SET(_SET_EXACT) reads the same in a string.
         if (name.starts_with("_SET_"))
@@ -867,18 +888,28 @@ class Parser {
 struct RootNode : Node {
   NodeP child;
   int area;
+  bool stored;
   mutable int busy = 0;
   void eval(Value& out) const override { child->eval(out); }
 };
 
-std::shared_ptr<const Node> build(std::string_view text, int area) {
+std::shared_ptr<const Node> build(std::string_view text, int area, bool stored = false) {
   Lexer lx(text);
-  Parser ps(lx.run(), area);
+  Parser ps(lx.run(), area, stored);
   auto root = std::make_shared<RootNode>();
   root->child = ps.parseAll();
   root->area = area;
+  root->stored = stored;
   return root;
 }
+
+// What the suite's bags and the engine's usual keys use: text cut, padded and cased, numbers
+// and dates as text, and the record's own deleted mark and number. Each only reads its
+// arguments (DTOC the date format), so a key computed from them changes nothing.
+const std::vector<std::string_view> kStoredFunctions = {
+    "STR",  "STRZERO", "VAL",  "SUBSTR", "LEFT", "RIGHT", "UPPER",   "LOWER", "TRIM",
+    "ALLTRIM", "PADR", "PADL", "SPACE", "DTOS", "DTOC",  "DELETED", "RECNO",
+};
 
 }  // namespace
 
@@ -896,13 +927,27 @@ Expr Expr::compileFor(std::string_view text, int area) {
   return e;
 }
 
+Expr Expr::compileStored(std::string_view text, int area) {
+  Expr e;
+  e.node_ = build(text, area, true);
+  e.text_ = std::make_shared<const std::string>(text);
+  return e;
+}
+
+const std::vector<std::string_view>& storedFunctions() { return kStoredFunctions; }
+
+bool isStoredFunction(std::string_view name) {
+  const std::string n = upper(name);
+  return std::find(kStoredFunctions.begin(), kStoredFunctions.end(), n) != kStoredFunctions.end();
+}
+
 void Expr::eval(Value& out) const {
   if (!node_) throw syntaxErr();
   const RootNode* root = static_cast<const RootNode*>(node_.get());
   if (root->busy) {
     // Evaluated again from inside itself (a function it calls evaluates it): the tree
     // keeps scratch values per node, so this evaluation gets a tree of its own.
-    std::shared_ptr<const Node> fresh = build(*text_, root->area);
+    std::shared_ptr<const Node> fresh = build(*text_, root->area, root->stored);
     fresh->eval(out);
     return;
   }

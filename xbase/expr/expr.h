@@ -41,6 +41,13 @@ class Expr {
   // Compiles TEXT with bare names bound to the fields of AREA (index keys, filters,
   // relations of that area); names that are not fields there fall back to variables.
   static Expr compileFor(std::string_view text, int area);
+  // Compiles TEXT read from a file (the key and FOR of a bag's tags) bound to AREA. Such a
+  // text computes a value from the record and does nothing else: its names are fields of the
+  // table open in AREA (bare or FIELD->), its calls are storedFunctions() only, and it has no
+  // assignment, alias, memory variable or macro. Anything else throws xb::Error here, at
+  // compile, so nothing of the text ever runs (undefined function, variable does not exist or
+  // syntax error, naming what was refused).
+  static Expr compileStored(std::string_view text, int area);
 
   Value eval() const;
   void eval(Value& out) const;          // reuse OUT's storage (hot paths)
@@ -54,6 +61,12 @@ class Expr {
   std::shared_ptr<const Node> node_;
   std::shared_ptr<const std::string> text_;
 };
+
+// The built-ins a text read from a file may call: the text, number and date functions the
+// suite's keys use, none of which touches files, tables, settings or the screen (IIF, which
+// is evaluated in place, is always allowed). Upper case.
+const std::vector<std::string_view>& storedFunctions();
+bool isStoredFunction(std::string_view name);  // NAME in any case
 
 // The names of the functions an expression text calls, upper-cased, in the order written
 // (IIF, evaluated in place, is not a call). Syntax errors throw as compile() does.

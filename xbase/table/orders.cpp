@@ -139,11 +139,18 @@ Order WorkArea::makeOrder(cdx::Bag* bag, cdx::Tag& tag) {
   o.bag = bag;
   o.tag = &tag;
   o.name = upper(info.name);
-  o.key = Expr::compileFor(info.keyExpr, number_);
-  if (!info.forExpr.empty()) o.forCond = Expr::compileFor(info.forExpr, number_);
+  // The key and FOR texts come from the file: they may read the record and nothing more
+  // (Expr::compileStored). A text refused there, or one that cannot give a key on a blank
+  // record of this table, is a damaged bag, reported as one naming the bag and the tag.
+  try {
+    o.key = Expr::compileStored(info.keyExpr, number_);
+    if (!info.forExpr.empty()) o.forCond = Expr::compileStored(info.forExpr, number_);
+    o.keyType = blankKeyType(o.key);
+  } catch (const Error&) {
+    throw corruption(bag->path(), info.name);
+  }
   o.keyLen = info.keyLen;
   o.descending = info.descending;
-  o.keyType = blankKeyType(o.key);
   tag.setKeyType(o.keyType);
   return o;
 }
@@ -496,9 +503,11 @@ void WorkArea::indexOn(std::string_view keyText, std::string_view tagName, std::
   flushRecord();
   const IndexTarget target = indexTarget(t, tagName, bagName);
 
-  Expr key = Expr::compileFor(keyText, number_);
+  // The texts are stored in the bag and read back as stored texts on every open: a key the
+  // bag could not be opened with again is refused now (Expr::compileStored).
+  Expr key = Expr::compileStored(keyText, number_);
   Expr cond;
-  if (!alltrimView(forCond).empty()) cond = Expr::compileFor(forCond, number_);
+  if (!alltrimView(forCond).empty()) cond = Expr::compileStored(forCond, number_);
   Value blankKey;
   {
     BlankRecord blank(*s_);

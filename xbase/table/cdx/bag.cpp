@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
-#include <stdexcept>
 #include <utility>
 #include <fcntl.h>
 #include <unistd.h>
@@ -220,7 +219,7 @@ Tag& BagImpl::createTag(const TagInfo& infoIn, KeySorter& keys, uint32_t maxRec)
     throw keyLimitExceeded(info.name, path());
   const KeyGeom g{info.keyLen, uint8_t(info.keyType == 'C' ? ' ' : 0)};
   if (keys.keyLen() != g.keyLen || keys.fill() != g.fill || keys.unique() != info.unique)
-    throw std::invalid_argument("key sorter made for another tag");
+    throw invalidKey(path());  // a sorter made for another tag
   keys.finish();
   WriteScope ws(*this);
   for (size_t i = 0; i < tags_.size(); ++i)
@@ -288,7 +287,7 @@ void BagImpl::reindex(std::vector<KeySorter>& keys, uint32_t maxRec) {
     const TagImpl& t = *tags_[i];
     if (keys[i].keyLen() != t.geom().keyLen || keys[i].fill() != t.geom().fill ||
         keys[i].unique() != t.info().unique)
-      throw std::invalid_argument("key sorter made for another tag");
+      throw invalidKey(path());  // a sorter made for another tag
     keys[i].finish();
   }
   WriteScope ws(*this);
