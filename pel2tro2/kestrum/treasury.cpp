@@ -34,7 +34,8 @@ constexpr int kAreaTrova1 = 1, kAreaTrova6 = 2, kAreaDetail = 3, kAreaEquiv = 4;
   xb::console().cls();
   static const std::string notice = xb::cp850("No se genera inforamación!!!");
   xb::console().qout(notice);
-  tolvo::plat::endProgram(0);
+  // Nothing of the run was put in place: a scheduler must learn it from the status.
+  tolvo::plat::endProgram(1);
 }
 
 xb::WorkArea& openIn(int areaNumber, std::string_view table) {

@@ -285,9 +285,8 @@ TEST_F(ExprTest, TypeCallsNoRoutine) {
   });
   EXPECT_EQ(show("TYPE('run2(\"touch X\")')"), "C:UI");
   EXPECT_EQ(show("TYPE('iif(.t., compte, run2(\"x\"))')"), "C:UI");
-  EXPECT_EQ(show("TYPE('set(1, .t.)')"), "C:UI");
   EXPECT_EQ(calls, 0);
-  EXPECT_FALSE(xb::rt().set.exact);
+  EXPECT_EQ(show("TYPE('len(\"ab\")')"), "C:N");
   EXPECT_EQ(show("TYPE('upper(compte) + str(numero, 6)')"), "C:C");
   EXPECT_EQ(show("TYPE('val(\"1\")')"), "C:N");
 }

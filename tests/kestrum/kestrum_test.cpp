@@ -184,7 +184,7 @@ TEST_P(KestrumStop, EndsTheRunAndKeepsEarlierFiles) {
     all();
   } catch (const tolvo::plat::ProgramEnd& e) {
     ended = true;
-    EXPECT_EQ(e.code, 0);
+    EXPECT_EQ(e.code, 1);
   }
   ASSERT_TRUE(ended);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(exists(kFiles[i]), i < c.stopsAt) << kFiles[i];

@@ -173,8 +173,8 @@ TEST(ExportProgram, RunsTheConverterThroughTheInterpreter) {
   }
 
   // Unattended, a code without equivalent ends the run after the box (the wait for a key
-  // that cannot come returns at once): no Kestrum file is replaced, since they go in place
-  // only together, and no closing message is printed.
+  // that cannot come returns at once) with status 1: no Kestrum file is replaced, since they
+  // go in place only together, and no closing message is printed.
   for (const char* p : kPrefixes) std::filesystem::remove(file(p));
   {
     // Without --kestrum the generator leaves insurers without codes.
@@ -186,7 +186,9 @@ TEST(ExportProgram, RunsTheConverterThroughTheInterpreter) {
                                std::filesystem::copy_options::overwrite_existing);
     std::filesystem::remove_all(other);
   }
-  EXPECT_EQ(std::system(cmd.c_str()), 0) << WorkDir::read((dir / "out.txt").string());
+  // Nothing of the run was put in place: the status says so.
+  const int status = std::system(cmd.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << WorkDir::read((dir / "out.txt").string());
   const std::string out = WorkDir::read((dir / "out.txt").string());
   EXPECT_NE(out.find(xb::utf8FromCp850(xb::cp850("No se genera inforamación!!!"))), std::string::npos) << out;
   EXPECT_EQ(out.find("Listo!"), std::string::npos) << out;

@@ -551,10 +551,11 @@ void fnType(Args a, Value& out) {
   if (!isText(a, 0)) throw fnArg(1121, "TYPE");
   std::string r;
   try {
-    // A text that calls a routine, or any built-in beyond the side-effect-free ones a stored
-    // key may call, is not run: its type is unknown ("UI"), as the engines answer.
+    // A text that calls a routine of the programs (one registered under a built-in's name
+    // included) is not run: its type is unknown ("UI"), as the engines answer. The runtime's
+    // own built-ins are evaluated, as there.
     for (const std::string& fn : calledFunctions(a[0].str))
-      if (!isStoredFunction(fn) || !functions().findNative(fn)) return setText(out, "UI");
+      if (!functions().findNative(fn)) return setText(out, "UI");
     Expr e = Expr::compile(a[0].str);
     try {
       r.assign(1, e.eval().typeLetter());
