@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "products_fixture.h"
+#include "tolvo/base/bind/platform.h"
 #include "tolvo/products/products.h"
 #include "xbase/core/runtime.h"
 #include "xbase/table/workarea.h"
@@ -86,10 +87,18 @@ TEST_F(CascadaTest, RewritesItemsPurchasesAndTheFirstRecordOfEachMonth) {
 }
 
 TEST_F(CascadaTest, CodesInAnyFormAreTakenAsKeys) {
-  // A number or a trimmed text is the same product code.
-  CASCADA(T("1007"), N(2002));
-  EXPECT_EQ(count("compitem", kNew), 3);
-  EXPECT_EQ(count("compras", kNew), 2);
+  // A number, the key form, or its digits with blanks at either end are the same code; each
+  // call carries the product back to the other code.
+  struct Case {
+    xb::Value oldCode, newCode;
+    const char* moved;
+  };
+  const Case cases[] = {{T("1007"), N(2002), kNew}, {T(" 2002 "), T("0001007"), kOld}, {N(1007), T("2002   "), kNew}};
+  for (const Case& c : cases) {
+    CASCADA(c.oldCode, c.newCode);
+    EXPECT_EQ(count("compitem", c.moved), 3) << c.moved;
+    EXPECT_EQ(count("compras", c.moved), 2) << c.moved;
+  }
 }
 
 TEST_F(CascadaTest, CodesThatNameNoChangeLeaveEverythingAlone) {
@@ -109,6 +118,10 @@ TEST_F(CascadaTest, CodesThatNameNoChangeLeaveEverythingAlone) {
       {"new code with decimals", T(kOld), T("2002.6")},     {"new code as a number with decimals", T(kOld), xb::Value::number(2002.4, 8, 1)},
       {"negative new code", T(kOld), T("-2002")},           {"negative old code", T("-1007"), T(kNew)},
       {"old code of eight digits", T("10071007"), T(kNew)}, {"old code with decimals", T("1007.2"), T(kNew)},
+      // A text is the code only when all of it is digits: one that begins with a number is
+      // not that number.
+      {"new code with a thousands comma", T("1007"), T("2,134")}, {"new code with a blank inside", T("1007"), T("10 08")},
+      {"old code followed by a letter", T("1007X"), T(kNew)},    {"new code followed by letters", T("1007"), T("1008ABC")},
   };
   const auto items = column("compitem", "CODIGO");
   const auto purchases = column("compras", "CODIGO");
@@ -121,7 +134,7 @@ TEST_F(CascadaTest, CodesThatNameNoChangeLeaveEverythingAlone) {
   }
 }
 
-TEST_F(CascadaTest, MissingItemTableIsAnErrorNamingIt) {
+TEST_F(CascadaTest, MissingItemTableIsAnErrorNamingItAndChangesNothing) {
   std::filesystem::remove("compras.dbf");
   try {
     CASCADA(T(kOld), T(kNew));
@@ -129,8 +142,39 @@ TEST_F(CascadaTest, MissingItemTableIsAnErrorNamingIt) {
   } catch (const xb::Error& e) {
     EXPECT_NE(e.reportLine().find("compras"), std::string::npos) << e.reportLine();
   }
-  // The sale items were done before the purchases were reached.
-  EXPECT_EQ(count("compitem", kNew), 3);
+  // Every table opens before the first record is rewritten.
+  EXPECT_EQ(count("compitem", kNew), 0);
+  EXPECT_EQ(xb::workAreas().openAreas().size(), 0u);
+}
+
+// Another workstation holds one of the tables exclusively: the change stops before it
+// begins, naming that table, and leaves the screen, the caller's area and no table open.
+TEST_F(CascadaTest, TableHeldElsewhereStopsBeforeAnythingChanges) {
+  xb::useArea("fecha", "CALLER", true);
+  xb::console().say(11, 30, "debajo");
+  const std::string before = xb::console().saveScreen();
+  const auto items = column("compitem", "CODIGO");
+  const auto purchases = column("compras", "CODIGO");
+  const auto month = column("MEF_0112", "CODIGO");
+  for (const char* held : {"compras.dbf", "MEF_0112.DBF", "compitem.dbf"}) {
+    SCOPED_TRACE(held);
+    holdInChildUntilLetGo([held] { return xb::useArea(held, {}, /*shared=*/false, true) != 0; });
+    try {
+      CASCADA(T(kOld), T(kNew));
+      ADD_FAILURE() << "no error";
+    } catch (const xb::Error& e) {
+      EXPECT_NE(e.reportLine().find(std::string("Open error: ") + held + " (DOS Error 32)"), std::string::npos)
+          << e.reportLine();
+      EXPECT_EQ(xb::dosErrorMeaning(e.osCode), "in use by another program");
+    }
+    EXPECT_EQ(xb::console().saveScreen(), before);
+    EXPECT_EQ(xb::area().alias(), "CALLER");
+    EXPECT_EQ(xb::workAreas().openAreas().size(), 1u);
+    ASSERT_TRUE(childFinished());
+    EXPECT_EQ(column("compitem", "CODIGO"), items);
+    EXPECT_EQ(column("compras", "CODIGO"), purchases);
+    EXPECT_EQ(column("MEF_0112", "CODIGO"), month);
+  }
 }
 
 TEST_F(CascadaTest, LockedMonthRecordKeepsTheOldCode) {
@@ -155,6 +199,36 @@ TEST_F(CascadaTest, LockedSaleItemIsWaitedFor) {
   CASCADA(T(kOld), T(kNew));
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
   EXPECT_EQ(count("compitem", kNew), 3);
+  EXPECT_EQ(bagsFollowRecords("compitem", {"compite3", "compitem"}), "");
+}
+
+// The workstation that holds sale item 3 gives it another code before it lets it go: the
+// change waiting for that item finds the newer code once the lock is granted, leaves it, and
+// goes on with the items still of the old code.
+TEST_F(CascadaTest, ItemChangedWhileHeldKeepsTheNewerCode) {
+  holdInChildUntilLetGo(
+      [] {
+        xb::useArea("compitem", {}, true, true);
+        xb::area().ordListAdd("compite3");
+        xb::area().goTo(3);
+        return xb::area().rlock();
+      },
+      [] {
+        xb::area().put("CODIGO", T("   5555"));
+        xb::area().unlock();  // written, keys and all, before the lock goes
+        return xb::area().get("CODIGO").str == "   5555";
+      });
+  // The lock of item 3 is refused until the change waits between its tries: only then does
+  // the other workstation change the item and let it go.
+  plat::watchPauses([this] { letChildGo(); });
+  struct Unwatch {
+    ~Unwatch() { plat::watchPauses({}); }
+  } unwatch;
+  CASCADA(T(kOld), T(kNew));
+  ASSERT_TRUE(childFinished());
+  EXPECT_EQ(column("compitem", "CODIGO"),
+            (std::vector<std::string>{kNew, "  10071", "   5555", "   5555", kNew, "  91007"}));
+  EXPECT_EQ(count("compras", kNew), 2);
   EXPECT_EQ(bagsFollowRecords("compitem", {"compite3", "compitem"}), "");
 }
 

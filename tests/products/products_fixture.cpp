@@ -31,6 +31,11 @@ void ProductsTest::holdInChild(const std::function<bool()>& take, int holdMs) {
   ASSERT_TRUE(other_.hold(take, holdMs)) << "the second process could not take its lock";
 }
 
+void ProductsTest::holdInChildUntilLetGo(const std::function<bool()>& take,
+                                         const std::function<bool()>& then) {
+  ASSERT_TRUE(other_.holdUntilLetGo(take, then)) << "the second process could not take its lock";
+}
+
 std::string ProductsTest::bagsFollowRecords(const std::string& table,
                                             const std::vector<std::string>& bags) {
   const int caller = xb::workAreas().currentNumber();

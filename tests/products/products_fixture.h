@@ -20,6 +20,12 @@ class ProductsTest : public BaseTest {
   // Runs TAKE in a second process, which keeps what it took for HOLD_MS and then exits;
   // returns once TAKE has succeeded there.
   void holdInChild(const std::function<bool()>& take, int holdMs = 600);
+  // As holdInChild(), but the second process keeps what it took until letChildGo(); then it
+  // runs THEN (still holding it) and exits.
+  void holdInChildUntilLetGo(const std::function<bool()>& take, const std::function<bool()>& then = {});
+  void letChildGo() { other_.letGo(); }
+  // Waits for the second process to end; true when it did all it was asked.
+  bool childFinished() { return other_.finish(); }
   // "" when every order of the bags BAGS of TABLE has one key per record and each key is
   // its record's key expression; otherwise what is wrong.
   std::string bagsFollowRecords(const std::string& table, const std::vector<std::string>& bags);

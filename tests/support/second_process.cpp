@@ -13,16 +13,35 @@
 namespace xbtest {
 
 bool SecondProcess::hold(const std::function<bool()>& take, int holdMs) {
-  int fds[2];
-  if (pipe(fds) != 0) return false;
+  return start(take, holdMs, {}, false);
+}
+
+bool SecondProcess::holdUntilLetGo(const std::function<bool()>& take, const std::function<bool()>& then) {
+  return start(take, 0, then, true);
+}
+
+bool SecondProcess::start(const std::function<bool()>& take, int holdMs, const std::function<bool()>& then,
+                          bool untilLetGo) {
+  int said[2], go[2];
+  if (pipe(said) != 0) return false;
+  if (untilLetGo && pipe(go) != 0) {
+    close(said[0]);
+    close(said[1]);
+    return false;
+  }
   child_ = fork();
   if (child_ < 0) {
-    close(fds[0]);
-    close(fds[1]);
+    close(said[0]);
+    close(said[1]);
+    if (untilLetGo) {
+      close(go[0]);
+      close(go[1]);
+    }
     return false;
   }
   if (child_ == 0) {
-    close(fds[0]);
+    close(said[0]);
+    if (untilLetGo) close(go[1]);
     bool ok = false;
     try {
       xb::resetRuntime();
@@ -31,18 +50,43 @@ bool SecondProcess::hold(const std::function<bool()>& take, int holdMs) {
     } catch (...) {
     }
     const char c = ok ? '1' : '0';
-    (void)!write(fds[1], &c, 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+    (void)!write(said[1], &c, 1);
+    if (untilLetGo) {
+      // Let go: a byte, or the test's end of the pipe closed.
+      char b = 0;
+      (void)!read(go[0], &b, 1);
+      try {
+        if (ok && then) ok = then();
+      } catch (...) {
+        ok = false;
+      }
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+    }
     _exit(ok ? 0 : 1);
   }
-  close(fds[1]);
+  close(said[1]);
+  if (untilLetGo) {
+    close(go[0]);
+    letGo_ = go[1];
+  }
   char c = 0;
-  const bool answered = read(fds[0], &c, 1) == 1;
-  close(fds[0]);
+  const bool answered = read(said[0], &c, 1) == 1;
+  close(said[0]);
   return answered && c == '1';
 }
 
+void SecondProcess::letGo() {
+  if (letGo_ < 0) return;
+  // A byte, not only the closed end: a process forked later keeps a copy of this end open.
+  const char b = 'g';
+  (void)!write(letGo_, &b, 1);
+  close(letGo_);
+  letGo_ = -1;
+}
+
 bool SecondProcess::finish() {
+  letGo();
   if (child_ <= 0) return true;
   int status = 0;
   waitpid(child_, &status, 0);

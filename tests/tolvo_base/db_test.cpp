@@ -1,7 +1,9 @@
-// The application's one way to its tables: the tools module's USE that leaves the network-error
-// flag for its retries, the export's USE that stops naming the table, and the field handle
-// the walks write numbers through.
+// The application's one way to its tables: the USE that leaves the network-error flag for the
+// retries of the routines that handle a held table, the USEs that stop naming the table, and
+// the field handle the walks write numbers through.
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "fixture.h"
 #include "second_process.h"
@@ -28,27 +30,32 @@ class DbTest : public BaseTest {
   xbtest::SecondProcess other_;
 };
 
-TEST_F(DbTest, UseOfATableHeldElsewhereLeavesTheAreaEmptyWithTheNetworkFlag) {
+TEST_F(DbTest, TryUseOfATableHeldElsewhereLeavesTheAreaEmptyWithTheNetworkFlag) {
   holdExclusively();
   db::selectFree();
-  db::use("stock", "ST");
+  EXPECT_FALSE(db::tryUse("stock", "ST"));
   EXPECT_TRUE(db::netErr());
   EXPECT_EQ(db::alias(), "");
 }
 
 TEST_F(DbTest, OpenOrStopOfATableHeldElsewhereNamesTheTable) {
   holdExclusively();
-  for (bool newArea : {true, false}) {
-    SCOPED_TRACE(newArea ? "useNew" : "useHere");
+  const std::function<void()> opens[] = {[] { db::useNew("stock", db::Open::Shared); },
+                                         [] { db::useHere("stock", db::Open::Exclusive); },
+                                         [] { db::use("stock", "ST"); }};
+  for (const auto& open : opens) {
+    db::selectFree();
+    const int area = db::area();
     try {
-      if (newArea) db::useNew("stock", db::Open::Shared);
-      else db::useHere("stock", db::Open::Exclusive);
+      open();
       ADD_FAILURE() << "opened a table held exclusively elsewhere";
     } catch (const xb::Error& e) {
       EXPECT_EQ(e.subCode, 1001);
       EXPECT_EQ(e.fileName, "stock.dbf");
-      EXPECT_NE(e.reportLine().find("stock.dbf"), std::string::npos) << e.reportLine();
+      EXPECT_NE(e.reportLine().find("Open error: stock.dbf (DOS Error 32)"), std::string::npos) << e.reportLine();
+      EXPECT_EQ(xb::dosErrorMeaning(e.osCode), "in use by another program");
     }
+    EXPECT_FALSE(xb::area(area).used());
   }
 }
 

@@ -1,7 +1,10 @@
 // Counters and work-area utilities.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "fixture.h"
+#include "second_process.h"
 #include "tolvo/base/base.h"
 #include "xbase/core/runtime.h"
 #include "xbase/expr/expr.h"
@@ -114,6 +117,39 @@ TEST_F(NumerosTest, FieldQuestionAndReread) {
   REFRESCA();
   EXPECT_EQ(xb::area().recno(), 1u);
   EXPECT_EQ(xb::area().get("PRECIO").num, 2);
+}
+
+// Another workstation holds the counter tables exclusively: each routine stops where its
+// open failed, with the open error naming the table, and takes no number.
+TEST_F(NumerosTest, HeldCounterTableIsNamedAndNoNumberIsTaken) {
+  makeTable("numeros2", {{"NUCOM", 'N', 8, 0}}, {{N(41)}});
+  xbtest::SecondProcess other;
+  ASSERT_TRUE(other.holdUntilLetGo([] {
+    return xb::useArea("numeros", {}, /*shared=*/false, true) != 0 &&
+           xb::useArea("numeros2", {}, /*shared=*/false, true) != 0;
+  }));
+  struct Case {
+    const char* routine;
+    std::function<void()> call;
+    const char* table;
+  };
+  const Case cases[] = {{"TOMANUM1", [] { TOMANUM1("CL"); }, "numeros.dbf"},
+                        {"GET_NUM", [] { GET_NUM("CL"); }, "numeros.dbf"},
+                        {"GET_UT", [] { GET_UT(); }, "numeros2.dbf"}};
+  for (const Case& c : cases) {
+    try {
+      c.call();
+      ADD_FAILURE() << c.routine << " went on without its table";
+    } catch (const xb::Error& e) {
+      const std::string want = std::string("Open error: ") + c.table + " (DOS Error 32)";
+      EXPECT_NE(e.reportLine().find(want), std::string::npos) << c.routine << ": " << e.reportLine();
+      EXPECT_EQ(xb::dosErrorMeaning(e.osCode), "in use by another program") << c.routine;
+    }
+  }
+  other.letGo();
+  ASSERT_TRUE(other.finish());
+  EXPECT_EQ(TOMANUM1("CL"), 1235);
+  EXPECT_EQ(GET_UT(), 42);
 }
 
 }  // namespace

@@ -236,8 +236,7 @@ bool PUEDE(int PASADO, std::optional<bool> MODO_SUP) {
     return true;
 
   db::selectFree();
-  db::use(kTasks);
-  if (db::netErr()) {
+  if (!db::tryUse(kTasks)) {
     db::backTo(caller);
     keyClearingRule(PASADO);
     return false;
@@ -376,8 +375,7 @@ bool EMPTY_CLA(int PASADO) {
   XB_ROUTINE("EMPTY_CLA");
   const std::string caller = db::alias();
   db::selectFree();
-  db::use(kTasks);
-  if (db::netErr()) {
+  if (!db::tryUse(kTasks)) {
     db::backTo(caller);
     return false;  // unknown: the dialog will ask, never skip a password
   }

@@ -41,8 +41,7 @@ bool NETUSE(std::string ARCHIVO, std::optional<std::string> APODO,
     con::setCursor(1);
   };
   for (;;) {
-    db::use(ARCHIVO, apodo, driver);
-    if (!db::netErr()) {
+    if (db::tryUse(ARCHIVO, apodo, driver)) {
       removeBox();
       return true;
     }

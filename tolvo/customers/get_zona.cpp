@@ -44,8 +44,7 @@ bool sideTakes(const std::string& vereda, long door) {
 double zoneFromStreets(const std::string& street, double door) {
   const std::string caller = db::alias();
   db::selectFree();
-  db::use(kStreets);
-  if (db::netErr() || db::alias().empty()) {
+  if (!db::tryUse(kStreets)) {
     db::backTo(caller);
     throw xb::routineOpenError("GET_ZONA", std::string(kStreets) + ".dbf");
   }

@@ -137,8 +137,7 @@ class Visit {
       return true;
     }
     db::selectFree();
-    db::use(cli::kTable);
-    if (db::netErr() || db::alias().empty()) ALARMA();
+    if (!db::tryUse(cli::kTable)) ALARMA();
     ownArea_ = db::area();
     cli::attachBags();
     return false;

@@ -4,7 +4,10 @@
 // to the table keeps its keys.
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tolvo/base/box.h"
 #include "tolvo/base/bind/terminal.h"
@@ -25,6 +28,7 @@ namespace {
 constexpr Box kNotice{10, 20, 12, 60};
 constexpr int kMsgRow = 11, kMsgCol = 22;
 constexpr int kMonths = 6;
+constexpr std::size_t kKeyWidth = 7;
 // A sale or purchase item that another workstation holds is tried again at once a few
 // times, then every tenth of a second until it is free: the item is never skipped.
 constexpr int kQuickTries = 4;
@@ -35,23 +39,68 @@ void notice(OpenBox& box, const char* utf8) {
   con::say(kMsgRow, kMsgCol, xb::cp850(utf8));
 }
 
-void lockWaiting() {
-  for (int tries = 1; !db::rlock(); ++tries)
-    if (tries >= kQuickTries) plat::sleepSeconds(kLockPause);
+// Whether the record just locked still carries the old code. A granted lock reads the
+// record again, so this is the code on the file, not the one the seek saw before another
+// workstation let the record go: a newer code written there is left as it is.
+bool stillOld(const std::string& oldKey) {
+  const xb::Value codigo = db::field("CODIGO");
+  return codigo.isText() && xb::rtrimView(codigo.str) == oldKey;
 }
 
-// Every item of the old code gets the new one. The seek finds the next item each time
-// because the rewritten one has left the old key; a bag that does not follow CODIGO would
-// hand the same record back, and that is a damaged bag, not a reason to loop.
-void rewriteEvery(const std::string& bag, const std::string& oldKey, const std::string& newKey) {
-  long last = 0;
-  while (db::seek(xb::Value::text(oldKey))) {
-    if (db::recno() == last)
-      throw xb::corruption(bag + ".cdx", "CODIGO");
-    last = db::recno();
-    lockWaiting();
-    db::replace("CODIGO", xb::Value::text(newKey));
+// The seek finds the next record of the old code each time, because the one just taken
+// has left the old key: rewritten here, or given another code by the workstation that
+// held it. A bag that does not follow CODIGO would hand the same record back, and that is
+// a damaged bag, not a reason to loop.
+class Walk {
+ public:
+  Walk(std::string bag, const std::string& oldKey) : bag_(std::move(bag)), oldKey_(oldKey) {}
+  // The next record of the old code, sought again; false when none is left.
+  bool next() {
+    if (!db::seek(xb::Value::text(oldKey_))) return false;
+    if (db::recno() == taken_) throw xb::corruption(bag_ + ".cdx", "CODIGO");
+    return true;
+  }
+  // Called once the current record's lock is granted.
+  void took() { taken_ = db::recno(); }
+
+ private:
+  std::string bag_;
+  const std::string& oldKey_;
+  long taken_ = 0;
+};
+
+// Every item of the old code gets the new one. A refused lock is tried again on the record
+// the seek finds again, so that an item whose code another workstation changed while it
+// held it is left with that newer code.
+void rewriteEvery(int area, const std::string& bag, const std::string& oldKey, const std::string& newKey) {
+  db::select(area);
+  Walk walk(bag, oldKey);
+  long refused = 0;
+  int tries = 0;
+  while (walk.next()) {
+    if (!db::rlock()) {
+      if (db::recno() != refused) tries = 0;
+      refused = db::recno();
+      if (++tries >= kQuickTries) plat::sleepSeconds(kLockPause);
+      continue;
+    }
+    walk.took();
+    if (stillOld(oldKey)) db::replace("CODIGO", xb::Value::text(newKey));
     db::unlock();
+  }
+}
+
+// A month's table keeps one record per product: the first record of the old code is
+// rewritten, and one another workstation holds keeps the old code for that month.
+void rewriteFirst(int area, const std::string& bag, const std::string& oldKey, const std::string& newKey) {
+  db::select(area);
+  Walk walk(bag, oldKey);
+  while (walk.next() && db::rlock()) {
+    walk.took();
+    const bool old = stillOld(oldKey);
+    if (old) db::replace("CODIGO", xb::Value::text(newKey));
+    db::unlock();
+    if (old) return;
   }
 }
 
@@ -76,24 +125,66 @@ std::vector<Month> statisticMonths() {
   }
   return out;
 }
-}  // namespace
 
-namespace {
-double codeNumber(const xb::Value& code) {
-  return code.isNumber() ? code.num : code.isText() ? xb::valNumber(code.str) : 0;
-}
+// The work areas CASCADA opens, each table with its bag. All of them open before the first
+// record is rewritten, so that a table another workstation holds stops the change before
+// it begins, never half-way through a product's history. They are closed again however
+// the routine ends, and the caller's area is selected again.
+class Tables {
+ public:
+  explicit Tables(std::string caller) : caller_(std::move(caller)) {}
+  Tables(const Tables&) = delete;
+  Tables& operator=(const Tables&) = delete;
+  ~Tables() {
+    for (auto it = areas_.rbegin(); it != areas_.rend(); ++it) {
+      db::select(*it);
+      db::close();
+    }
+    if (!areas_.empty()) db::select(areas_.front());
+    db::backTo(caller_);
+  }
+  // Opens TABLE with BAG in the lowest free area (stopping with the open error that names
+  // the table when it cannot be opened) and returns the area.
+  int open(const std::string& table, const std::string& bag) {
+    db::selectFree();
+    areas_.push_back(db::area());
+    db::use(table);
+    attachControlling(bag);
+    return areas_.back();
+  }
+
+ private:
+  std::string caller_;
+  std::vector<int> areas_;
+};
 
 // A product code is a whole number the seven-character key can hold: a longer one would be
 // written as asterisks, one with decimals rounded into another product's, a negative one
-// is no product's.
-bool fitsKey(const xb::Value& code) {
+// is no product's. Given as text, it is one to seven digits and nothing else once the
+// blanks at both ends are gone (the key form itself has its blanks on the left): a text
+// that only begins with a number names no product.
+std::optional<double> codeNumber(const xb::Value& code) {
   constexpr double kHighestCode = 9999999;
-  const double n = codeNumber(code);
-  return n >= 1 && n <= kHighestCode && n == std::floor(n);
+  double n = 0;
+  if (code.isNumber()) {
+    n = code.num;
+  } else if (code.isText()) {
+    const std::string_view digits = xb::alltrimView(code.str);
+    if (digits.empty() || digits.size() > kKeyWidth ||
+        digits.find_first_not_of("0123456789") != std::string_view::npos)
+      return std::nullopt;
+    n = xb::valNumber(digits);
+  } else {
+    return std::nullopt;
+  }
+  if (n < 1 || n > kHighestCode || n != std::floor(n)) return std::nullopt;
+  return n;
 }
 }  // namespace
 
-std::string codigoKey(const xb::Value& code) { return xb::strNumber(codeNumber(code), 7, 0); }
+std::string codigoKey(const xb::Value& code) {
+  return xb::strNumber(code.isNumber() ? code.num : code.isText() ? xb::valNumber(code.str) : 0, 7, 0);
+}
 
 void CASCADA(xb::Value CO_VIEJO, xb::Value CO_NUEVO) {
   XB_ROUTINE("CASCADA");
@@ -101,40 +192,26 @@ void CASCADA(xb::Value CO_VIEJO, xb::Value CO_NUEVO) {
   // fit the key would leave items no later call can carry back, a code shorter than the
   // key would be sought as the start of longer ones, and two equal codes would find the
   // rewritten items again for ever: both codes must fit and go to the key's form first.
-  if (!fitsKey(CO_VIEJO) || !fitsKey(CO_NUEVO)) return;
-  const std::string oldKey = codigoKey(CO_VIEJO), newKey = codigoKey(CO_NUEVO);
+  const std::optional<double> viejo = codeNumber(CO_VIEJO), nuevo = codeNumber(CO_NUEVO);
+  if (!viejo || !nuevo) return;
+  const std::string oldKey = xb::strNumber(*viejo, 7, 0), newKey = xb::strNumber(*nuevo, 7, 0);
   if (oldKey == newKey) return;
 
-  const std::string caller = db::alias();
-  db::selectFree();
+  Tables tables(db::alias());
   OpenBox box(kNotice);
-
   notice(box, "Actualizando Compitem!!!");
-  db::use("compitem");
-  attachControlling("compite3");
-  rewriteEvery("compite3", oldKey, newKey);
+  const int items = tables.open("compitem", "compite3");
+  const int purchases = tables.open("compras", "compras3");
+  std::vector<std::pair<int, std::string>> months;
+  for (const Month& mes : statisticMonths())
+    if (db::fileExists(mes.table)) months.emplace_back(tables.open(mes.table, mes.bag), mes.bag);
 
+  rewriteEvery(items, "compite3", oldKey, newKey);
   notice(box, "Actualizando Compras!!!");
-  db::use("compras");
-  attachControlling("compras3");
-  rewriteEvery("compras3", oldKey, newKey);
-
+  rewriteEvery(purchases, "compras3", oldKey, newKey);
   notice(box, "Actualizando Estadística!!!");
-  for (const Month& mes : statisticMonths()) {
-    if (!db::fileExists(mes.table)) continue;
-    db::use(mes.table);
-    attachControlling(mes.bag);
-    // A month's table keeps one record per product: the first one found is rewritten,
-    // and a record another workstation holds keeps the old code for that month.
-    if (db::seek(xb::Value::text(oldKey)) && db::rlock()) {
-      db::replace("CODIGO", xb::Value::text(newKey));
-      db::unlock();
-    }
-  }
-
+  for (const auto& [area, bag] : months) rewriteFirst(area, bag, oldKey, newKey);
   box.close();
-  db::close();
-  db::backTo(caller);
 }
 
 }  // namespace tolvo

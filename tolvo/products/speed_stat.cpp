@@ -353,8 +353,7 @@ void GET_STOCKS() {
     }
     if (consolidated) {
       db::selectFree();
-      db::use("consolid");
-      if (db::netErr()) {
+      if (!db::tryUse("consolid")) {
         CARTEL_1("Lo Siento, No Se Puede Abrir Consolid.dbf!");
         db::select(sucursal);
         db::close();

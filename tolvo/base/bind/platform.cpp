@@ -52,9 +52,19 @@ double secondsOfDay() {
   return tm.tm_hour * 3600.0 + tm.tm_min * 60.0 + tm.tm_sec + frac;
 }
 
+namespace {
+std::function<void()>& pauseWatcher() {
+  static std::function<void()> watcher;
+  return watcher;
+}
+}  // namespace
+
 void sleepSeconds(double s) {
+  if (const auto& watcher = pauseWatcher()) watcher();
   if (s > 0) std::this_thread::sleep_for(std::chrono::duration<double>(s));
 }
+
+void watchPauses(std::function<void()> watcher) { pauseWatcher() = std::move(watcher); }
 
 int run(std::string_view commandLine) {
   // The console hands the terminal over while the command runs; the platform carries out

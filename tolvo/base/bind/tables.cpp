@@ -31,10 +31,14 @@ void backTo(const std::string& callerAlias) {
   if (!callerAlias.empty()) xb::select(callerAlias);
 }
 
+// One table driver exists (DBFCDX), so a named driver opens the same way.
 void use(std::string_view name, std::string_view alias, std::string_view /*driver*/) {
-  // One table driver exists (DBFCDX), so a named driver opens the same way.
   xb::rt().netErr = false;
-  xb::useArea(name, alias, std::nullopt, /*newArea=*/false);
+  xb::openArea(name, alias, std::nullopt, /*newArea=*/false);
+}
+bool tryUse(std::string_view name, std::string_view alias, std::string_view /*driver*/) {
+  xb::rt().netErr = false;
+  return xb::useArea(name, alias, std::nullopt, /*newArea=*/false) != 0;
 }
 bool netErr() { return xb::rt().netErr; }
 

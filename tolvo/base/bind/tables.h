@@ -30,10 +30,13 @@ void selectFree();          // SELECT 0
 // when it held a table; otherwise the area the routine used stays current.
 void backTo(const std::string& callerAlias);
 
-// USE NAME [ALIAS] [VIA] in the current area, shared or exclusive by SET EXCLUSIVE;
-// a table held elsewhere leaves the area empty with the network-error flag set (the tools
-// module's routines retry on it).
+// USE NAME [ALIAS] [VIA] in the current area, shared or exclusive by SET EXCLUSIVE. A table
+// held elsewhere in a conflicting mode stops the run right here with the table layer's open
+// error naming it: a routine that opens its table directly never goes on into an empty area.
 void use(std::string_view name, std::string_view alias = {}, std::string_view driver = {});
+// The same USE for the routines that handle a held table themselves (NETUSE's retries, a
+// notice or the alarm): false leaves the area empty with the network-error flag set.
+bool tryUse(std::string_view name, std::string_view alias = {}, std::string_view driver = {});
 bool netErr();
 
 // USE for a run that cannot go on without the table: one missing or held elsewhere in a
