@@ -55,12 +55,7 @@ int runProgram(const std::function<int()>& body) {
     const xb::CallStack stack = e.stack.empty() ? xb::CallStack{{"MAIN", 0}} : e.stack;
     // The report goes to the console, whose lines end in LF on this system; the tables'
     // text files keep their CR LF.
-    std::string report = xb::formatErrorReport(e, stack, "\n") + "\n";
-    if (e.osCode != 0) {
-      const std::string code = "(DOS Error " + std::to_string(e.osCode) + ")";
-      if (const auto at = report.find(code); at != std::string::npos)
-        report.insert(at + code.size() - 1, ": " + xb::dosErrorMeaning(e.osCode));
-    }
+    const std::string report = xb::explainDosError(xb::formatErrorReport(e, stack, "\n") + "\n", e.osCode);
     std::fputs(report.c_str(), stderr);
     return 1;
   } catch (const std::exception& e) {
