@@ -51,6 +51,12 @@ constexpr tolvo::FormItem kDateItems[] = {
 };
 constexpr tolvo::Form kDateForm{.items = kDateItems, .clearScreen = true};
 
+// The bags the run builds over its work tables, as (table, bag).
+constexpr std::pair<const char*, const char*> kRunBags[] = {
+    {"trova_1", "trova_1"}, {"trova_1", "trova_1w"}, {"trova_6", "trova_6"},
+    {"trova_7", "trova_7"}, {"log_zeta", "log_zeta"},
+};
+
 void declareDates(const Run& run) {
   auto& mv = xb::memvars();
   mv.makePrivate("FE1", xb::Value::date(run.FE1));
@@ -224,6 +230,9 @@ int MAIN(std::optional<std::string> QUE_ES, std::optional<std::string> FE1,
                  std::filesystem::current_path().c_str());
     return 3;
   }
+  // The run's own bags, each built anew by the step that needs it, over tables emptied here
+  // and filled without them: a run that ends early leaves them matching those tables.
+  for (const auto& [table, bag] : kRunBags) db::keepBagInStep(table, bag);
   for (int i = 1; i <= 7; ++i) {
     db::useNew("trova_" + std::to_string(i), db::Open::Exclusive);
     db::zap();
