@@ -2,6 +2,9 @@
 // crash, a hang or a silent wrong read; reading a damaged table changes nothing on disk.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <functional>
 
@@ -93,6 +96,45 @@ TEST_F(Corruption, DamagedHeadersAreReportedWithTheFileName) {
   patch("tipos.dbf", 4, std::string("\x3A\0\0\0", 4));
   useArea("tipos", {}, false);
   EXPECT_EQ(area().lastRec(), 60u);
+}
+
+// Another workstation appending to a shared table grows the file before it raises the
+// header's count: opened meanwhile, the table is never taken for one cut short.
+TEST_F(Corruption, ATableBeingAppendedToElsewhereIsNeverShort) {
+  dbCreate("live", {{"CODE", 'C', 40, 0}});
+  const pid_t other = fork();
+  ASSERT_GE(other, 0);
+  if (other == 0) {
+    int rc = 0;
+    try {
+      resetRuntime();
+      rt().set.defaultDir = dir_;
+      WorkArea& wa = openArea("live", {}, /*shared=*/true);
+      for (int i = 0; i < 3000 && rc == 0; ++i) {
+        if (!wa.appendBlank()) rc = 3;
+        else wa.put("CODE", Value::text("sale " + std::to_string(i)));
+      }
+      closeAll();
+    } catch (...) {
+      rc = 2;
+    }
+    _exit(rc);
+  }
+  int opened = 0, status = 0;
+  std::string refused;
+  while (waitpid(other, &status, WNOHANG) == 0) {
+    try {
+      openArea("live", {}, /*shared=*/true).close();
+      ++opened;
+    } catch (const Error& e) {
+      refused = e.reportLine();
+      break;
+    }
+  }
+  if (!refused.empty()) waitpid(other, &status, 0);
+  EXPECT_EQ(refused, "") << "after " << opened << " openings";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(openArea("live", {}, true).lastRec(), 3000u);
 }
 
 TEST_F(Corruption, MissingTableIsAnOpenError) {
