@@ -39,17 +39,19 @@ std::vector<Entry> expected(xb::WorkArea& wa, const xb::cdx::TagInfo& info, cons
   return out;
 }
 
+// The key type as the engine learns it: the key evaluated on the table's blank record.
+char blankKeyType(xb::WorkArea& wa, const xb::Expr& key) {
+  wa.goTo(wa.lastRec() + 1);
+  return xb::cdx::keyTypeOf(key.eval());
+}
+
 }  // namespace
 
 void setKeyTypes(xb::cdx::Bag& bag, const std::string& tablePath) {
   xb::rt().set.autopen = false;
   xb::WorkArea& wa = xb::openArea(tablePath, {}, /*shared=*/true, /*newArea=*/true, /*readonly=*/true);
-  for (size_t i = 0; i < bag.tagCount(); ++i) {
-    // The key type as the engine learns it: the key evaluated on the blank record.
-    wa.goTo(wa.lastRec() + 1);
-    const xb::Expr key = xb::Expr::compileFor(bag.tag(i).info().keyExpr, wa.number());
-    bag.tag(i).setKeyType(xb::cdx::keyTypeOf(key.eval()));
-  }
+  for (size_t i = 0; i < bag.tagCount(); ++i)
+    bag.tag(i).setKeyType(blankKeyType(wa, xb::Expr::compileFor(bag.tag(i).info().keyExpr, wa.number())));
   wa.close();
 }
 
@@ -59,9 +61,8 @@ std::string checkAgainstTable(xb::cdx::Bag& bag, const std::string& tablePath) {
   std::string problems;
   for (size_t i = 0; i < bag.tagCount(); ++i) {
     xb::cdx::Tag& tag = bag.tag(i);
-    wa.goTo(wa.lastRec() + 1);
     const xb::Expr key = xb::Expr::compileFor(tag.info().keyExpr, wa.number());
-    const char keyType = xb::cdx::keyTypeOf(key.eval());
+    const char keyType = blankKeyType(wa, key);
     tag.setKeyType(keyType);
     std::vector<Entry> want = expected(wa, tag.info(), key, keyType);
     std::vector<Entry> have = stored(tag);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 #include "xbase/core/error.h"
 #include "xbase/core/numeric.h"
@@ -124,12 +125,13 @@ void WorkAreas::keepBagInStep(std::string_view table, std::string_view bag) {
 bool WorkAreas::bringKeptBagsInStep() {
   // Every table closed first, each on its own: pending records reach their files before
   // the bags are built over them, and one that cannot close keeps no other open.
+  std::exception_ptr closing;
   for (auto& a : areas_) {
     if (!a) continue;
     try {
       a->close();
     } catch (const Error&) {
-      // The error that ended the program is the one reported; this table stays as it is.
+      if (!closing) closing = std::current_exception();
     }
   }
   current_ = 1;
@@ -153,6 +155,7 @@ bool WorkAreas::bringKeptBagsInStep() {
     }
   }
   keptBags_.clear();
+  if (closing) std::rethrow_exception(closing);
   return allBuilt;
 }
 

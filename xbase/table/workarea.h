@@ -264,7 +264,8 @@ class WorkAreas {
   // done (a stop, an error), closes every table and rebuilds each named bag that exists from
   // its table as it stands (an emptied table empties it), deleting one it cannot rebuild,
   // so that nobody finds a bag whose keys are not its table's records. Returns false when a
-  // bag had to be deleted.
+  // bag had to be deleted; throws the first error met closing a table (which stays as that
+  // error left it) once every bag was seen to.
   void keepBagInStep(std::string_view table, std::string_view bag);
   bool bringKeptBagsInStep();
  private:

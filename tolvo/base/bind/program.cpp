@@ -61,7 +61,10 @@ int runProgram(const std::function<int()>& body) {
     // The terminal goes back first so the report is not drawn over; each table is closed as
     // far as it can be (one that raises again stays as the error found it) and the bags
     // built in bulk are brought in step; the report names the first error.
-    finishEarly();
+    try {
+      finishEarly();
+    } catch (const xb::Error&) {
+    }
     const xb::CallStack stack = e.stack.empty() ? xb::CallStack{{"MAIN", 0}} : e.stack;
     // The report goes to the console, whose lines end in LF on this system; the tables'
     // text files keep their CR LF.
