@@ -130,6 +130,14 @@ TEST_F(EarlyEnd, AStoppedRunLeavesEveryBagMatchingItsTable) {
   }
 }
 
+// Without the Kestrum template no later step builds trova_6.cdx again after the payment
+// totals take the table's name: the run itself leaves it over the totals.
+TEST_F(EarlyEnd, ARunWithoutTheTemplateLeavesEveryBagMatchingItsTable) {
+  fs::remove(dir_ / "kstrcmpo.xls");
+  EXPECT_EQ(tolvo(), 0) << contents(dir_ / "errors.txt");
+  EXPECT_EQ(bagProblems(), "");
+}
+
 // An error that ends the run (here a table cut short, refused as damaged when the step opens
 // it) names the table, ends with status 1 and no "Listo!", and leaves the bags as a stop does.
 TEST_F(EarlyEnd, ARunEndedByADamagedTableNamesItAndLeavesSoundBags) {
