@@ -62,6 +62,12 @@ constexpr tolvo::FormRule kDateRules[] = {
 constexpr tolvo::Form kDateForm{
     .items = kDateItems, .clearScreen = true, .rules = kDateRules, .messageRow = 10, .messageCol = 5};
 
+// The bags the run builds over its work tables, as (table, bag).
+constexpr std::pair<const char*, const char*> kRunBags[] = {
+    {"trova_1", "trova_1"}, {"trova_1", "trova_1w"}, {"trova_6", "trova_6"},
+    {"trova_7", "trova_7"}, {"log_zeta", "log_zeta"},
+};
+
 // The variables the date form edits are the run's, as MAIN's private variables.
 void declareDates(const Run& run) {
   for (const tolvo::FormItem& item : kDateItems) declareRunVar(run, item.var);
@@ -234,6 +240,9 @@ int MAIN(std::optional<std::string> QUE_ES, std::optional<std::string> FE1,
   // The half-written files of a run that was killed are nobody's: its outputs stayed as the
   // run before left them.
   xb::removeStaleOutputs();
+  // The run's own bags, each built anew by the step that needs it, over tables emptied here
+  // and filled without them: a run that ends early leaves them matching those tables.
+  for (const auto& [table, bag] : kRunBags) db::keepBagInStep(table, bag);
   for (int i = 1; i <= 7; ++i) {
     db::useNew("trova_" + std::to_string(i), db::Open::Exclusive);
     db::zap();

@@ -130,6 +130,11 @@ void summarizePayments(Run& run) {
   db::fileCopy("trova_6.dbf", "trova_6o.dbf");
   db::fileCopy("trova_6a.dbf", "trova_6.dbf");
   db::fileErase("trova_6a.dbf");
+  // The bag was built over the detail, which now goes by trova_6o: built again over the
+  // totals that took the name trova_6, so that whoever opens trova_6 with it finds its keys.
+  db::useNew("trova_6", db::Open::Exclusive);
+  db::indexOn("desc_pago", "trova_6");
+  db::close();
 }
 
 }  // namespace pel2tro2

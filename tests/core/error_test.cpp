@@ -86,5 +86,14 @@ TEST(ErrorFactories, ReportLineNamesTheFileBeforeTheOperation) {
   EXPECT_EQ(noKeyToCome("No keyboard").reportLine(), "Error TERM/0  No keyboard");
 }
 
+// The operator reads what a DOS error means next to its number, wherever the report is shown.
+TEST(ErrorFactories, DosErrorExplainedForTheOperator) {
+  EXPECT_EQ(explainDosError(openError(1001, "nada.dbf", 2).reportLine(), 2),
+            "Error DBFCDX/1001  Open error: nada.dbf (DOS Error 2: file not found)");
+  EXPECT_EQ(explainDosError(writeError("a.dbf", 28).reportLine() + "\nCalled from MAIN(0)", 28),
+            "Error DBFCDX/1011  Write error: a.dbf (DOS Error 28: disk full)\nCalled from MAIN(0)");
+  EXPECT_EQ(explainDosError(noKeyToCome("No keyboard").reportLine(), 0), "Error TERM/0  No keyboard");
+}
+
 }  // namespace
 }  // namespace xb

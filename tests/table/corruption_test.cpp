@@ -2,6 +2,9 @@
 // crash, a hang or a silent wrong read; reading a damaged table changes nothing on disk.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <functional>
 
@@ -61,7 +64,13 @@ TEST_F(Corruption, DamagedHeadersAreReportedWithTheFileName) {
       {"header length lies", [](Corruption& t) { t.patch("tipos.dbf", 8, std::string("\xFF\x7F", 2)); }, "Error DBFCDX/1012"},
       {"field of length 0", [](Corruption& t) { t.patch("tipos.dbf", 32 + 16, std::string(1, '\0')); }, "Error DBFCDX/1012"},
       {"unknown field type", [](Corruption& t) { t.patch("tipos.dbf", 32 + 11, "?"); }, "Error DBFCDX/1012"},
-      {"last record cut", [](Corruption& t) { t.truncate("tipos.dbf", 578 + 156 * 59 + 70); }, ""},
+      // The header counts 60 records of 156 bytes after 578 bytes of header.
+      {"last record cut", [](Corruption& t) { t.truncate("tipos.dbf", 578 + 156 * 59 + 70); },
+       "Error DBFCDX/1012  Corruption detected: "},
+      {"last records gone", [](Corruption& t) { t.truncate("tipos.dbf", 578 + 156 * 58); },
+       "Error DBFCDX/1012  Corruption detected: "},
+      {"end byte gone", [](Corruption& t) { t.truncate("tipos.dbf", 578 + 156 * 60); }, ""},
+      {"count below the records held", [](Corruption& t) { t.patch("tipos.dbf", 4, std::string("\x3A\0\0\0", 4)); }, ""},
       {"memo block beyond the file", [](Corruption& t) { t.patch("tipos.dbf", 578 + 1 + 1 + 7 + 40 + 6 + 12 + 10 + 18 + 8 + 1, "     99999"); },
        "Error DBFCDX/1012  Corruption detected: "},
       {"memo length beyond the file", [](Corruption& t) { t.patch("tipos.fpt", 1024 + 4, std::string("\x7F\xFF\xFF\xFF", 4)); },
@@ -81,10 +90,51 @@ TEST_F(Corruption, DamagedHeadersAreReportedWithTheFileName) {
       EXPECT_NE(got.find("tipos."), std::string::npos) << c.what << ": " << got;
     }
   }
+  // A count below what the file holds: the file's records count, as when a writer died
+  // between adding its record and raising the count.
   copyIn("golden", {"tipos.dbf", "tipos.fpt", "tipos.cdx"});
-  truncate("tipos.dbf", 578 + 156 * 59 + 70);
+  patch("tipos.dbf", 4, std::string("\x3A\0\0\0", 4));
   useArea("tipos", {}, false);
-  EXPECT_EQ(area().lastRec(), 59u);  // a partial last record is not a record
+  EXPECT_EQ(area().lastRec(), 60u);
+}
+
+// Another workstation appending to a shared table grows the file before it raises the
+// header's count: opened meanwhile, the table is never taken for one cut short.
+TEST_F(Corruption, ATableBeingAppendedToElsewhereIsNeverShort) {
+  dbCreate("live", {{"CODE", 'C', 40, 0}});
+  const pid_t other = fork();
+  ASSERT_GE(other, 0);
+  if (other == 0) {
+    int rc = 0;
+    try {
+      resetRuntime();
+      rt().set.defaultDir = dir_;
+      WorkArea& wa = openArea("live", {}, /*shared=*/true);
+      for (int i = 0; i < 3000 && rc == 0; ++i) {
+        if (!wa.appendBlank()) rc = 3;
+        else wa.put("CODE", Value::text("sale " + std::to_string(i)));
+      }
+      closeAll();
+    } catch (...) {
+      rc = 2;
+    }
+    _exit(rc);
+  }
+  int opened = 0, status = 0;
+  std::string refused;
+  while (waitpid(other, &status, WNOHANG) == 0) {
+    try {
+      openArea("live", {}, /*shared=*/true).close();
+      ++opened;
+    } catch (const Error& e) {
+      refused = e.reportLine();
+      break;
+    }
+  }
+  if (!refused.empty()) waitpid(other, &status, 0);
+  EXPECT_EQ(refused, "") << "after " << opened << " openings";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(openArea("live", {}, true).lastRec(), 3000u);
 }
 
 TEST_F(Corruption, MissingTableIsAnOpenError) {

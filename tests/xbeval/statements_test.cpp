@@ -84,7 +84,7 @@ const std::vector<Case> kCases = {
       {"USE", ""}, {"USE cli ALIAS c2 NEW", ""}, {"SELECT()", "N\t         1"}}},
     {"bare USE closes the current area",
      {{"USE cli", ""}, {"USE", ""}, {"ALIAS()", "C\t"}, {"USED()", "L\t.F."}}},
-    {"USE of a missing table", {{"USE nada", "E\tDBFCDX/1001  Open error: nada.dbf (DOS Error 2)"}}},
+    {"USE of a missing table", {{"USE nada", "E\tDBFCDX/1001  Open error: nada.dbf (DOS Error 2: file not found)"}}},
     {"USE of an alias already open",
      {{"USE cli ALIAS x NEW", ""}, {"USE prod ALIAS x NEW", "E\tDBCMD/1011  Alias already in use: X"}}},
     {"USE READONLY refuses changes",
@@ -106,7 +106,7 @@ const std::vector<Case> kCases = {
      {{"USE cli", ""}, {"SET INDEX TO cli", ""}, {"INDEXORD()", "N\t         1"}, {"SET INDEX TO", ""},
       {"INDEXORD()", "N\t         0"}}},
     {"SET INDEX TO a missing bag",
-     {{"USE cli", ""}, {"SET INDEX TO nobag", "E\tDBFCDX/1003  Open error: nobag.cdx (DOS Error 2)"}}},
+     {{"USE cli", ""}, {"SET INDEX TO nobag", "E\tDBFCDX/1003  Open error: nobag.cdx (DOS Error 2: file not found)"}}},
     {"SET ORDER TO by number and by tag",
      {{"USE cli INDEX cli", ""}, {"SET ORDER TO TAG nombre", ""}, {"INDEXORD()", "N\t         2"},
       {"GO TOP", ""}, {"NOMBRE", "C\tALVAREZ             "}, {"SET ORDER TO 0", ""},
@@ -168,7 +168,7 @@ const std::vector<Case> kCases = {
       {"COPY FILE ('cli' + '.dbf') TO 'otra.dbf'", ""}, {"FILE('OTRA.DBF')", "L\t.T."},
       {"DELETE FILE otra.dbf", ""}, {"FILE('otra.dbf')", "L\t.F."}}},
     {"COPY FILE errors",
-     {{"COPY FILE nada.txt TO otro.txt", "E\tBASE/2012  Open error: nada.txt (DOS Error 2)"},
+     {{"COPY FILE nada.txt TO otro.txt", "E\tBASE/2012  Open error: nada.txt (DOS Error 2: file not found)"},
       {"COPY FILE cli.dbf otro.txt", "E\tBASE/1449  Syntax error: COPY FILE"},
       {"ERASE", "E\tBASE/1449  Syntax error: ERASE"}}},
     {"KEYBOARD fills the buffer afresh",
@@ -318,7 +318,7 @@ TEST_F(Prompt, RestoreFromReadsAMemoryFile) {
   EXPECT_EQ(run("RESTORE FROM ('DIARIA.MEM')"), "");
   EXPECT_EQ(run("ESCAPAR"), "E\tBASE/1003  Variable does not exist: ESCAPAR");
   EXPECT_EQ(run("NNEG"), "N\t        -7");
-  EXPECT_EQ(run("RESTORE FROM nada"), "E\tBASE/2005  Open error: nada.mem (DOS Error 2)");
+  EXPECT_EQ(run("RESTORE FROM nada"), "E\tBASE/2005  Open error: nada.mem (DOS Error 2: file not found)");
   EXPECT_EQ(run("RESTORE diaria"), "E\tBASE/1449  Syntax error: RESTORE");
   EXPECT_EQ(run("RESTORE FROM diaria SIDEWAYS"), "E\tBASE/1449  Syntax error: RESTORE");
 }

@@ -249,8 +249,9 @@ std::string Evaluator::line(std::string_view text) {
     return std::string(1, v.typeLetter()) + "\t" + shown(xb::consoleText(v, xb::rt().set));
   } catch (const xb::Error& e) {
     failed();
-    // The report line without its "Error " prefix: subsystem/code, description, operand.
-    std::string s = e.reportLine();
+    // The report line without its "Error " prefix: subsystem/code, description, operand,
+    // and the DOS error explained as the programs explain it.
+    std::string s = xb::explainDosError(e.reportLine(), e.osCode);
     if (s.rfind("Error ", 0) == 0) s.erase(0, 6);
     return "E\t" + shown(s);
   } catch (const std::exception& e) {

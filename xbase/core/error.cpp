@@ -64,6 +64,14 @@ std::string dosErrorMeaning(int dos) {
   }
 }
 
+std::string explainDosError(std::string text, int dos) {
+  if (dos == 0) return text;
+  const std::string code = "(DOS Error " + std::to_string(dos) + ")";
+  if (const auto at = text.find(code); at != std::string::npos)
+    text.insert(at + code.size() - 1, ": " + dosErrorMeaning(dos));
+  return text;
+}
+
 Error noVariable(const std::string& name) {
   return Error("BASE", eg::NoVar, 1003, "Variable does not exist", name);
 }

@@ -59,6 +59,9 @@ void setCallStackHook(CallStackHook hook);
 // What a "DOS Error N" of a report means, for the operator: "file not found", "permission
 // denied", "in use by another program"... ("error N" for a code without a text).
 std::string dosErrorMeaning(int dos);
+// TEXT (a report line or a whole report) with its "(DOS Error N)" explained for the operator:
+// "(DOS Error 2: file not found)". TEXT as it is when DOS is 0 or TEXT does not show it.
+std::string explainDosError(std::string text, int dos);
 
 // Helpers for the common cases.
 Error noVariable(const std::string& name);  // BASE/1003 Variable does not exist: NAME

@@ -1,6 +1,7 @@
 #include "xbase/core/stop.h"
 
 #include <csignal>
+#include <cstdlib>
 
 namespace xb {
 namespace {
@@ -42,7 +43,19 @@ StopRequest stopFor(int sig) {
                               "; las tablas quedaron cerradas"};
 }
 
+namespace {
+// Tests stop a whole program at a chosen safe point, not at a moment: XB_STOP_AT_SAFE_POINT=N
+// sends the program SIGTERM at its Nth safe point, as an operator's kill arriving there.
+unsigned long stopAtSafePoint() {
+  const char* n = std::getenv("XB_STOP_AT_SAFE_POINT");
+  return n ? std::strtoul(n, nullptr, 10) : 0;
+}
+}  // namespace
+
 void checkStop() {
+  static const unsigned long stopAt = stopAtSafePoint();
+  static unsigned long safePoints = 0;
+  if (stopAt != 0 && ++safePoints == stopAt) std::raise(SIGTERM);
   if (const int sig = pending) throw stopFor(sig);
 }
 

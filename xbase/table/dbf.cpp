@@ -136,6 +136,13 @@ void DbfTable::parseHeader(int64_t size) {
     fields_.push_back(std::move(f));
   }
   if (fields_.empty() || offset != recLen_) corrupt();
+  // The records the header counts must all be in the file (the 0x1A end byte may be
+  // missing): a shorter file lost records at its end. Every writer grows the file before it
+  // raises the count, so the size is taken after the header was read: a table another
+  // workstation is appending to is never short. A count below what the file holds is the
+  // append in progress, or a writer that died before raising it: the size wins, as before.
+  size = file_.size();
+  if (int64_t(hdrLen_) + int64_t(le32(header_.data() + dbf::kOffRecCount)) * recLen_ > size) corrupt();
   // Hidden fields (the _NullFlags bit field) are never visible to programs; keep them last.
   std::stable_partition(fields_.begin(), fields_.end(), [](const FieldInfo& f) { return !f.hidden; });
   visibleFields_ = int(std::count_if(fields_.begin(), fields_.end(), [](const FieldInfo& f) { return !f.hidden; }));

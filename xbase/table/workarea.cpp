@@ -1,7 +1,9 @@
 #include "xbase/table/workarea.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <exception>
 
 #include "xbase/core/error.h"
 #include "xbase/core/numeric.h"
@@ -114,6 +116,47 @@ void WorkAreas::closeAll() {
   for (auto& a : areas_)
     if (a) a->close();
   current_ = 1;
+}
+
+void WorkAreas::keepBagInStep(std::string_view table, std::string_view bag) {
+  keptBags_.emplace_back(std::string(table), std::string(bag));
+}
+
+bool WorkAreas::bringKeptBagsInStep() {
+  // Every table closed first, each on its own: pending records reach their files before
+  // the bags are built over them, and one that cannot close keeps no other open.
+  std::exception_ptr closing;
+  for (auto& a : areas_) {
+    if (!a) continue;
+    try {
+      a->close();
+    } catch (const Error&) {
+      if (!closing) closing = std::current_exception();
+    }
+  }
+  current_ = 1;
+  bool allBuilt = true;
+  for (const auto& [table, bag] : keptBags_) {
+    const std::string bagFile = path::findCaseBlind(path::resolve(bag, ".cdx"));
+    if (bagFile.empty()) continue;  // not made yet: nothing out of step
+    try {
+      WorkArea& wa = openArea(table, {}, /*shared=*/false);
+      wa.setIndex({bagFile});
+      wa.reindex();
+      wa.close();
+    } catch (const Error&) {
+      try {
+        current().close();
+      } catch (const Error&) {
+      }
+      // A bag that cannot be built is better missing than wrong: the next run makes it.
+      std::remove(bagFile.c_str());
+      allBuilt = false;
+    }
+  }
+  keptBags_.clear();
+  if (closing) std::rethrow_exception(closing);
+  return allBuilt;
 }
 
 std::vector<WorkArea*> WorkAreas::openAreas() {
@@ -418,6 +461,13 @@ void WorkArea::pack() {
   for (uint32_t r = 1; r <= n; ++r)
     if (t.read(r, buf.data()) && buf[0] != dbf::kDeleted) keep.push_back(r);
   t.pack(keep);
+  rebuildOrders();
+  goTop();
+}
+
+void WorkArea::reindex() {
+  table();
+  flushRecord();
   rebuildOrders();
   goTop();
 }

@@ -94,6 +94,7 @@ class WorkArea {
   void commit();                     // writes the pending record (and its keys)
   void zap();                        // DBFCDX/1023 when shared
   void pack();                       // DBFCDX/1023 when shared
+  void reindex();                    // REINDEX: every tag of the attached bags built anew
 
   // --- locks ---
   bool rlock();                      // RLOCK(): releases the area's other record locks
@@ -257,8 +258,21 @@ class WorkAreas {
   void commitAll();
   uint64_t nextGeneration() { return ++gen_; }
   int fileError = 0;                         // FERROR() of the last file function
+
+  // A program's own work tables are emptied and filled without their bags, which it builds
+  // anew, in bulk, at the step that needs them: from the table's first change to that build
+  // the bag on disk holds the keys of the records it had before. keepBagInStep(TABLE, BAG)
+  // names such a bag; bringKeptBagsInStep(), for a program that ends before its steps are
+  // done (a stop, an error), closes every table and rebuilds each named bag that exists from
+  // its table as it stands (an emptied table empties it), deleting one it cannot rebuild,
+  // so that nobody finds a bag whose keys are not its table's records. Returns false when a
+  // bag had to be deleted; throws the first error met closing a table (which stays as that
+  // error left it) once every bag was seen to.
+  void keepBagInStep(std::string_view table, std::string_view bag);
+  bool bringKeptBagsInStep();
  private:
   std::vector<std::unique_ptr<WorkArea>> areas_;  // index = number - 1
+  std::vector<std::pair<std::string, std::string>> keptBags_;  // (table, bag) as named
   int current_ = 1;
   uint64_t gen_ = 0;
 };

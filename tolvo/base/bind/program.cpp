@@ -24,6 +24,15 @@ void finish() {
   xb::term::shutdownConsole();
 }
 
+// A program that ends before its steps are done (a stop, an error, a routine that ends the
+// program) leaves the bags it builds in bulk matching their tables as the end found them.
+void finishEarly() {
+  xb::term::shutdownConsole();
+  if (!xb::workAreas().bringKeptBagsInStep())
+    std::fprintf(stderr, "\n%s: un \u00edndice de trabajo que no se pudo rehacer fue borrado; "
+                         "la pr\u00f3xima corrida lo crea\n", programName());
+}
+
 int stopped(const xb::StopRequest& stop) {
   std::fprintf(stderr, "\n%s: %s\n", programName(), stop.why.c_str());
   return stop.status;
@@ -45,26 +54,25 @@ int runProgram(const std::function<int()>& body) {
     if (const int sig = xb::stopSignal()) return stopped(xb::stopFor(sig));
     return rc;
   } catch (const plat::ProgramEnd& end) {
-    finish();
+    finishEarly();
     return end.code;
   } catch (const xb::StopRequest& stop) {
     // Stopped at a safe point: every record and page written is whole, so the tables and
     // bags are closed as at a normal end.
-    finish();
+    finishEarly();
     return stopped(stop);
   } catch (const xb::Error& e) {
-    // The terminal goes back first so the report is not drawn over; tables are left as the
-    // error found them (closing could raise again), the operating system releases them.
-    xb::term::shutdownConsole();
+    // The terminal goes back first so the report is not drawn over; each table is closed as
+    // far as it can be (one that raises again stays as the error found it) and the bags
+    // built in bulk are brought in step; the report names the first error.
+    try {
+      finishEarly();
+    } catch (const xb::Error&) {
+    }
     const xb::CallStack stack = e.stack.empty() ? xb::CallStack{{"MAIN", 0}} : e.stack;
     // The report goes to the console, whose lines end in LF on this system; the tables'
     // text files keep their CR LF.
-    std::string report = xb::formatErrorReport(e, stack, "\n") + "\n";
-    if (e.osCode != 0) {
-      const std::string code = "(DOS Error " + std::to_string(e.osCode) + ")";
-      if (const auto at = report.find(code); at != std::string::npos)
-        report.insert(at + code.size() - 1, ": " + xb::dosErrorMeaning(e.osCode));
-    }
+    const std::string report = xb::explainDosError(xb::formatErrorReport(e, stack, "\n") + "\n", e.osCode);
     std::fputs(report.c_str(), stderr);
     return 1;
   } catch (const std::exception& e) {

@@ -157,6 +157,7 @@ void appendBlankOrStop() {
 void commit() { xb::area().commit(); }
 void commitAll() { xb::commitAll(); }
 void zap() { xb::area().zap(); }
+void keepBagInStep(std::string_view table, std::string_view bag) { xb::workAreas().keepBagInStep(table, bag); }
 std::string_view recordImage() {
   xb::WorkArea& a = xb::area();
   return {a.recordBytes(), a.table().recordLength()};

@@ -115,6 +115,10 @@ void appendBlankOrStop();
 void commit();      // current area
 void commitAll();
 void zap();
+// BAG, built anew by a later step over TABLE, which the run empties and fills before then:
+// should the run end early (a stop, an error), the bag is rebuilt from the table as it is
+// left (xb::WorkAreas::keepBagInStep).
+void keepBagInStep(std::string_view table, std::string_view bag);
 // The current record's bytes, and all of them written back at once (same structure).
 std::string_view recordImage();
 void putRecordImage(std::string_view bytes);

@@ -1,0 +1,159 @@
+// Runs of the program that end before their steps are done: a stop (SIGTERM at a chosen safe
+// point of the run, the program's own signal path) or an error half-way (a table cut short,
+// refused when the step opens it). Each leaves the text copies of the run before, and every
+// bag in the folder sound and every bag of the run matching its table, as the CDX suite's
+// checker reads them.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace exporttest {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string contents(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// The folder's files (not its sub-folders): name -> bytes.
+std::map<std::string, std::string> folder(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.is_regular_file()) files[e.path().filename().string()] = contents(e.path());
+  return files;
+}
+
+int statusOf(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1; }
+
+// The bags the run builds over its work tables and the suite's bags it reads, as (table, bag).
+constexpr std::pair<const char*, const char*> kBags[] = {
+    {"trova_1", "trova_1"},   {"trova_1", "trova_1w"},  {"trova_6", "trova_6"},
+    {"trova_7", "trova_7"},   {"log_zeta", "log_zeta"}, {"trova__x", "trova__x"},
+    {"compenca", "compenca"}, {"compenca", "efecha"},   {"compitem", "compitem"},
+    {"compitem", "ifecha"},   {"cta_mad", "cta_mad1"},  {"pagos", "pagos"},
+    {"reg_afi", "reg_afi4"},  {"producto", "producto"}, {"compras", "compras5"},
+    {"proveenc", "proveenc"}, {"provemov", "provemo6"}, {"entidad", "entidad"},
+    {"liquida", "liquida1"},  {"presitem", "presitem"}, {"presenca", "presenca"},
+};
+
+class EarlyEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("export_early_" + std::to_string(getpid()));
+    fs::remove_all(dir_);
+    ASSERT_EQ(std::system((std::string(MKSUITE_BIN) + " '" + dir_.string() +
+                           "' --size small --seed 7 --kestrum >/dev/null").c_str()), 0);
+    // The run before: every output and every bag of the run made.
+    ASSERT_EQ(tolvo(), 0) << contents(dir_ / "errors.txt");
+    before_ = folder(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // The folder as the run before left it.
+  void restore() {
+    for (const auto& [name, bytes] : folder(dir_))
+      if (!before_.count(name)) fs::remove(dir_ / name);
+    for (const auto& [name, bytes] : before_) std::ofstream(dir_ / name, std::ios::binary) << bytes;
+  }
+  // The export over a year, its status; ENV goes before the command.
+  int tolvo(const std::string& env = "") {
+    const std::string cmd = "cd '" + dir_.string() + "' && PATH='" +
+                            fs::path(PLANCON_BIN).parent_path().string() + "':\"$PATH\" " + env +
+                            " timeout 120 " TOLVO_BIN " '' 20251111 20261215 </dev/null >console.txt 2>errors.txt";
+    return statusOf(std::system(cmd.c_str()));
+  }
+  // What the bag checker finds in each bag of the run and of the suite it reads, against its
+  // table. "" when all is well; a bag of the run not made yet is not looked for.
+  std::string bagProblems() {
+    std::string cmd = "true";
+    for (const auto& [table, bag] : kBags)
+      if (fs::exists(dir_ / (std::string(bag) + ".cdx")))
+        cmd += std::string(" && ") + BAG_CHECK_BIN + " --table '" + (dir_ / table).string() + ".dbf' '" +
+               (dir_ / bag).string() + ".cdx'";
+    cmd = "(" + cmd + ") >'" + (dir_ / "checked.txt").string() + "' 2>&1";
+    const int status = statusOf(std::system(cmd.c_str()));
+    const std::string said = contents(dir_ / "checked.txt");
+    fs::remove(dir_ / "checked.txt");
+    return status == 0 ? "" : said.empty() ? "status " + std::to_string(status) : said;
+  }
+  // The text copies of the run before are all there, unchanged.
+  void expectTextCopiesOfTheRunBefore() {
+    const auto now = folder(dir_);
+    for (const auto& [name, bytes] : before_)
+      if (name.rfind("trova_", 0) == 0 && fs::path(name).extension() == ".txt") {
+        ASSERT_TRUE(now.count(name)) << name;
+        EXPECT_TRUE(now.at(name) == bytes) << name << " changed";
+      }
+  }
+
+  fs::path dir_;
+  std::map<std::string, std::string> before_;
+};
+
+// A stop at each of these safe points of the run (the Nth record a walk steps to, counted
+// over the whole run) ends it with status 143; the run's bags are those it had, emptied or
+// rebuilt with their tables, never the keys of the run before over this run's records.
+TEST_F(EarlyEnd, AStoppedRunLeavesEveryBagMatchingItsTable) {
+  ASSERT_EQ(bagProblems(), "") << "the run before";
+  struct Stop {
+    const char* where;
+    int safePoint;
+  } stops[] = {
+      {"reading the counters, before the tables are emptied", 1},
+      {"the first sales, trova_1 just emptied and being filled", 30},
+      {"half-way through the sales", 1500},
+      {"the last sale of each point of sale", 2200},
+      {"the payment summary, trova_6 being filled", 2800},
+      {"the purchases, trova_6 replaced by its totals", 3250},
+      {"the insurers' claims", 3330},
+  };
+  for (const Stop& s : stops) {
+    SCOPED_TRACE(s.where);
+    restore();
+    EXPECT_EQ(tolvo("XB_STOP_AT_SAFE_POINT=" + std::to_string(s.safePoint)), 143)
+        << contents(dir_ / "errors.txt");
+    EXPECT_NE(contents(dir_ / "errors.txt").find("detenido por SIGTERM"), std::string::npos);
+    EXPECT_EQ(bagProblems(), "");
+    expectTextCopiesOfTheRunBefore();
+  }
+}
+
+// Without the Kestrum template no later step builds trova_6.cdx again after the payment
+// totals take the table's name: the run itself leaves it over the totals.
+TEST_F(EarlyEnd, ARunWithoutTheTemplateLeavesEveryBagMatchingItsTable) {
+  fs::remove(dir_ / "kstrcmpo.xls");
+  EXPECT_EQ(tolvo(), 0) << contents(dir_ / "errors.txt");
+  EXPECT_EQ(bagProblems(), "");
+}
+
+// An error that ends the run (here a table cut short, refused as damaged when the step opens
+// it) names the table, ends with status 1 and no "Listo!", and leaves the bags as a stop does.
+TEST_F(EarlyEnd, ARunEndedByADamagedTableNamesItAndLeavesSoundBags) {
+  for (const char* table : {"compenca.dbf", "provemov.dbf"}) {
+    SCOPED_TRACE(table);
+    restore();
+    fs::resize_file(dir_ / table, fs::file_size(dir_ / table) - 300);
+    EXPECT_EQ(tolvo(), 1);
+    const std::string err = contents(dir_ / "errors.txt");
+    EXPECT_NE(err.find(std::string("Corruption detected: ") + table), std::string::npos) << err;
+    EXPECT_EQ(contents(dir_ / "console.txt").find("Listo!"), std::string::npos);
+    std::ofstream(dir_ / table, std::ios::binary) << before_.at(table);  // its bags checked whole
+    EXPECT_EQ(bagProblems(), "");
+    expectTextCopiesOfTheRunBefore();
+  }
+}
+
+}  // namespace
+}  // namespace exporttest

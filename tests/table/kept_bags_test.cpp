@@ -1,0 +1,78 @@
+// Bags a program builds in bulk over work tables it empties and fills without them: when the
+// program ends early, each is rebuilt from its table as left, and one that cannot be rebuilt
+// is deleted rather than left with the keys of records that are gone.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/table/table_fixture.h"
+#include "xbase/core/text.h"
+#include "xbase/table/workarea.h"
+
+namespace xb::test {
+namespace {
+
+class KeptBags : public TableTest {
+ protected:
+  void SetUp() override {
+    TableTest::SetUp();
+    rt().set.autopen = false;
+    dbCreate("work", {{"CODE", 'C', 6, 0}});
+    WorkArea& wa = openArea("work", {}, /*shared=*/false);
+    for (int i = 1; i <= 20; ++i) {
+      wa.appendBlank();
+      wa.put("CODE", Value::text("R" + std::to_string(i)));
+    }
+    wa.indexOn("CODE", "WORK", "work");
+    wa.indexOn("CODE", "WORKW", "workw", "CODE > 'R1'");
+    closeAll();
+  }
+  // The keys of the first tag of BAG over the work table, in order.
+  std::vector<std::string> keys(const std::string& bag) {
+    WorkArea& wa = openArea("work", {}, /*shared=*/false);
+    wa.setIndex({bag});
+    std::vector<std::string> out;
+    for (wa.goTop(); !wa.eof(); wa.skip()) out.push_back(std::string(rtrimView(wa.get("CODE").str)));
+    closeAll();
+    return out;
+  }
+};
+
+// The table is emptied and filled anew without its bags; the program ends with the new
+// records not yet written: the bags hold the new records' keys, the FOR condition applied.
+TEST_F(KeptBags, RebuiltFromTheTableAsTheEarlyEndLeftIt) {
+  workAreas().keepBagInStep("work", "work");
+  workAreas().keepBagInStep("work", "workw");
+  workAreas().keepBagInStep("work", "notyet");  // never made: nothing to rebuild
+  WorkArea& wa = openArea("work", {}, /*shared=*/false);
+  wa.zap();
+  for (const char* code : {"C", "A", "B"}) {
+    wa.appendBlank();
+    wa.put("CODE", Value::text(code));
+  }
+  EXPECT_TRUE(workAreas().bringKeptBagsInStep());
+  EXPECT_FALSE(area().used());
+  EXPECT_EQ(keys("work"), (std::vector<std::string>{"A", "B", "C"}));
+  EXPECT_EQ(keys("workw"), (std::vector<std::string>{}));
+  EXPECT_FALSE(std::filesystem::exists(file("notyet.cdx")));
+}
+
+TEST_F(KeptBags, EmptiedWithAnEmptiedTable) {
+  workAreas().keepBagInStep("work", "work");
+  openArea("work", {}, /*shared=*/false).zap();
+  EXPECT_TRUE(workAreas().bringKeptBagsInStep());
+  EXPECT_EQ(keys("work"), (std::vector<std::string>{}));
+}
+
+// A bag whose table cannot be opened is deleted: the next run makes it again.
+TEST_F(KeptBags, DeletedWhenItCannotBeRebuilt) {
+  workAreas().keepBagInStep("gone", "work");
+  EXPECT_FALSE(workAreas().bringKeptBagsInStep());
+  EXPECT_FALSE(std::filesystem::exists(file("work.cdx")));
+  EXPECT_TRUE(std::filesystem::exists(file("workw.cdx")));
+}
+
+}  // namespace
+}  // namespace xb::test
