@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "xbase/core/value.h"
@@ -50,8 +51,12 @@ class WorkDir : public ::testing::Test {
   std::filesystem::path oldDir_;
 };
 
-// The interface tables trova_0 .. trova_7 and trova__x in the structures a suite installs.
-const std::vector<xb::FieldSpec>& interfaceFields(const std::string& table);
+// The interface tables trova_0 .. trova_7 and trova__x in the structures a suite installs
+// (mksuite's own definition, the one the generated pharmacies get).
+std::vector<xb::FieldSpec> interfaceFields(const std::string& table);
+// A record of a table with FIELDS given by field name; the fields not named stay blank.
+Row byName(const std::vector<xb::FieldSpec>& fields,
+           const std::vector<std::pair<std::string, xb::Value>>& values);
 // Creates the eight interface tables, empty.
 void makeInterfaceTables(WorkDir& w);
 

@@ -140,12 +140,16 @@ class AreaWriter : public TableWriter {
 
 }  // namespace
 
-std::unique_ptr<TableWriter> Context::createTable(const std::string& table, const Structure& structure) {
+std::vector<xb::FieldSpec> fieldSpecs(const Structure& structure) {
   std::vector<xb::FieldSpec> specs;
   for (const auto& f : structure) specs.push_back({f.name, f.type, f.len, f.dec});
+  return specs;
+}
+
+std::unique_ptr<TableWriter> Context::createTable(const std::string& table, const Structure& structure) {
   const std::string path = pathOf(*this, table);
   xb::fileErase(path + ".cdx");
-  xb::dbCreate(path, specs);
+  xb::dbCreate(path, fieldSpecs(structure));
   return std::make_unique<AreaWriter>(path);
 }
 
