@@ -8,6 +8,7 @@
 #include <string>
 
 #include "pel2tro2/steps.h"
+#include "tolvo/base/bind/program.h"
 #include "tolvo/base/str_0.h"
 #include "xbase/core/date.h"
 #include "xbase/core/runtime.h"
@@ -33,12 +34,7 @@ struct Pharmacy {
     xb::initTableLayer();
     xb::term::useHeadless(25, 80);
     xb::platform().useRecorder();
-    auto& set = xb::rt().set;
-    set.exclusive = false;
-    set.autopen = false;
-    set.epoch = 1925;
-    set.dateFormat = xb::DateFormat::British;
-    set.century = true;
+    tolvo::suiteSettings();
     run.FE1 = xb::today() - kMediumDays;
     run.FE2 = xb::today() - 1;
     run.SUSU = 5;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "tolvo/base/bind/program.h"
 #include "tools/mksuite/suite.h"
 #include "xbase/core/date.h"
 #include "xbase/core/error.h"
@@ -28,13 +29,7 @@ void WorkDir::SetUp() {
   xb::initTableLayer();
   screen = &xb::term::useHeadless(25, 80);
   rec = xb::platform().useRecorder();
-  auto& set = xb::rt().set;
-  set.exclusive = false;
-  set.autopen = false;
-  set.epoch = 1925;
-  set.dateFormat = xb::DateFormat::British;
-  set.century = true;
-  set.hardcommit = false;
+  tolvo::suiteSettings();
 }
 
 void WorkDir::TearDown() {

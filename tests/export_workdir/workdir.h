@@ -1,5 +1,5 @@
 // A fresh pharmacy working directory per test: the runtime as the export run sets it up
-// (shared opening, no automatic bags, dd/mm/yyyy dates), a headless screen, a recording
+// (the suite's settings, as the programs start), a headless screen, a recording
 // command interpreter, and helpers to lay down small suite and interface tables.
 #pragma once
 #include <gtest/gtest.h>
