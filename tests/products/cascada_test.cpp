@@ -2,11 +2,12 @@
 // statistics, with the bags kept in step and other workstations' locks respected.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <memory>
 
 #include "products_fixture.h"
 #include "tolvo/products/products.h"
 #include "xbase/core/runtime.h"
+#include "xbase/platform/platform.h"
 #include "xbase/table/workarea.h"
 #include "xbase/term/console.h"
 
@@ -151,9 +152,13 @@ TEST_F(CascadaTest, LockedSaleItemIsWaitedFor) {
     xb::area().goTo(3);
     return xb::area().rlock();
   });
-  const auto start = std::chrono::steady_clock::now();
+  // The other workstation lets go once the rewrite pauses between its tries.
+  auto clock = std::make_shared<xb::sys::ManualClock>();
+  clock->onSleep = [this] { letGo(); };
+  xb::platform().setClock(clock);
   CASCADA(T(kOld), T(kNew));
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+  EXPECT_FALSE(clock->sleeps.empty()) << "the locked item was not waited for";
+  EXPECT_FALSE(holding());
   EXPECT_EQ(count("compitem", kNew), 3);
   EXPECT_EQ(bagsFollowRecords("compitem", {"compite3", "compitem"}), "");
 }

@@ -17,9 +17,17 @@ class ProductsTest : public BaseTest {
 
   // The business date that DATE1 reads (table "fecha", named by ARCH_FECHA).
   void businessDate(int y, int m, int d);
-  // Runs TAKE in a second process, which keeps what it took for HOLD_MS and then exits;
-  // returns once TAKE has succeeded there.
-  void holdInChild(const std::function<bool()>& take, int holdMs = 600);
+  // Runs TAKE in a second process, which keeps what it took until letGo() (at the latest
+  // when the test ends); returns once TAKE has succeeded there.
+  void holdInChild(const std::function<bool()>& take);
+  // The second process lets go and has exited when this returns; holding() says whether
+  // it still holds.
+  void letGo();
+  bool holding() const;
+  // The same, from a thread of its own, once someone is seen blocked on a lock of the file
+  // PATH; true afterwards when it went that way.
+  void letGoWhenBlockedOn(const std::string& path);
+  bool sawBlocked() const;
   // "" when every order of the bags BAGS of TABLE has one key per record and each key is
   // its record's key expression; otherwise what is wrong.
   std::string bagsFollowRecords(const std::string& table, const std::vector<std::string>& bags);
