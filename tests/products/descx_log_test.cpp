@@ -125,7 +125,7 @@ TEST_F(InLogPreTest, OwnProductsGetTheDateOfTheChange) {
 }
 
 TEST_F(InLogPreTest, RefusedAppendIsRetriedAndWritesNoOtherRecord) {
-  // Another workstation holds the table's append lock for a while.
+  // Another workstation holds the table's append lock until the append is seen waiting for it.
   holdInChild([] { return xbtest::lockAppendByte("log_pre.dbf"); });
   letGoWhenBlockedOn("log_pre.dbf");
   xb::area().goTo(1);
