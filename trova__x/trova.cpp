@@ -1,9 +1,7 @@
 #include "trova__x/trova.h"
 
 #include "tolvo/base/bind/program.h"
-
 #include "xbase/core/error.h"
-#include "xbase/core/runtime.h"
 #include "xbase/table/commands.h"
 #include "xbase/table/workarea.h"
 #include "xbase/term/console.h"
