@@ -11,6 +11,7 @@
 #include "pel2tro2/pel2tro2.h"
 #include "pel2tro2/steps.h"
 #include "tolvo/base/bind/args.h"
+#include "tolvo/base/bind/program.h"
 #include "tolvo/base/bind/tables.h"
 #include "tolvo/base/form.h"
 #include "tolvo/base/ini.h"
@@ -33,14 +34,7 @@ namespace {
 // The table layer and console as the suite's programs run: shared opening, no production
 // bags, dd/mm/yyyy with epoch 1925, confirm on.
 void initialSettings() {
-  auto& s = xb::rt().set;
-  s.autopen = false;
-  s.exclusive = false;
-  s.epoch = 1925;
-  s.dateFormat = xb::DateFormat::British;
-  s.confirm = true;
-  s.century = true;
-  s.hardcommit = false;
+  tolvo::suiteSettings();
   xb::console().setMode(25, 80);
 }
 

@@ -1,7 +1,7 @@
 #include "trova__x/trova.h"
 
+#include "tolvo/base/bind/program.h"
 #include "xbase/core/error.h"
-#include "xbase/core/runtime.h"
 #include "xbase/table/commands.h"
 #include "xbase/table/workarea.h"
 #include "xbase/term/console.h"
@@ -22,10 +22,7 @@ void openEquivalences() {
 
 int MAIN(const std::optional<std::string>& VER) {
   XB_ROUTINE("MAIN");
-  auto& set = xb::rt().set;
-  set.autopen = false;
-  set.epoch = 1925;
-  set.exclusive = false;
+  tolvo::suiteSettings();
   openEquivalences();
   if (VER) {
     // Only the browse shows anything; the fill leaves the terminal as it found it.

@@ -9,6 +9,7 @@
 
 #include "pel2tro2/kestrum/spreadsheet.h"
 #include "pel2tro2/steps.h"
+#include "tolvo/base/bind/program.h"
 #include "tolvo/base/str_0.h"
 #include "xbase/core/date.h"
 #include "xbase/core/runtime.h"
@@ -34,12 +35,7 @@ struct Pharmacy {
     xb::initTableLayer();
     xb::term::useHeadless(25, 80);
     xb::platform().useRecorder();
-    auto& set = xb::rt().set;
-    set.exclusive = false;
-    set.autopen = false;
-    set.epoch = 1925;
-    set.dateFormat = xb::DateFormat::British;
-    set.century = true;
+    tolvo::suiteSettings();
     run.FE1 = xb::today() - kMediumDays;
     run.FE2 = xb::today() - 1;
     run.SUSU = 5;

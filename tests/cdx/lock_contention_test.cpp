@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <fcntl.h>
 #include <thread>
 #include <unistd.h>
 
 #include "exp_file.h"
+#include "lock_waiters.h"
 #include "xbase/core/error.h"
 #include "xbase/table/cdx/bag.h"
 #include "xbase/table/cdx/format.h"
@@ -80,7 +80,8 @@ TEST(LockContention, WriteLockHoldsTheIndexByteAndExcludesReadersInTheSameProces
       b->tag(0).goTop();  // waits for the write lock to go
       read = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    // The writer lets go only once the reader is seen blocked on the index lock byte.
+    EXPECT_TRUE(xbtest::awaitLockWaiter(path, [&] { return read.load(); })) << "the reader did not wait";
     EXPECT_FALSE(read) << "a reader got past a writer";
   }
   reader.join();

@@ -112,8 +112,26 @@ TEST_F(BufferTest, PackedFieldsCuitAndAddressLine) {
   EXPECT_EQ(xb::rtrim(stored(2, "CALLE").str), "LOS TILOS");
 }
 
-// Every pair of the buffer's list loads its variable from the field and saves it back: a
-// field added to the list is both loaded and saved.
+// Every variable of the buffer that stands for one field as it is, loaded from it and saved
+// back to it: the list is the test's own, so a pair the routines leave out shows.
+struct Pair {
+  const char* var;
+  const char* field;
+};
+constexpr Pair kPairs[] = {
+    {"CALLE2", "CALLE"},         {"PUERTA2", "PUERTA"},     {"TIMBRE2", "TIMBRE"},
+    {"ZONA2", "ZONA"},           {"DIR2", "DIR"},           {"LOCALIDAD2", "LOCALIDAD"},
+    {"POSTAL2", "POSTAL"},       {"TEL2", "TEL"},           {"TEL3", "TEL_L"},
+    {"TEL4", "TEL_C"},           {"MAIL2", "MAIL"},         {"POSICION2", "POSICION"},
+    {"CUIT2", "CUIT"},           {"TIPO_DOC2", "TIPO_DOC"}, {"DOCUMENTO2", "DOCUMENTO"},
+    {"EDAD2", "EDAD"},           {"FEC_NAC2", "FEC_NAC"},   {"SEXO2", "SEXO"},
+    {"IBR2", "IBR"},             {"OS12", "OS1"},           {"OS22", "OS2"},
+    {"OS32", "OS3"},             {"AF_OS12", "AF_OS1"},     {"AF_OS22", "AF_OS2"},
+    {"AF_OS32", "AF_OS3"},       {"NUMTAR22", "NUMTAR2"},   {"VENTAR12", "VENTAR1"},
+    {"CODTAR12", "CODTAR1"},     {"VENTAR22", "VENTAR2"},   {"CODTAR22", "CODTAR2"},
+    {"OBS2", "OBS"},             {"PREPARADO2", "PREPARADO"},
+};
+
 TEST_F(BufferTest, EveryPairOfTheListLoadsAndSaves) {
   // A value of field F's type made of DIGIT: texts at full width, so that the CUIT's rule
   // keeps them (digits at both ends) and the address line counts as typed.
@@ -129,13 +147,12 @@ TEST_F(BufferTest, EveryPairOfTheListLoadsAndSaves) {
     return a.typeLetter() == b.typeLetter() && (a.isText() ? a.str == b.str : a.isDate() ? a.jd == b.jd
                                                 : a.isLogical() ? a.log == b.log : a.num == b.num);
   };
-  const std::span<const BufferCopy> pairs = bufferCopies();
-  ASSERT_GE(pairs.size(), 30u);
+  const std::span<const Pair> pairs = kPairs;
   std::vector<xb::FieldInfo> fields;
   openCustomers();
   xb::area().goTo(3);
   ASSERT_TRUE(xb::area().rlock());
-  for (const BufferCopy& c : pairs) {
+  for (const Pair& c : pairs) {
     const int pos = xb::area().fieldPos(c.field);
     ASSERT_NE(pos, 0) << c.field;
     fields.push_back(xb::area().fieldInfo(pos));

@@ -391,13 +391,17 @@ TEST_F(RegisterTest, SaveWaitsForAnotherWorkstationsLock) {
         xb::useArea("reg_afi", {}, true, false);
         xb::area().goTo(2);
         return xb::area().rlock();
-      },
-      700));
+      }));
+  // The other workstation lets go once the save waits with its box and every key is read.
+  keys->whileWaiting = [&] {
+    if (other.running() && keys->script.empty() && keys->seenWith(21, "Registro: 2 En Uso")) other.release();
+  };
   type({k::PgDn, k::Enter, 'S'});   // order 2 from GARCIA (1): LOPEZ (2)
   text("Z");
   type({k::PgDn, 'S', k::Esc});
   MODICLI("0");
-  other.finish();
+  EXPECT_FALSE(other.running()) << "the save went through while the other workstation held the record";
+  EXPECT_TRUE(other.finish());
   EXPECT_NE(keys->seenWith(21, "Registro: 2 En Uso"), nullptr);
   EXPECT_EQ(xb::rtrim(stored(2, "NOMBRE").str), "ZOPEZ ANA,");
   expectBagsInStep();

@@ -228,7 +228,7 @@ TEST_F(ExportProgram, RunsAtATerminalWithoutADescription) {
 TEST_F(ExportProgram, ATableHeldElsewhereIsNamedWhenTheRunStops) {
   xbtest::SecondProcess other;
   const std::string producto = (dir_ / "producto").string();
-  ASSERT_TRUE(other.hold([&] { return xb::useArea(producto, {}, /*shared=*/false, false) != 0; }, 3000));
+  ASSERT_TRUE(other.hold([&] { return xb::useArea(producto, {}, /*shared=*/false, false) != 0; }));
   const int32_t hoy = xb::today();
   const int status = tolvo("'' " + xb::dtos(hoy - 7) + " " + xb::dtos(hoy - 1));
   other.finish();

@@ -4,6 +4,7 @@
 #include <random>
 #include <sstream>
 
+#include "tolvo/base/bind/program.h"
 #include "xbase/core/date.h"
 #include "xbase/core/runtime.h"
 #include "xbase/table/workarea.h"
@@ -20,12 +21,7 @@ void ExportDir::SetUp() {
   std::filesystem::create_directories(dir_);
   std::filesystem::current_path(dir_);
   xb::initTableLayer();
-  auto& s = xb::rt().set;
-  s.autopen = false;
-  s.exclusive = false;
-  s.epoch = 1925;
-  s.dateFormat = xb::DateFormat::British;
-  s.century = true;
+  tolvo::suiteSettings();
   yesterday_ = xb::today() - 1;
   ctx_.dir = dir_;
   ctx_.seed = 1;

@@ -2,12 +2,15 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <map>
 
+#include "tolvo/base/bind/program.h"
+#include "tools/mksuite/suite.h"
 #include "xbase/core/date.h"
+#include "xbase/core/error.h"
 #include "xbase/core/runtime.h"
 #include "xbase/table/commands.h"
 #include "xbase/table/workarea.h"
@@ -26,13 +29,7 @@ void WorkDir::SetUp() {
   xb::initTableLayer();
   screen = &xb::term::useHeadless(25, 80);
   rec = xb::platform().useRecorder();
-  auto& set = xb::rt().set;
-  set.exclusive = false;
-  set.autopen = false;
-  set.epoch = 1925;
-  set.dateFormat = xb::DateFormat::British;
-  set.century = true;
-  set.hardcommit = false;
+  tolvo::suiteSettings();
 }
 
 void WorkDir::TearDown() {
@@ -91,51 +88,18 @@ void WorkDir::expectGolden(const std::string& area, const std::string& golden, c
   EXPECT_EQ(read(path), bytes) << "differs from " << path;
 }
 
-namespace {
+std::vector<xb::FieldSpec> interfaceFields(const std::string& table) {
+  return mksuite::fieldSpecs(mksuite::interfaceStructure(table));
+}
 
-xb::FieldSpec amt(const char* n) { return {n, 'N', 14, 2}; }
-
-}  // namespace
-
-const std::vector<xb::FieldSpec>& interfaceFields(const std::string& table) {
-  static const std::map<std::string, std::vector<xb::FieldSpec>> all = {
-      {"trova_0", {{"FEC_INI", 'D', 8}, {"FEC_FIN", 'D', 8}}},
-      {"trova_1",
-       {{"ID_SUC", 'N', 4}, {"COMPTE", 'C', 2}, {"NUMERO", 'N', 6}, {"FECHA", 'D', 8},
-        amt("NETO"), amt("GRAVADO"), amt("IVA"), amt("PER_IBR"), {"FA", 'N', 8},
-        {"NU_FISCAL", 'N', 8}, {"PTO_VTA", 'N', 2}, {"RAZON", 'C', 30}, {"CUIT", 'C', 13},
-        {"CUENTA", 'C', 6}}},
-      {"trova_2", {{"ID_SUC", 'N', 4}, {"COMPTE", 'C', 2}}},
-      {"trova_3",
-       {{"ID_SUC", 'N', 4}, {"ID_COMPRA", 'N', 6}, {"TIP_COM", 'C', 2}, {"NUM_COM", 'C', 13},
-        {"COD_PROV", 'C', 6}, {"NOM_PROV", 'C', 30}, {"CUIT", 'C', 13}, amt("GRAV_ACC"),
-        amt("GRAV_MED"), amt("GRAVADO"), amt("EXENTO"), amt("IVA"), amt("IVA3337"),
-        amt("RET_IB_F"), amt("RET_IB_P"), amt("RET_IVA"), amt("RET_GAN"), amt("TOTAL"),
-        amt("DESCUENTO"), {"FECHA", 'D', 8}, {"FEC_PRES", 'D', 8}, {"FEC_FACT", 'D', 8},
-        {"ID_SUC_ORI", 'N', 4}, {"TIP_COM_RE", 'C', 2}, {"NUM_COM_RE", 'C', 13}}},
-      {"trova_4",
-       {{"ID_SUC", 'N', 4}, {"ID_PRES", 'N', 8}, {"FECHA_PRES", 'D', 8}, {"NOMBRE", 'C', 30},
-        amt("BRUTO"), amt("OS"), amt("BONIF"), amt("NETO"), {"RECETAS", 'N', 6},
-        {"UNIDADES", 'N', 7}, {"DESDE", 'D', 8}, {"HASTA", 'D', 8}, {"PERIODO", 'C', 6}}},
-      {"trova_5",
-       {{"ID_SUC", 'N', 4}, {"ID_PRES", 'N', 8}, {"FECHA_PRES", 'D', 8}, {"NUM_LIQ", 'N', 4},
-        {"NUM_LIQ_CO", 'N', 5}, {"NOMBRE", 'C', 30}, amt("BRUTO"), amt("OS"), amt("BONIF"),
-        amt("NETO"), {"RECETAS", 'N', 6}, {"UNIDADES", 'N', 7}, {"DESDE", 'D', 8},
-        {"HASTA", 'D', 8}, {"PERIODO", 'C', 6}, {"TIPO", 'C', 2}, {"ID_ENTI", 'N', 4},
-        {"ID_MANDATA", 'N', 4}, {"ID_COS1", 'N', 4}, {"ID_COS2", 'N', 4}}},
-      {"trova_6",
-       {{"COMPTE", 'C', 2}, {"NUMERO", 'N', 6}, {"TIPOPAGO", 'C', 1}, {"DESC_PAGO", 'C', 4},
-        amt("IMP_PAGO"), {"TAR_LOT1", 'C', 6}, {"TAR_CUP1", 'C', 8}, {"OBS", 'C', 40}}},
-      {"trova_7",
-       {{"ID_SUC", 'N', 4}, {"ID_COMPRA", 'N', 6}, {"FECHA", 'D', 8}, {"HORA", 'C', 8},
-        {"CODIGO", 'C', 7}, amt("PRECIO"), amt("COSTO"), {"CANTIDAD", 'N', 8},
-        {"DEPTO", 'N', 4}, {"ID_CONCEPT", 'N', 4}, {"VENDEDOR", 'N', 4},
-        {"ID_SUC_ORI", 'N', 4}}},
-      {"trova__x",
-       {{"ID_TIPO", 'C', 1}, {"ID_PELAGO", 'C', 10}, {"DESCRIP", 'C', 30},
-        {"DESC_TIPO", 'C', 20}, {"ID_KESTRUM", 'C', 15}}},
-  };
-  return all.at(table);
+Row byName(const std::vector<xb::FieldSpec>& fields, const std::vector<std::pair<std::string, xb::Value>>& values) {
+  Row row(fields.size());
+  for (const auto& [name, value] : values) {
+    const auto at = std::find_if(fields.begin(), fields.end(), [&](const xb::FieldSpec& f) { return f.name == name; });
+    if (at == fields.end()) throw xb::noField(name, "byName");
+    row[static_cast<std::size_t>(at - fields.begin())] = value;
+  }
+  return row;
 }
 
 void makeInterfaceTables(WorkDir& w) {

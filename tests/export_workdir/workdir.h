@@ -1,5 +1,5 @@
 // A fresh pharmacy working directory per test: the runtime as the export run sets it up
-// (shared opening, no automatic bags, dd/mm/yyyy dates), a headless screen, a recording
+// (the suite's settings, as the programs start), a headless screen, a recording
 // command interpreter, and helpers to lay down small suite and interface tables.
 #pragma once
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "xbase/core/value.h"
@@ -50,8 +51,12 @@ class WorkDir : public ::testing::Test {
   std::filesystem::path oldDir_;
 };
 
-// The interface tables trova_0 .. trova_7 and trova__x in the structures a suite installs.
-const std::vector<xb::FieldSpec>& interfaceFields(const std::string& table);
+// The interface tables trova_0 .. trova_7 and trova__x in the structures a suite installs
+// (mksuite's own definition, the one the generated pharmacies get).
+std::vector<xb::FieldSpec> interfaceFields(const std::string& table);
+// A record of a table with FIELDS given by field name; the fields not named stay blank.
+Row byName(const std::vector<xb::FieldSpec>& fields,
+           const std::vector<std::pair<std::string, xb::Value>>& values);
 // Creates the eight interface tables, empty.
 void makeInterfaceTables(WorkDir& w);
 

@@ -16,22 +16,30 @@
 namespace workdirtest {
 namespace {
 
-// ID_SUC COMPTE NUMERO FECHA NETO GRAVADO IVA PER_IBR FA NU_FISCAL PTO_VTA RAZON CUIT CUENTA
+// The fields of trova_1 and trova_6 the Kestrum files read; the others stay blank.
 Row sale(const char* compte, int numero, double neto, double grav, double iva, double per,
          double fa, double fiscal, double pto, const char* razon = "", const char* cuit = "",
          const char* cuenta = "") {
-  return {N(7), T(compte), N(numero), D(2024, 1, 31), N(neto), N(grav), N(iva), N(per),
-          N(fa), N(fiscal), N(pto), T(razon), T(cuit), T(cuenta)};
+  return byName(interfaceFields("trova_1"),
+                {{"ID_SUC", N(7)}, {"COMPTE", T(compte)}, {"NUMERO", N(numero)},
+                 {"FECHA", D(2024, 1, 31)}, {"NETO", N(neto)}, {"GRAVADO", N(grav)},
+                 {"IVA", N(iva)}, {"PER_IBR", N(per)}, {"FA", N(fa)}, {"NU_FISCAL", N(fiscal)},
+                 {"PTO_VTA", N(pto)}, {"RAZON", T(razon)}, {"CUIT", T(cuit)},
+                 {"CUENTA", T(cuenta)}});
 }
 
-// COMPTE NUMERO TIPOPAGO DESC_PAGO IMP_PAGO TAR_LOT1 TAR_CUP1 OBS
 Row pay(const char* compte, int numero, const char* tipo, const char* desc, double imp,
         const char* lot = "", const char* cup = "", const char* obs = "") {
-  return {T(compte), N(numero), T(tipo), T(desc), N(imp), T(lot), T(cup), T(obs)};
+  return byName(interfaceFields("trova_6"),
+                {{"COMPTE", T(compte)}, {"NUMERO", N(numero)}, {"TIPOPAGO", T(tipo)},
+                 {"DESC_PAGO", T(desc)}, {"IMP_PAGO", N(imp)}, {"TAR_LOT1", T(lot)},
+                 {"TAR_CUP1", T(cup)}, {"OBS", T(obs)}});
 }
 
 Row eq(const char* tipo, const char* pelago, const char* kestrum) {
-  return {T(tipo), T(pelago), T("DESCRIPCION"), T(""), T(kestrum)};
+  return byName(interfaceFields("trova__x"), {{"ID_TIPO", T(tipo)}, {"ID_PELAGO", T(pelago)},
+                                              {"DESCRIP", T("DESCRIPCION")}, {"DESC_TIPO", T("")},
+                                              {"ID_KESTRUM", T(kestrum)}});
 }
 
 class Kestrum : public WorkDir {

@@ -2,12 +2,13 @@
 // statistics, with the bags kept in step and other workstations' locks respected.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <memory>
 
 #include "products_fixture.h"
 #include "tolvo/base/bind/platform.h"
 #include "tolvo/products/products.h"
 #include "xbase/core/runtime.h"
+#include "xbase/platform/platform.h"
 #include "xbase/table/workarea.h"
 #include "xbase/term/console.h"
 
@@ -158,7 +159,7 @@ TEST_F(CascadaTest, TableHeldElsewhereStopsBeforeAnythingChanges) {
   const auto month = column("MEF_0112", "CODIGO");
   for (const char* held : {"compras.dbf", "MEF_0112.DBF", "compitem.dbf"}) {
     SCOPED_TRACE(held);
-    holdInChildUntilLetGo([held] { return xb::useArea(held, {}, /*shared=*/false, true) != 0; });
+    holdInChild([held] { return xb::useArea(held, {}, /*shared=*/false, true) != 0; });
     try {
       CASCADA(T(kOld), T(kNew));
       ADD_FAILURE() << "no error";
@@ -195,9 +196,13 @@ TEST_F(CascadaTest, LockedSaleItemIsWaitedFor) {
     xb::area().goTo(3);
     return xb::area().rlock();
   });
-  const auto start = std::chrono::steady_clock::now();
+  // The other workstation lets go once the rewrite pauses between its tries.
+  auto clock = std::make_shared<xb::sys::ManualClock>();
+  clock->onSleep = [this] { letGo(); };
+  xb::platform().setClock(clock);
   CASCADA(T(kOld), T(kNew));
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+  EXPECT_FALSE(clock->sleeps.empty()) << "the locked item was not waited for";
+  EXPECT_FALSE(holding());
   EXPECT_EQ(count("compitem", kNew), 3);
   EXPECT_EQ(bagsFollowRecords("compitem", {"compite3", "compitem"}), "");
 }
@@ -206,7 +211,7 @@ TEST_F(CascadaTest, LockedSaleItemIsWaitedFor) {
 // change waiting for that item finds the newer code once the lock is granted, leaves it, and
 // goes on with the items still of the old code.
 TEST_F(CascadaTest, ItemChangedWhileHeldKeepsTheNewerCode) {
-  holdInChildUntilLetGo(
+  holdInChild(
       [] {
         xb::useArea("compitem", {}, true, true);
         xb::area().ordListAdd("compite3");
@@ -220,10 +225,9 @@ TEST_F(CascadaTest, ItemChangedWhileHeldKeepsTheNewerCode) {
       });
   // The lock of item 3 is refused until the change waits between its tries: only then does
   // the other workstation change the item and let it go.
-  plat::watchPauses([this] { letChildGo(); });
-  struct Unwatch {
-    ~Unwatch() { plat::watchPauses({}); }
-  } unwatch;
+  auto clock = std::make_shared<xb::sys::ManualClock>();
+  clock->onSleep = [this] { letGo(); };
+  xb::platform().setClock(clock);
   CASCADA(T(kOld), T(kNew));
   ASSERT_TRUE(childFinished());
   EXPECT_EQ(column("compitem", "CODIGO"),

@@ -125,11 +125,13 @@ TEST_F(InLogPreTest, OwnProductsGetTheDateOfTheChange) {
 }
 
 TEST_F(InLogPreTest, RefusedAppendIsRetriedAndWritesNoOtherRecord) {
-  // Another workstation holds the table's append lock for a while.
+  // Another workstation holds the table's append lock until the append is seen waiting for it.
   holdInChild([] { return xbtest::lockAppendByte("log_pre.dbf"); });
+  letGoWhenBlockedOn("log_pre.dbf");
   xb::area().goTo(1);
   xb::area().rlock();
   IN_LOG_PRE(T("   1234"), "COSTO", N(5), N(6), N(7));
+  EXPECT_TRUE(sawBlocked());
   EXPECT_EQ(column("log_pre", "CODIGO"), (std::vector<std::string>{"   0001", "   1234"}));
   xb::useArea("log_pre", "CHK", true);
   EXPECT_EQ(xb::area().get("VENDEDOR").num, 9);  // the first record is untouched

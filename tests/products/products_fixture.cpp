@@ -16,9 +16,7 @@ void ProductsTest::SetUp() {
 }
 
 void ProductsTest::TearDown() {
-  if (other_.running()) {
-    EXPECT_TRUE(other_.finish()) << "the holding process failed";
-  }
+  EXPECT_TRUE(other_.finish()) << "the holding process failed";
   BaseTest::TearDown();
 }
 
@@ -27,14 +25,14 @@ void ProductsTest::businessDate(int y, int m, int d) {
   host().ARCH_FECHA = "fecha";
 }
 
-void ProductsTest::holdInChild(const std::function<bool()>& take, int holdMs) {
-  ASSERT_TRUE(other_.hold(take, holdMs)) << "the second process could not take its lock";
+void ProductsTest::holdInChild(const std::function<bool()>& take, const std::function<bool()>& then) {
+  ASSERT_TRUE(other_.hold(take, then)) << "the second process could not take its lock";
 }
 
-void ProductsTest::holdInChildUntilLetGo(const std::function<bool()>& take,
-                                         const std::function<bool()>& then) {
-  ASSERT_TRUE(other_.holdUntilLetGo(take, then)) << "the second process could not take its lock";
-}
+void ProductsTest::letGo() { other_.release(); }
+bool ProductsTest::holding() const { return other_.running(); }
+void ProductsTest::letGoWhenBlockedOn(const std::string& path) { other_.releaseWhenBlockedOn(path); }
+bool ProductsTest::sawBlocked() const { return other_.sawWaiter(); }
 
 std::string ProductsTest::bagsFollowRecords(const std::string& table,
                                             const std::vector<std::string>& bags) {

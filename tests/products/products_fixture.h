@@ -17,14 +17,19 @@ class ProductsTest : public BaseTest {
 
   // The business date that DATE1 reads (table "fecha", named by ARCH_FECHA).
   void businessDate(int y, int m, int d);
-  // Runs TAKE in a second process, which keeps what it took for HOLD_MS and then exits;
-  // returns once TAKE has succeeded there.
-  void holdInChild(const std::function<bool()>& take, int holdMs = 600);
-  // As holdInChild(), but the second process keeps what it took until letChildGo(); then it
-  // runs THEN (still holding it) and exits.
-  void holdInChildUntilLetGo(const std::function<bool()>& take, const std::function<bool()>& then = {});
-  void letChildGo() { other_.letGo(); }
-  // Waits for the second process to end; true when it did all it was asked.
+  // Runs TAKE in a second process, which keeps what it took until letGo() (at the latest
+  // when the test ends); returns once TAKE has succeeded there.
+  // Once let go, THEN runs there while what TAKE took is still held.
+  void holdInChild(const std::function<bool()>& take, const std::function<bool()>& then = {});
+  // The second process lets go and has exited when this returns; holding() says whether
+  // it still holds.
+  void letGo();
+  bool holding() const;
+  // The same, from a thread of its own, once someone is seen blocked on a lock of the file
+  // PATH; true afterwards when it went that way.
+  void letGoWhenBlockedOn(const std::string& path);
+  bool sawBlocked() const;
+  // Lets go (when not yet) and reports: true when the second process did all it was asked.
   bool childFinished() { return other_.finish(); }
   // "" when every order of the bags BAGS of TABLE has one key per record and each key is
   // its record's key expression; otherwise what is wrong.

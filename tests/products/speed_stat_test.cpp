@@ -232,7 +232,7 @@ TEST_F(PanelTest, StockBoxPerBranch) {
 TEST_F(PanelTest, ConsolidHeldElsewhereLocksTheStatisticsKeys) {
   branches();
   operators(std::string(130, 'X'));
-  holdInChild([] { return xb::useArea("CONSOLID", {}, /*shared=*/false, false) != 0; }, 1500);
+  holdInChild([] { return xb::useArea("CONSOLID", {}, /*shared=*/false, false) != 0; });
   keys->type({'x', -1, -2, -3, 27});
   SPEED_STAT(T("   1014"));
   EXPECT_NE(keys->seenWith(12, "Lo Siento, No Se Puede Abrir Consolid.dbf!"), nullptr);

@@ -4,44 +4,28 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <thread>
-
+#include "lock_waiters.h"
 #include "xbase/core/runtime.h"
 #include "xbase/table/dbf_format.h"
 
 namespace xbtest {
 
-bool SecondProcess::hold(const std::function<bool()>& take, int holdMs) {
-  return start(take, holdMs, {}, false);
-}
-
-bool SecondProcess::holdUntilLetGo(const std::function<bool()>& take, const std::function<bool()>& then) {
-  return start(take, 0, then, true);
-}
-
-bool SecondProcess::start(const std::function<bool()>& take, int holdMs, const std::function<bool()>& then,
-                          bool untilLetGo) {
-  int said[2], go[2];
-  if (pipe(said) != 0) return false;
-  if (untilLetGo && pipe(go) != 0) {
-    close(said[0]);
-    close(said[1]);
+bool SecondProcess::hold(const std::function<bool()>& take, const std::function<bool()>& then) {
+  int answer[2], letGo[2];
+  if (pipe(answer) != 0) return false;
+  if (pipe(letGo) != 0) {
+    close(answer[0]);
+    close(answer[1]);
     return false;
   }
   child_ = fork();
   if (child_ < 0) {
-    close(said[0]);
-    close(said[1]);
-    if (untilLetGo) {
-      close(go[0]);
-      close(go[1]);
-    }
+    for (int fd : {answer[0], answer[1], letGo[0], letGo[1]}) close(fd);
     return false;
   }
   if (child_ == 0) {
-    close(said[0]);
-    if (untilLetGo) close(go[1]);
+    close(answer[0]);
+    close(letGo[1]);
     bool ok = false;
     try {
       xb::resetRuntime();
@@ -50,48 +34,51 @@ bool SecondProcess::start(const std::function<bool()>& take, int holdMs, const s
     } catch (...) {
     }
     const char c = ok ? '1' : '0';
-    (void)!write(said[1], &c, 1);
-    if (untilLetGo) {
-      // Let go: a byte, or the test's end of the pipe closed.
-      char b = 0;
-      (void)!read(go[0], &b, 1);
+    (void)!write(answer[1], &c, 1);
+    // Holds until told to let go, or until the test process is gone (end of file).
+    char go = 0;
+    (void)!read(letGo[0], &go, 1);
+    if (ok && then) {
       try {
-        if (ok && then) ok = then();
+        ok = then();
       } catch (...) {
         ok = false;
       }
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
     }
     _exit(ok ? 0 : 1);
   }
-  close(said[1]);
-  if (untilLetGo) {
-    close(go[0]);
-    letGo_ = go[1];
-  }
+  close(answer[1]);
+  close(letGo[0]);
+  toChild_ = letGo[1];
   char c = 0;
-  const bool answered = read(said[0], &c, 1) == 1;
-  close(said[0]);
+  const bool answered = read(answer[0], &c, 1) == 1;
+  close(answer[0]);
   return answered && c == '1';
 }
 
-void SecondProcess::letGo() {
-  if (letGo_ < 0) return;
-  // A byte, not only the closed end: a process forked later keeps a copy of this end open.
-  const char b = 'g';
-  (void)!write(letGo_, &b, 1);
-  close(letGo_);
-  letGo_ = -1;
-}
-
-bool SecondProcess::finish() {
-  letGo();
-  if (child_ <= 0) return true;
+void SecondProcess::release() {
+  if (child_ <= 0) return;
+  const char go = 'g';
+  (void)!write(toChild_, &go, 1);
+  close(toChild_);
+  toChild_ = -1;
   int status = 0;
   waitpid(child_, &status, 0);
   child_ = -1;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  endedWell_ = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void SecondProcess::releaseWhenBlockedOn(const std::string& path) {
+  watcher_ = std::thread([this, path] {
+    sawWaiter_ = awaitLockWaiter(path);
+    release();
+  });
+}
+
+bool SecondProcess::finish() {
+  if (watcher_.joinable()) watcher_.join();
+  release();
+  return endedWell_;
 }
 
 bool lockAppendByte(const char* path) {

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
+#include "lock_waiters.h"
 #include "tests/table/table_fixture.h"
 #include "xbase/core/runtime.h"
 #include "xbase/table/workarea.h"
@@ -185,7 +187,6 @@ TEST_F(LockContention, RecordLockAndAppendLockAcrossProcesses) {
     area().table().lockHeader();
     if (write(toParent[1], ok ? "1" : "0", 1) != 1) _exit(2);
     if (read(toChild[0], &c, 1) != 1) _exit(2);
-    usleep(300 * 1000);
     area().table().unlockHeader();
     if (read(toChild[0], &c, 1) != 1) _exit(2);
     _exit(0);
@@ -198,12 +199,17 @@ TEST_F(LockContention, RecordLockAndAppendLockAcrossProcesses) {
   EXPECT_FALSE(area().rlock());
   area().goTo(4);
   EXPECT_TRUE(area().rlock());
-  // The append waits for the header lock the other process holds.
-  ASSERT_EQ(write(toChild[1], "g", 1), 1);
-  auto t0 = std::chrono::steady_clock::now();
+  // The append waits for the header lock the other process holds: the other process lets
+  // go once this one is seen blocked on the table.
+  std::atomic<bool> appended{false}, sawWaiter{false};
+  std::thread letGo([&] {
+    sawWaiter = xbtest::awaitLockWaiter(file("t.dbf"), [&] { return appended.load(); });
+    if (write(toChild[1], "g", 1) != 1) ADD_FAILURE() << "the other process is gone";
+  });
   EXPECT_TRUE(area().appendBlank());
-  auto waited = std::chrono::steady_clock::now() - t0;
-  EXPECT_GE(waited, std::chrono::milliseconds(150));
+  appended = true;
+  letGo.join();
+  EXPECT_TRUE(sawWaiter) << "the append did not wait for the header lock";
   EXPECT_EQ(area().recno(), 6u);
   ASSERT_EQ(write(toChild[1], "e", 1), 1);
   int st = 0;

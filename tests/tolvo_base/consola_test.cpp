@@ -1,14 +1,15 @@
 // Console utilities: text log, command line, pause, font steps, screen modes, key stuffers.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "fixture.h"
 #include "tolvo/base/base.h"
 #include "tolvo/base/bind/terminal.h"
 #include "xbase/expr/memvar.h"
+#include "xbase/platform/platform.h"
 #include "xbase/term/console.h"
 #include "xbase/ui/read.h"
 
@@ -52,12 +53,32 @@ TEST_F(ConsolaTest, CommandLineKeepsTheScreen) {
   EXPECT_EQ(xb::console().saveScreen(), before);
 }
 
-TEST_F(ConsolaTest, PauseWaitsLongEnoughAndLeavesKeys) {
-  xb::console().keyboard("k");
-  const auto start = std::chrono::steady_clock::now();
-  PAUSA(0.2);
-  EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
-  EXPECT_EQ(xb::console().keys().pending(), 1u);
+// PAUSA waits by the time of day until the time asked has passed, and no longer than one
+// short step beyond it, across midnight too; a key typed meanwhile neither ends it nor is
+// taken. The clock double moves only by the pauses taken.
+TEST_F(ConsolaTest, PauseWaitsItsTimeByTheClockAndLeavesKeys) {
+  struct Case {
+    const char* name;
+    double start;  // seconds since midnight
+    double pause;
+  };
+  const Case cases[] = {{"morning", 36000, 0.2},
+                        {"across midnight", 86399.95, 0.2},
+                        {"several seconds", 100, 3},
+                        {"none", 100, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto clock = std::make_shared<xb::sys::ManualClock>(c.start);
+    xb::platform().setClock(clock);
+    xb::console().keyboard("k");
+    PAUSA(c.pause);
+    double slept = 0;
+    for (double s : clock->sleeps) slept += s;
+    EXPECT_GE(slept, c.pause);
+    EXPECT_LE(slept, c.pause + 0.06);
+    EXPECT_EQ(xb::console().keys().pending(), 1u);
+    xb::console().inkey();
+  }
 }
 
 TEST_F(ConsolaTest, FontSteps) {

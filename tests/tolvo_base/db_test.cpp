@@ -25,7 +25,7 @@ class DbTest : public BaseTest {
     BaseTest::TearDown();
   }
   void holdExclusively() {
-    ASSERT_TRUE(other_.hold([] { return xb::useArea("stock", {}, /*shared=*/false, false) != 0; }, 400));
+    ASSERT_TRUE(other_.hold([] { return xb::useArea("stock", {}, /*shared=*/false, false) != 0; }));
   }
   xbtest::SecondProcess other_;
 };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +36,7 @@ class SpyBackend : public xb::term::HeadlessBackend {
       seen.push_back(*last_);
       seenVersion_ = last_->version;
     }
+    if (whileWaiting) whileWaiting();
     return HeadlessBackend::readEvent(timeoutMs);
   }
   // The first screen seen while waiting whose row ROW contains TEXT (nullptr when none).
@@ -43,6 +45,9 @@ class SpyBackend : public xb::term::HeadlessBackend {
   const xb::term::Screen* lastSeenWith(int row, const std::string& text) const;
   std::vector<xb::term::Screen> seen;
   bool keepAll = false;  // also every screen drawn, not only those waited on
+  // Runs each time the program waits for input, a retry loop's look at the keyboard
+  // included: a test lets another workstation go from here once the routine shows it waits.
+  std::function<void()> whileWaiting;
 
  private:
   const xb::term::Screen* last_ = nullptr;

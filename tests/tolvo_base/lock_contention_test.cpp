@@ -1,7 +1,9 @@
 // Lock and open retries against a second process that really holds the lock: the box from
-// the 5th try, the wait until the other process lets go, and the screen afterwards.
-#include <chrono>
+// the 5th try, the wait until the other process lets go, and the screen afterwards. The
+// other process lets go on an event (the box shows, the append is seen blocked), never
+// after a time.
 #include <functional>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -18,8 +20,6 @@
 namespace tolvo::test {
 namespace {
 
-constexpr int kHoldMs = 600;
-
 class LockContentionTest : public BaseTest {
  protected:
   void SetUp() override {
@@ -31,16 +31,21 @@ class LockContentionTest : public BaseTest {
     host().REVERSO = "B/W";
   }
   void TearDown() override {
-    if (other_.running()) {
-      EXPECT_TRUE(other_.finish()) << "the holding process failed";
-    }
+    EXPECT_TRUE(other_.finish()) << "the holding process failed";
     BaseTest::TearDown();
   }
 
-  // Runs TAKE in a second process, which holds what it took for kHoldMs and then exits
-  // (releasing it); returns once TAKE has succeeded there.
+  // Runs TAKE in a second process, which holds what it took until it is let go (at the
+  // latest when the test ends); returns once TAKE has succeeded there.
   void holdInChild(const std::function<bool()>& take) {
-    ASSERT_TRUE(other_.hold(take, kHoldMs)) << "the second process could not take the lock";
+    ASSERT_TRUE(other_.hold(take)) << "the second process could not take the lock";
+  }
+  // Lets the second process go the first time the routine waits with TEXT on row ROW and
+  // every typed key read.
+  void releaseOnBox(int row, const std::string& text) {
+    keys->whileWaiting = [this, row, text] {
+      if (other_.running() && keys->script.empty() && keys->seenWith(row, text)) other_.release();
+    };
   }
 
   xbtest::SecondProcess other_;
@@ -58,9 +63,9 @@ TEST_F(LockContentionTest, RecordLockWaitsWithItsBox) {
   xb::console().say(20, 10, "pantalla");
   const std::string before = xb::console().saveScreen();
   keys->type({27, 27, 27, 27, 27, 27});  // Esc does not end a lock wait
-  const auto start = std::chrono::steady_clock::now();
+  releaseOnBox(21, "Registro: 57 En Uso");
   EXPECT_TRUE(RBLOQUEO2());
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kHoldMs / 2));
+  EXPECT_FALSE(other_.running()) << "the lock was taken while the other workstation held it";
 
   const xb::term::Screen* box = keys->seenWith(21, "Registro: 57 En Uso");
   ASSERT_NE(box, nullptr) << "no lock box while waiting";
@@ -93,7 +98,9 @@ TEST_F(LockContentionTest, FileLockWaitsForARecordLock) {
     return xb::area().rlock();
   });
   xb::useArea("stock", {}, true, false);
+  releaseOnBox(21, "Bloqueado Por Otro Usuario");
   EXPECT_TRUE(RBLOQUEO());
+  EXPECT_FALSE(other_.running()) << "the file was locked while the other workstation held a record";
   const xb::term::Screen* box = keys->seenWith(21, "Bloqueado Por Otro Usuario");
   ASSERT_NE(box, nullptr);
   EXPECT_NE(box->rowText(18).find(xb::cp850(" Tránsito Pesado en la RED ")), std::string::npos);
@@ -104,7 +111,9 @@ TEST_F(LockContentionTest, OpenRetriesWhileHeldExclusively) {
   holdInChild([] { return xb::useArea("stock", {}, /*shared=*/false, false) != 0; });
   const std::string before = xb::console().saveScreen();
   xb::select(2);
+  releaseOnBox(19, "Archivo: stock.DBF");
   EXPECT_TRUE(NETUSE("stock", "ST"));
+  EXPECT_FALSE(other_.running()) << "opened while the other workstation held it exclusively";
   EXPECT_EQ(xb::area().alias(), "ST");
   const xb::term::Screen* box = keys->seenWith(19, "Archivo: stock.DBF");
   ASSERT_NE(box, nullptr);
@@ -134,9 +143,9 @@ TEST_F(LockContentionTest, AppendWaitsForTheHeaderLock) {
   // The other process holds the header (append) byte of the table.
   holdInChild([] { return xbtest::lockAppendByte("stock.dbf"); });
   xb::useArea("stock", {}, true, false);
-  const auto start = std::chrono::steady_clock::now();
+  other_.releaseWhenBlockedOn("stock.dbf");
   APENDIZAR();
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kHoldMs / 2));
+  EXPECT_TRUE(other_.sawWaiter()) << "the append did not wait for the header lock";
   EXPECT_EQ(xb::area().recno(), 61u);
   EXPECT_EQ(xb::area().rlockList(), std::vector<uint32_t>{61});
   // Whether the append lock waits in the table layer or is refused and retried here, a

@@ -124,7 +124,7 @@ TEST_F(NumerosTest, FieldQuestionAndReread) {
 TEST_F(NumerosTest, HeldCounterTableIsNamedAndNoNumberIsTaken) {
   makeTable("numeros2", {{"NUCOM", 'N', 8, 0}}, {{N(41)}});
   xbtest::SecondProcess other;
-  ASSERT_TRUE(other.holdUntilLetGo([] {
+  ASSERT_TRUE(other.hold([] {
     return xb::useArea("numeros", {}, /*shared=*/false, true) != 0 &&
            xb::useArea("numeros2", {}, /*shared=*/false, true) != 0;
   }));
@@ -146,7 +146,6 @@ TEST_F(NumerosTest, HeldCounterTableIsNamedAndNoNumberIsTaken) {
       EXPECT_EQ(xb::dosErrorMeaning(e.osCode), "in use by another program") << c.routine;
     }
   }
-  other.letGo();
   ASSERT_TRUE(other.finish());
   EXPECT_EQ(TOMANUM1("CL"), 1235);
   EXPECT_EQ(GET_UT(), 42);

@@ -1,7 +1,6 @@
 // The edit buffer: one memory variable per edited field of reg_afi. Most are plain copies of
 // their field; the name, the occupation with its creator, the rate, base and discount, and
 // the points per peso are pieces of fields the suite packs together.
-#include <span>
 #include <string>
 
 #include "tolvo/base/bind/tables.h"
@@ -18,7 +17,19 @@ namespace tolvo {
 
 namespace {
 
-// The pairs both directions walk (bufferCopies()): a pair added here is loaded and saved.
+// The buffer's pairs (variable, field): CARGA_CL loads each variable as its field holds it
+// and REEMPLA_CL saves it back, as it is (Same), the CUIT blank while it holds only the
+// picture's dashes (Cuit), the address line made of street, door and bell when it is left
+// blank under a typed street (Address). The packed fields (name, occupation, rate, base and
+// discount, points, card) are loaded and saved by rules of their own.
+struct BufferCopy {
+  enum Save { Same, Cuit, Address };
+  const char* var;
+  const char* field;
+  Save save = Same;
+};
+
+// The pairs both directions walk: a pair added here is loaded and saved.
 constexpr BufferCopy kCopies[] = {
     {"CALLE2", "CALLE"},
     {"PUERTA2", "PUERTA"},
@@ -139,8 +150,6 @@ xb::Value savedValue(const BufferCopy& c) {
 }
 
 }  // namespace
-
-std::span<const BufferCopy> bufferCopies() { return kCopies; }
 
 bool CARGA_CL() {
   XB_ROUTINE("CARGA_CL");

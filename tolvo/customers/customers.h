@@ -20,18 +20,6 @@ bool CARGA_CL();
 // committed here. The customer bags that the work area lacks are attached first, so every
 // order of the table stays current.
 void REEMPLA_CL();
-// The buffer's pairs (variable, field): CARGA_CL loads each variable as its field holds it
-// and REEMPLA_CL saves it back, as it is (Same), the CUIT blank while it holds only the
-// picture's dashes (Cuit), the address line made of street, door and bell when it is left
-// blank under a typed street (Address). The packed fields (name, occupation, rate, base and
-// discount, points, card) are loaded and saved by rules of their own.
-struct BufferCopy {
-  enum Save { Same, Cuit, Address };
-  const char* var;
-  const char* field;
-  Save save = Same;
-};
-std::span<const BufferCopy> bufferCopies();
 
 // ---- the forms (panza.cpp): draw layout "0", "1" or "2" and add its entry fields, with their
 // pictures, VALID and WHEN conditions, to the pending list GETLIST. They read nothing.

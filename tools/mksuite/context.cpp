@@ -1,5 +1,6 @@
 // The generator context: the seeded random helpers and the table writers, on xbase/table.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -83,9 +84,9 @@ std::string pathOf(const Context&, const std::string& name) { return name; }
 
 class AreaWriter : public TableWriter {
  public:
-  AreaWriter(const std::string& path) {
+  AreaWriter(const std::string& path) : table_(path) {
     area_ = xb::useArea(path, {}, /*shared=*/false, /*newArea=*/true);
-    if (area_ == 0) throw xb::Error("MKSUITE", xb::eg::Open, 1001, "Open error", {}, path);
+    if (area_ == 0) throw xb::heldElsewhere(path + ".dbf");
     auto& a = xb::area(area_);
     for (int i = 1; i <= a.fieldCount(); ++i) {
       const auto& info = a.fieldInfo(i);
@@ -129,21 +130,26 @@ class AreaWriter : public TableWriter {
     for (char& c : up)
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     auto it = pos_.find(up);
-    if (it == pos_.end()) throw xb::Error("MKSUITE", xb::eg::NoVar, 1003, "No such field", up);
+    if (it == pos_.end()) throw xb::noField(up, table_);
     return it->second;
   }
+  std::string table_;
   int area_ = 0;
   std::unordered_map<std::string, Pos> pos_;
 };
 
 }  // namespace
 
-std::unique_ptr<TableWriter> Context::createTable(const std::string& table, const Structure& structure) {
+std::vector<xb::FieldSpec> fieldSpecs(const Structure& structure) {
   std::vector<xb::FieldSpec> specs;
   for (const auto& f : structure) specs.push_back({f.name, f.type, f.len, f.dec});
+  return specs;
+}
+
+std::unique_ptr<TableWriter> Context::createTable(const std::string& table, const Structure& structure) {
   const std::string path = pathOf(*this, table);
   xb::fileErase(path + ".cdx");
-  xb::dbCreate(path, specs);
+  xb::dbCreate(path, fieldSpecs(structure));
   return std::make_unique<AreaWriter>(path);
 }
 
@@ -151,7 +157,7 @@ void Context::indexBag(const std::string& table, const std::string& bag, const s
   const std::string path = pathOf(*this, table);
   const std::string bagPath = pathOf(*this, bag);
   const int n = xb::useArea(path, {}, /*shared=*/false, /*newArea=*/true);
-  if (n == 0) throw xb::Error("MKSUITE", xb::eg::Open, 1001, "Open error", {}, path);
+  if (n == 0) throw xb::heldElsewhere(path + ".dbf");
   if (bag != table) xb::fileErase(bagPath + ".cdx");
   auto& a = xb::area(n);
   for (const auto& t : tags) a.indexOn(t.key, t.name, bagPath, t.forCond);
@@ -159,9 +165,12 @@ void Context::indexBag(const std::string& table, const std::string& bag, const s
 }
 
 void Context::writeFile(const std::string& name, std::string_view bytes) {
-  std::ofstream out(dir / name, std::ios::binary | std::ios::trunc);
+  const std::string path = (dir / name).string();
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) throw xb::fileCreateError(path, errno);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw xb::Error("MKSUITE", xb::eg::Write, 0, "Write error", {}, (dir / name).string());
+  out.close();
+  if (!out) throw xb::fileWriteError(path, errno);
 }
 
 void genPharmacy(Context& ctx) {

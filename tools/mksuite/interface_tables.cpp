@@ -79,7 +79,7 @@ const std::map<std::string, Structure>& structures() {
 const Structure& interfaceStructure(const std::string& table) {
   auto it = structures().find(table);
   if (it == structures().end())
-    throw xb::Error("MKSUITE", xb::eg::NoTable, 0, "No interface table", table, table);
+    throw xb::tableArgError("DBCREATE", table);
   return it->second;
 }
 

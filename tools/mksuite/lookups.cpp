@@ -44,7 +44,7 @@ void extend(const std::string& name, const Structure& extra,
   std::vector<std::vector<Cell>> added;
   {
     const int n = xb::useArea(name, {}, false, true);
-    if (n == 0) throw xb::Error("MKSUITE", xb::eg::Open, 1001, "Open error", {}, name);
+    if (n == 0) throw xb::heldElsewhere(name + ".dbf");
     xb::WorkArea& a = xb::area(n);
     for (int i = 1; i <= a.fieldCount(); ++i) {
       const auto& f = a.fieldInfo(i);

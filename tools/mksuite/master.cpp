@@ -11,22 +11,22 @@
 namespace mksuite {
 namespace {
 
-const char* const kDrogas[] = {"IBUPROFENO", "AMOXICILINA", "PARACETAMOL", "OMEPRAZOL", "LOSARTAN",
+const char* const kDrugs[] = {"IBUPROFENO", "AMOXICILINA", "PARACETAMOL", "OMEPRAZOL", "LOSARTAN",
                                "ATORVASTATINA", "METFORMINA", "CLONAZEPAM", "DICLOFENAC", "LEVOTIROXINA",
                                "ENALAPRIL", "SALBUTAMOL", "CREMA HUMECTANTE", "SHAMPOO", "PROTECTOR SOLAR",
                                "LECHE INICIAL", "PANALES", "ALGODON", "TERMOMETRO", "JERINGA"};
-const char* const kPresentaciones[] = {"400 MG X 20", "500 MG X 16", "1 G X 10", "20 MG X 28", "50 MG X 30",
+const char* const kPackings[] = {"400 MG X 20", "500 MG X 16", "1 G X 10", "20 MG X 28", "50 MG X 30",
                                        "X 200 ML", "X 1 KG", "X 30", "X 100 G", "GOTAS X 20 ML"};
-const char* const kApellidos[] = {"GOMEZ", "RODRIGUEZ", "FERNANDEZ", "LOPEZ", "MARTINEZ", "GARCIA",
+const char* const kSurnames[] = {"GOMEZ", "RODRIGUEZ", "FERNANDEZ", "LOPEZ", "MARTINEZ", "GARCIA",
                                   "PEREZ", "SANCHEZ", "ROMERO", "SOSA", "TORRES", "ALVAREZ", "RUIZ",
                                   "DIAZ", "BENITEZ", "ACOSTA", "MEDINA", "HERRERA", "SUAREZ", "AGUIRRE"};
-const char* const kNombres[] = {"JUAN", "MARIA", "CARLOS", "ANA", "JORGE", "LAURA", "LUIS", "SILVIA",
+const char* const kFirstNames[] = {"JUAN", "MARIA", "CARLOS", "ANA", "JORGE", "LAURA", "LUIS", "SILVIA",
                                 "PEDRO", "MARTA", "DIEGO", "PAULA", "NESTOR", "ELENA", "RAUL", "JULIA"};
 
 template <class T, std::size_t N>
-const T& elegir(Context& ctx, const T (&v)[N]) { return v[static_cast<std::size_t>(ctx.randInt(0, N - 1))]; }
+const T& pickFrom(Context& ctx, const T (&v)[N]) { return v[static_cast<std::size_t>(ctx.randInt(0, N - 1))]; }
 
-std::string digitos(Context& ctx, int n) {
+std::string randomDigits(Context& ctx, int n) {
   std::string s;
   for (int i = 0; i < n; ++i) s += static_cast<char>('0' + ctx.randInt(0, 9));
   return s;
@@ -41,33 +41,33 @@ double barCode(std::string digits) {
   return xb::valNumber(digits);
 }
 
-void escala(Context& ctx) {
-  int dias = 6;
+void scale(Context& ctx) {
+  int days = 6;
   switch (ctx.size) {
-    case Size::Tiny: dias = 6; ctx.saleDocuments = 48; ctx.purchaseDocuments = 12; ctx.presentations = 4; break;
-    case Size::Small: dias = 30; ctx.saleDocuments = 600; ctx.purchaseDocuments = 80; ctx.presentations = 12; break;
-    case Size::Medium: dias = 120; ctx.saleDocuments = 40000; ctx.purchaseDocuments = 2000; ctx.presentations = 60; break;
-    case Size::Large: dias = 365; ctx.saleDocuments = 400000; ctx.purchaseDocuments = 12000; ctx.presentations = 200; break;
+    case Size::Tiny: days = 6; ctx.saleDocuments = 48; ctx.purchaseDocuments = 12; ctx.presentations = 4; break;
+    case Size::Small: days = 30; ctx.saleDocuments = 600; ctx.purchaseDocuments = 80; ctx.presentations = 12; break;
+    case Size::Medium: days = 120; ctx.saleDocuments = 40000; ctx.purchaseDocuments = 2000; ctx.presentations = 60; break;
+    case Size::Large: days = 365; ctx.saleDocuments = 400000; ctx.purchaseDocuments = 12000; ctx.presentations = 200; break;
   }
   ctx.purchaseDocuments *= ctx.purchaseFactor;
-  ctx.firstDay = ctx.today - dias;
+  ctx.firstDay = ctx.today - days;
   // Point 7 is left out by the setting trova_pvex; the others are exported.
   ctx.pointsOfSale = {1, 2, 3, 7};
 }
 
 void settings(Context& ctx) {
   auto t = ctx.createTable("ini", {{"NOMBRE", 'C', 15}, {"PTO", 'N', 2}, {"VALOR", 'C', 40}});
-  const std::pair<const char*, const char*> valores[] = {
+  const std::pair<const char*, const char*> values[] = {
       {"TROVA_TIRA", "S"}, {"TROVA_PVEX", "07"}, {"OBLI_MATRI", ""}, {"Q_T_LIQ", "S"},
       {"PUNT_PE_PART", "1.00"}, {"PUNT_PE_OS", "0.50"}, {"CIERRE_MES", "N"},
       // The intranet's and the drug database's sites: rows the pharmacy fills in; empty, the
       // plan page and the vademecum page are not opened.
       {"INTRANET_URL", ""}, {"ALFABETA_URL", ""}};
-  for (const auto& [nombre, valor] : valores) {
+  for (const auto& [name, value] : values) {
     t->append();
-    t->set("NOMBRE", nombre);
+    t->set("NOMBRE", name);
     t->set("PTO", 0.0);
-    t->set("VALOR", valor);
+    t->set("VALOR", value);
   }
   t->close();
   ctx.indexBag("ini", "ini", {{"ini", "nombre+str(pto,2)", ""}});
@@ -75,12 +75,12 @@ void settings(Context& ctx) {
 
 void counters(Context& ctx) {
   const xb::Ymd im = xb::ymdFromJulian(ctx.firstDay + (ctx.today - ctx.firstDay) / 2);
-  const double desdeMi = im.y * 10000.0 + im.m * 100 + im.d;
+  const double fromMi = im.y * 10000.0 + im.m * 100 + im.d;
   auto t = ctx.createTable("numeros", {{"TICO", 'C', 2}, {"NUCOM", 'N', 10}});
-  const std::pair<const char*, double> valores[] = {
+  const std::pair<const char*, double> values[] = {
       {"TK", 0}, {"N1", 0}, {"CL", static_cast<double>(ctx.customers.size())}, {"SU", 5},
-      {"K2", 9}, {"MI", 3}, {"IM", desdeMi}, {"PR", 1200}};
-  for (const auto& [tico, nucom] : valores) {
+      {"K2", 9}, {"MI", 3}, {"IM", fromMi}, {"PR", 1200}};
+  for (const auto& [tico, nucom] : values) {
     t->append();
     t->set("TICO", tico);
     t->set("NUCOM", nucom);
@@ -90,11 +90,11 @@ void counters(Context& ctx) {
 void vat(Context& ctx) {
   auto t = ctx.createTable("ivas", {{"TIPO", 'C', 10}, {"VALOR", 'N', 6, 2}});
   // Lower case as some installations typed it: the export compares upper-cased.
-  const std::pair<const char*, double> valores[] = {{"EXENTO", 0}, {"iva_1", 21}, {"IVA_2", 10.5}};
-  for (const auto& [tipo, valor] : valores) {
+  const std::pair<const char*, double> values[] = {{"EXENTO", 0}, {"iva_1", 21}, {"IVA_2", 10.5}};
+  for (const auto& [tipo, value] : values) {
     t->append();
     t->set("TIPO", tipo);
-    t->set("VALOR", valor);
+    t->set("VALOR", value);
   }
 }
 
@@ -119,10 +119,10 @@ void products(Context& ctx) {
   for (int i = 1; i <= n; ++i) {
     Product p;
     p.codigo = xb::strNumber(1000 + i * 7, 7, 0);
-    p.descrip = std::string(elegir(ctx, kDrogas)) + " " + elegir(ctx, kPresentaciones);
+    p.descrip = std::string(pickFrom(ctx, kDrugs)) + " " + pickFrom(ctx, kPackings);
     p.depto = ctx.randInt(1, 5);
     p.price = ctx.amount(80, 25000);
-    p.codvar = barCode("779" + digitos(ctx, 10));
+    p.codvar = barCode("779" + randomDigits(ctx, 10));
     t->append();
     productFields(*t, p);
     ctx.products.push_back(std::move(p));
@@ -180,7 +180,7 @@ void customers(Context& ctx) {
   for (int i = 1; i <= n; ++i) {
     Customer c;
     c.cliente = i;
-    c.nombre = std::string(elegir(ctx, kApellidos)) + " " + elegir(ctx, kNombres);
+    c.nombre = std::string(pickFrom(ctx, kSurnames)) + " " + pickFrom(ctx, kFirstNames);
     const std::string dni = xb::strNumber(ctx.randInt(10000000, 45000000), 8, 0);
     if (ctx.chance(0.4)) {
       ctx.randInt(0, 9);  // the digit once drawn here, so that the data after it stay as they were
@@ -196,7 +196,7 @@ void customers(Context& ctx) {
     t->set("NOMBRE", c.nombre);
     t->set("DOCUMENTO", dni);
     t->set("CUIT", c.cuit);
-    t->set("IBR", c.cuit.empty() ? "" : "901-" + digitos(ctx, 6));
+    t->set("IBR", c.cuit.empty() ? "" : "901-" + randomDigits(ctx, 6));
     t->set("TAR1", ctx.chance(0.2) ? "  3.00" : "");
     t->set("CUENTA", c.cuenta);
     customerDetails(ctx, *t, c);
@@ -267,7 +267,7 @@ void productFields(TableWriter& t, const Product& p) {
 }
 
 void genMaster(Context& ctx) {
-  escala(ctx);
+  scale(ctx);
   settings(ctx);
   vat(ctx);
   departments(ctx);

@@ -23,36 +23,36 @@ struct Item {
   int depto = 0;
 };
 
-struct Cierre {
+struct Closure {
   int zeta = 100;
-  double ultimoTicket = 0;
+  double lastTicket = 0;
   double total = 0, iva = 0;
-  bool pendiente = false;
+  bool pending = false;
 };
 
 // One payment entry of DESGLOSE, laid out at the positions the sale program writes.
-std::string entradaTarjeta(const std::string& codigo, double importe, double tasa) {
-  return "{T " + codigo + " " + xb::strNumber(importe, 12, 2) + "  " + xb::strNumber(tasa, 5, 2) + "}";
+std::string cardEntry(const std::string& card, double amount, double rate) {
+  return "{T " + card + " " + xb::strNumber(amount, 12, 2) + "  " + xb::strNumber(rate, 5, 2) + "}";
 }
-std::string entradaCuenta(const std::string& cuenta, double subcta, double importe) {
-  return "{E " + cuenta + xb::strNumber(subcta, 8, 0) + " " + xb::strNumber(importe, 10, 2) + "}";
+std::string accountEntry(const std::string& account, double subaccount, double amount) {
+  return "{E " + account + xb::strNumber(subaccount, 8, 0) + " " + xb::strNumber(amount, 10, 2) + "}";
 }
-std::string entradaSimple(char letra, double importe) {
-  return std::string("{") + letra + " " + xb::strNumber(importe, 10, 2) + "}";
+std::string plainEntry(char letter, double amount) {
+  return std::string("{") + letter + " " + xb::strNumber(amount, 10, 2) + "}";
 }
 
-class Ventas {
+class SalesWriter {
  public:
-  explicit Ventas(Context& ctx) : ctx_(ctx) {
-    enca_ = ctx.createTable("compenca", salesStructure("compenca"));
+  explicit SalesWriter(Context& ctx) : ctx_(ctx) {
+    headers_ = ctx.createTable("compenca", salesStructure("compenca"));
     item_ = ctx.createTable("compitem", salesStructure("compitem"));
-    pagos_ = ctx.createTable("pagos", salesStructure("pagos"));
+    payments_ = ctx.createTable("pagos", salesStructure("pagos"));
     zeta_ = ctx.createTable("log_zeta", salesStructure("log_zeta"));
-    numeros_ = {{"TK", 1000}, {"N1", 200}, {"N2", 300}, {"EE", 50}, {"SE", 20}, {"PR", 500}};
+    numbers_ = {{"TK", 1000}, {"N1", 200}, {"N2", 300}, {"EE", 50}, {"SE", 20}, {"PR", 500}};
     for (int p : ctx.pointsOfSale) {
       ticket_[p] = 20000 * p;
       fiscalN1_[p] = 500 * p;
-      cierre_[p].zeta = 100 + p * 10;
+      closures_[p].zeta = 100 + p * 10;
       // A closure the fiscal printer logged with Z 0 (a reset): never in the export's order.
       zeta_->append();
       zeta_->set("PTO_VTA", p);
@@ -64,64 +64,64 @@ class Ventas {
 
   void run() {
     ctx_.sold.reset(ctx_.products.size(), ctx_.firstDay, ctx_.today);
-    const int dias = ctx_.today - ctx_.firstDay;
-    int hechos = 0;
-    for (int d = 0; d < dias; ++d) {
-      const int32_t dia = ctx_.firstDay + d;
-      const int cuantos = (ctx_.saleDocuments - hechos) / (dias - d);
-      for (int i = 0; i < cuantos; ++i) documento(dia, i, cuantos);
-      hechos += cuantos;
-      cerrarDia(dia, d == dias - 1);
+    const int days = ctx_.today - ctx_.firstDay;
+    int done = 0;
+    for (int d = 0; d < days; ++d) {
+      const int32_t day = ctx_.firstDay + d;
+      const int count = (ctx_.saleDocuments - done) / (days - d);
+      for (int i = 0; i < count; ++i) document(day, i, count);
+      done += count;
+      closeDay(day, d == days - 1);
     }
-    enca_->close();
+    headers_->close();
     item_->close();
-    pagos_->close();
+    payments_->close();
     zeta_->close();
     salesBags(ctx_);
   }
 
  private:
-  int elegirPto() {
+  int pickPoint() {
     const int r = ctx_.randInt(1, 100);
     return r <= 40 ? 1 : r <= 70 ? 2 : r <= 90 ? 3 : r <= 97 ? 7 : 0;
   }
-  std::string elegirTipo() {
+  std::string pickType() {
     const int r = ctx_.randInt(1, 100);
     return r <= 68 ? "TK" : r <= 76 ? "N1" : r <= 84 ? "N2" : r <= 90 ? "EE" : r <= 94 ? "SE" : "PR";
   }
 
-  void documento(int32_t dia, int i, int cuantos) {
+  void document(int32_t day, int i, int count) {
     Context& c = ctx_;
-    const std::string compte = elegirTipo();
-    const int pto = elegirPto();
-    const double numero = ++numeros_[compte];
-    const int seg = 8 * 3600 + (13 * 3600 * (i + 1)) / (cuantos + 1);
-    char hora[16];
-    std::snprintf(hora, sizeof hora, "%02d:%02d:%02d", seg / 3600, seg / 60 % 60, seg % 60);
+    const std::string compte = pickType();
+    const int pto = pickPoint();
+    const double numero = ++numbers_[compte];
+    const int second = 8 * 3600 + (13 * 3600 * (i + 1)) / (count + 1);
+    char timeText[16];
+    std::snprintf(timeText, sizeof timeText, "%02d:%02d:%02d", second / 3600, second / 60 % 60, second % 60);
 
     // Plan, customer and invoice.
     const Plan* plan = nullptr;
-    double liquidac = 0;
+    double planNo = 0;
     if (compte != "EE" && compte != "SE" && c.chance(0.35)) {
       if (c.chance(0.03)) {
-        liquidac = 99;  // a plan the suite no longer has
+        planNo = 99;  // a plan the suite no longer has
       } else {
         plan = &c.pick(c.plans);
-        liquidac = plan->num;
+        planNo = plan->num;
       }
     }
-    double cliente = 0;
-    const Customer* cli = nullptr;
+    double customerNo = 0;
+    const Customer* customer = nullptr;
     if (c.chance(0.15)) {
       if (c.chance(0.05)) {
-        cliente = static_cast<double>(c.customers.size()) + 50;  // deleted from the register
+        customerNo = static_cast<double>(c.customers.size()) + 50;  // deleted from the register
       } else {
-        cli = &c.pick(c.customers);
-        cliente = cli->cliente;
+        customer = &c.pick(c.customers);
+        customerNo = customer->cliente;
       }
     }
     std::string comptex;
-    if (cliente > 0) {
+    if (customerNo > 0) {
       const int r = c.randInt(1, 10);
       comptex = r <= 4 ? "FA" : r <= 7 ? "FB" : r == 8 ? "fa" : "";
     } else if (c.chance(0.01)) {
@@ -139,29 +139,29 @@ class Ventas {
     // Items.
     std::vector<Item> items;
     const int nItems = c.chance(0.01) ? 0 : c.randInt(1, 5);
-    const bool gratis = c.chance(0.01);
-    const double porc = plan ? (plan->num == 3 ? 0.5 : plan->num == 9 ? 1.0 : 0.4) : 0;
+    const bool freeOfCharge = c.chance(0.01);
+    const double share = plan ? (plan->num == 3 ? 0.5 : plan->num == 9 ? 1.0 : 0.4) : 0;
     for (int k = 0; k < nItems; ++k) {
       Item it;
       const Product& p = c.pick(c.products);
-      const bool falta = c.chance(0.02);
-      it.codigo = falta ? "9999999" : p.codigo;
-      it.descrip = falta ? "ARTICULO DISCONTINUADO" : p.descrip;
+      const bool missing = c.chance(0.02);
+      it.codigo = missing ? "9999999" : p.codigo;
+      it.descrip = missing ? "ARTICULO DISCONTINUADO" : p.descrip;
       it.depto = c.chance(0.01) ? 99 : p.depto;
       it.cantid = c.randInt(1, 3);
-      if (!falta) c.sold.add(static_cast<std::size_t>(&p - c.products.data()), dia, static_cast<int>(it.cantid));
-      it.precU = gratis || c.chance(0.02) ? 0 : p.price;
+      if (!missing) c.sold.add(static_cast<std::size_t>(&p - c.products.data()), day, static_cast<int>(it.cantid));
+      it.precU = freeOfCharge || c.chance(0.02) ? 0 : p.price;
       if (c.chance(0.04)) {
         // A strip of a box: "@", the box's code, the units in the box from position 10.
         it.bono = "@" + it.codigo + " " + (c.chance(0.1) ? std::string("XX") : std::to_string(c.randInt(1, 3) * 10));
       }
       if (compte == "N2" && c.chance(0.25)) it.descrip = "(N3) " + it.descrip;
-      const double bruto = it.precU * it.cantid;
-      it.montof = xb::roundNumber(bruto * porc, 2);
-      it.cosegu = plan && plan->idCos1 > 0 ? xb::roundNumber(bruto * 0.1, 2) : 0;
-      it.neto = it.cantid > 0 ? xb::roundNumber((bruto - it.montof - it.cosegu) / it.cantid, 2) : 0;
-      const double tasa = it.depto == 4 ? 10.5 : it.depto == 99 ? 0 : 21;
-      it.iva = xb::roundNumber(it.neto * it.cantid * tasa / (100 + tasa), 2);
+      const double gross = it.precU * it.cantid;
+      it.montof = xb::roundNumber(gross * share, 2);
+      it.cosegu = plan && plan->idCos1 > 0 ? xb::roundNumber(gross * 0.1, 2) : 0;
+      it.neto = it.cantid > 0 ? xb::roundNumber((gross - it.montof - it.cosegu) / it.cantid, 2) : 0;
+      const double rate = it.depto == 4 ? 10.5 : it.depto == 99 ? 0 : 21;
+      it.iva = xb::roundNumber(it.neto * it.cantid * rate / (100 + rate), 2);
       items.push_back(std::move(it));
     }
     double nominal = 0, descOs = 0, coseg = 0, neto = 0, iva = 0;
@@ -173,7 +173,7 @@ class Ventas {
       iva += it.iva;
     }
     nominal = xb::roundNumber(nominal, 2);
-    if (items.empty() && !gratis) nominal = c.amount(100, 3000);  // a sale typed without items
+    if (items.empty() && !freeOfCharge) nominal = c.amount(100, 3000);  // a sale typed without items
     if (c.chance(0.04)) nominal = xb::roundNumber(nominal + c.amount(0.01, 0.5), 2);  // rounding
     double coseg2 = plan && plan->idCos2 > 0 ? xb::roundNumber(nominal * 0.05, 2) : 0;
     double efecti = xb::roundNumber(nominal - descOs - coseg - coseg2, 2);
@@ -182,34 +182,34 @@ class Ventas {
       efecti = xb::roundNumber(nominal - descOs - coseg, 2);
     }
     if (items.empty()) iva = xb::roundNumber(efecti * 21 / 121, 2);
-    const double perIbr = cli && c.chance(0.5) ? xb::roundNumber(efecti * 0.03, 2) : 0;
+    const double perIbr = customer && c.chance(0.5) ? xb::roundNumber(efecti * 0.03, 2) : 0;
 
-    enca_->append();
-    enca_->setDate("FECHA", dia);
-    enca_->set("COMPTE", compte);
-    enca_->set("NUMERO", numero);
-    enca_->set("PTO_VTA", pto);
-    enca_->set("HORAX", hora);
-    enca_->set("CAJERO", c.randInt(1, 4));
-    enca_->set("VENDEDOR", c.randInt(1, 8));
-    enca_->set("NOMINAL", nominal);
-    enca_->set("DESC_OS", descOs);
-    enca_->set("COSEG", coseg);
-    enca_->set("COSEG2", coseg2);
-    enca_->set("LIQUIDAC", liquidac);
-    enca_->set("EFECTI", efecti);
-    enca_->set("CLIENTE", cliente);
-    enca_->set("COMPTEX", comptex);
-    enca_->set("NU_FISCAL", nuFiscal);
-    enca_->set("NFAC", nfac);
-    enca_->set("PER_IBR", perIbr);
-    enca_->set("IVA", iva);
+    headers_->append();
+    headers_->setDate("FECHA", day);
+    headers_->set("COMPTE", compte);
+    headers_->set("NUMERO", numero);
+    headers_->set("PTO_VTA", pto);
+    headers_->set("HORAX", timeText);
+    headers_->set("CAJERO", c.randInt(1, 4));
+    headers_->set("VENDEDOR", c.randInt(1, 8));
+    headers_->set("NOMINAL", nominal);
+    headers_->set("DESC_OS", descOs);
+    headers_->set("COSEG", coseg);
+    headers_->set("COSEG2", coseg2);
+    headers_->set("LIQUIDAC", planNo);
+    headers_->set("EFECTI", efecti);
+    headers_->set("CLIENTE", customerNo);
+    headers_->set("COMPTEX", comptex);
+    headers_->set("NU_FISCAL", nuFiscal);
+    headers_->set("NFAC", nfac);
+    headers_->set("PER_IBR", perIbr);
+    headers_->set("IVA", iva);
 
     for (const auto& it : items) {
       item_->append();
       item_->set("COMPTE", compte);
       item_->set("NUMERO", numero);
-      item_->setDate("FECHA", dia);
+      item_->setDate("FECHA", day);
       item_->set("CODIGO", it.codigo);
       item_->set("BONO", it.bono);
       item_->set("PREC_U", it.precU);
@@ -222,95 +222,95 @@ class Ventas {
       item_->set("DEPTO", it.depto);
     }
 
-    const bool hayPagos = compte != "PR" && c.chance(compte == "N2" ? 0.2 : 0.45);
-    enca_->set("HAYPAGOS", hayPagos ? "S" : "N");
-    if (hayPagos && !c.chance(0.02)) pagos(compte, numero, pto, efecti, cli);
+    const bool hasPayments = compte != "PR" && c.chance(compte == "N2" ? 0.2 : 0.45);
+    headers_->set("HAYPAGOS", hasPayments ? "S" : "N");
+    if (hasPayments && !c.chance(0.02)) payments(compte, numero, pto, efecti, customer);
 
     if (compte == "TK" && pto > 0) {
-      Cierre& z = cierre_[pto];
-      z.ultimoTicket = nuFiscal;
+      Closure& z = closures_[pto];
+      z.lastTicket = nuFiscal;
       z.total += efecti + descOs + coseg + coseg2;
       z.iva += iva;
-      z.pendiente = true;
+      z.pending = true;
     }
     if (c.size <= Size::Small || static_cast<long>(numero) % 400 == 0)
-      c.sampleDocs.push_back({compte, static_cast<int>(numero), dia, pto, nominal});
+      c.sampleDocs.push_back({compte, static_cast<int>(numero), day, pto, nominal});
   }
 
-  void pagos(const std::string& compte, double numero, int pto, double efecti, const Customer* cli) {
+  void payments(const std::string& compte, double numero, int pto, double efecti, const Customer* customer) {
     Context& c = ctx_;
     const int n = c.randInt(1, 100) <= 70 ? 1 : c.randInt(2, 3);
-    std::string desglose, autoriz;
-    std::string lote[3], cupon[3], autoriza[3];
-    double resto = efecti;
+    std::string breakdown, autoriz;
+    std::string lots[3], coupons[3], authorisations[3];
+    double rest = efecti;
     for (int k = 0; k < n; ++k) {
-      const double parte = k == n - 1 ? xb::roundNumber(resto, 2) : xb::roundNumber(resto * c.amount(0.2, 0.7), 2);
-      resto -= parte;
+      const double part = k == n - 1 ? xb::roundNumber(rest, 2) : xb::roundNumber(rest * c.amount(0.2, 0.7), 2);
+      rest -= part;
       const int r = c.randInt(1, 100);
       if (r <= 35) {
-        const double tasa = c.chance(0.3) ? 10 : 0;
-        desglose += entradaTarjeta(c.pick(c.cardCodes), xb::roundNumber(parte * (1 + tasa / 100), 2), tasa);
+        const double rate = c.chance(0.3) ? 10 : 0;
+        breakdown += cardEntry(c.pick(c.cardCodes), xb::roundNumber(part * (1 + rate / 100), 2), rate);
         const int posDig = pto >= 1 && pto <= 3 ? pto : 1;
         autoriz += std::to_string(posDig) + std::to_string(c.randInt(1, 2));
-        lote[k] = std::to_string(c.randInt(1, 999));
-        cupon[k] = std::to_string(c.randInt(1000, 99999));
-        autoriza[k] = std::to_string(c.randInt(100000, 999999));
-      } else if (r <= 50 && cli && !cli->cuenta.empty()) {
-        desglose += entradaCuenta(cli->cuenta, c.randInt(0, 3), parte);
+        lots[k] = std::to_string(c.randInt(1, 999));
+        coupons[k] = std::to_string(c.randInt(1000, 99999));
+        authorisations[k] = std::to_string(c.randInt(100000, 999999));
+      } else if (r <= 50 && customer && !customer->cuenta.empty()) {
+        breakdown += accountEntry(customer->cuenta, c.randInt(0, 3), part);
         autoriz += "  ";
       } else if (r <= 58) {
-        desglose += entradaSimple('H', parte);
+        breakdown += plainEntry('H', part);
         autoriz += "  ";
       } else if (r <= 60) {
-        desglose += entradaSimple('X', parte);  // a form the export does not know
+        breakdown += plainEntry('X', part);  // a form the export does not know
         autoriz += "  ";
       } else {
-        desglose += entradaSimple('C', parte);
+        breakdown += plainEntry('C', part);
         autoriz += "  ";
       }
     }
-    pagos_->append();
-    pagos_->set("COMPTE", compte);
-    pagos_->set("NUMERO", numero);
-    pagos_->set("DESGLOSE", desglose);
-    pagos_->set("AUTORIZ", autoriz);
+    payments_->append();
+    payments_->set("COMPTE", compte);
+    payments_->set("NUMERO", numero);
+    payments_->set("DESGLOSE", breakdown);
+    payments_->set("AUTORIZ", autoriz);
     for (int k = 0; k < 3; ++k) {
       const std::string n1 = std::to_string(k + 1);
-      pagos_->set("LOTE" + n1, lote[k]);
-      pagos_->set("CUPON" + n1, cupon[k]);
-      pagos_->set("AUTO" + n1, autoriza[k]);
+      payments_->set("LOTE" + n1, lots[k]);
+      payments_->set("CUPON" + n1, coupons[k]);
+      payments_->set("AUTO" + n1, authorisations[k]);
     }
   }
 
   // The Z closures of the day: one per point that sold tickets, except the few the
   // printer missed (their tickets go into the next closure) and point 1 on the last day,
   // still open when the export runs.
-  void cerrarDia(int32_t dia, bool ultimo) {
+  void closeDay(int32_t day, bool last) {
     Context& c = ctx_;
     for (int p : c.pointsOfSale) {
-      Cierre& z = cierre_[p];
-      if (!z.pendiente) continue;
-      if ((ultimo && p == 1) || (!ultimo && c.chance(0.07))) continue;
+      Closure& z = closures_[p];
+      if (!z.pending) continue;
+      if ((last && p == 1) || (!last && c.chance(0.07))) continue;
       double total = xb::roundNumber(z.total, 2), iva = xb::roundNumber(z.iva, 2);
       if (c.chance(0.08)) total = xb::roundNumber(total + (c.chance(0.5) ? 1 : -1) * c.amount(0.01, 5), 2);
       if (c.chance(0.05)) iva = xb::roundNumber(iva + c.amount(0.01, 2), 2);
       zeta_->append();
       zeta_->set("PTO_VTA", p);
       zeta_->set("ZETA", ++z.zeta);
-      zeta_->set("NUT", z.ultimoTicket);
-      zeta_->setDate("FECHA", dia);
+      zeta_->set("NUT", z.lastTicket);
+      zeta_->setDate("FECHA", day);
       zeta_->set("TOTAL", total);
       zeta_->set("IVA", iva);
       z.total = z.iva = 0;
-      z.pendiente = false;
+      z.pending = false;
     }
   }
 
   Context& ctx_;
-  std::unique_ptr<TableWriter> enca_, item_, pagos_, zeta_;
-  std::map<std::string, double> numeros_;
+  std::unique_ptr<TableWriter> headers_, item_, payments_, zeta_;
+  std::map<std::string, double> numbers_;
   std::map<int, double> ticket_, fiscalN1_;
-  std::map<int, Cierre> cierre_;
+  std::map<int, Closure> closures_;
 };
 
 }  // namespace
@@ -349,6 +349,6 @@ void salesBags(Context& ctx) {
   ctx.indexBag("pagos", "pagos", {{"pagos", "compte+str(numero,6)", ""}});
 }
 
-void genSales(Context& ctx) { Ventas(ctx).run(); }
+void genSales(Context& ctx) { SalesWriter(ctx).run(); }
 
 }  // namespace mksuite

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "xbase/table/dbf.h"
+
 namespace mksuite {
 
 enum class Size { Tiny, Small, Medium, Large };
@@ -22,6 +24,8 @@ struct FieldDef {
   int dec = 0;
 };
 using Structure = std::vector<FieldDef>;
+// The same fields as the table layer creates them.
+std::vector<xb::FieldSpec> fieldSpecs(const Structure& structure);
 
 // One order of an index bag: tag name, key expression, optional FOR condition.
 struct TagDef {
@@ -164,7 +168,8 @@ class ProductCodeDraw {
   std::mt19937_64 rng_;
 };
 
-// Structures of the interface tables, in one place (interface_tables.cpp).
+// Structures of the interface tables, in one place (interface_tables.cpp); the tests that
+// lay down interface tables by hand take them from here too.
 const Structure& interfaceStructure(const std::string& table);
 
 }  // namespace mksuite

@@ -6,8 +6,10 @@
 //   printer spool        - where printed files go (a command fed the file, or a file)
 //   clipboard            - text for other programs (kept in process; xclip when present)
 //   console font         - font size in pixels, only on a GUI terminal
+//   clock                - the time of day and the pauses the programs take
 // The Platform object lives in rt().platform; reach it through xb::platform().
 #pragma once
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -74,6 +76,15 @@ class ConsoleFont {
   virtual bool resize(FontSize) = 0;
 };
 
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // Seconds since local midnight, with fractions (SECONDS()).
+  virtual double secondsOfDay() = 0;
+  // Pauses for SECONDS (nothing when not above 0).
+  virtual void sleep(double seconds) = 0;
+};
+
 // The real services of this machine.
 std::unique_ptr<CommandInterpreter> systemInterpreter();
 std::unique_ptr<ProgramRunner> systemPrograms();
@@ -83,6 +94,21 @@ std::unique_ptr<Shell> systemShell();
 std::unique_ptr<PrinterSpool> systemSpool(const std::string& spool = {});
 std::unique_ptr<Clipboard> systemClipboard();
 std::unique_ptr<ConsoleFont> systemFont();
+std::unique_ptr<Clock> systemClock();
+
+// The clock double: its time moves only when the program sleeps, by exactly what it asked,
+// so a test sees a pause's rule without waiting for it. Every sleep is kept in order, and
+// onSleep, when set, runs after each one (a test acts there on "the program now waits").
+class ManualClock : public Clock {
+ public:
+  explicit ManualClock(double start = 36000) : now(start) {}
+  double secondsOfDay() override { return now; }
+  void sleep(double seconds) override;
+
+  double now;                      // seconds since midnight; wraps at 86400
+  std::vector<double> sleeps;      // every sleep() asked
+  std::function<void()> onSleep;
+};
 
 // The recording double: remembers every call and answers with the scripted results.
 class Recorder : public CommandInterpreter, public ProgramRunner, public Shell,
@@ -131,6 +157,7 @@ class Platform {
   sys::PrinterSpool& spool() { return *spool_; }
   sys::Clipboard& clipboard() { return *clip_; }
   sys::ConsoleFont& font() { return *font_; }
+  sys::Clock& clock() { return *clock_; }
 
   void setInterpreter(std::shared_ptr<sys::CommandInterpreter> p) { interp_ = std::move(p); }
   void setPrograms(std::shared_ptr<sys::ProgramRunner> p) { programs_ = std::move(p); }
@@ -138,13 +165,14 @@ class Platform {
   void setSpool(std::shared_ptr<sys::PrinterSpool> p) { spool_ = std::move(p); }
   void setClipboard(std::shared_ptr<sys::Clipboard> p) { clip_ = std::move(p); }
   void setFont(std::shared_ptr<sys::ConsoleFont> p) { font_ = std::move(p); }
+  void setClock(std::shared_ptr<sys::Clock> p) { clock_ = std::move(p); }
   // Runs a command line of the suite and waits: the Windows lines the suite issues
   // ("start", "7z e", "del", "> nul"; see commandline.h) are carried out here with
   // argument lists, any other line goes to the interpreter. Returns the exit status: 0
   // when all went well, the failing program's status otherwise (-1: not started).
   int command(const std::string& line);
 
-  // Puts one recorder in place of every service and returns it.
+  // Puts one recorder in place of every service but the clock and returns it.
   std::shared_ptr<sys::Recorder> useRecorder();
 
  private:
@@ -154,6 +182,7 @@ class Platform {
   std::shared_ptr<sys::PrinterSpool> spool_;
   std::shared_ptr<sys::Clipboard> clip_;
   std::shared_ptr<sys::ConsoleFont> font_;
+  std::shared_ptr<sys::Clock> clock_;
 };
 
 Platform& platform();

@@ -3,8 +3,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 
@@ -198,6 +201,21 @@ class TerminalFont : public ConsoleFont {
   bool resize(FontSize) override { return false; }
 };
 
+class SystemClock : public Clock {
+ public:
+  double secondsOfDay() override {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t t = std::chrono::system_clock::to_time_t(now);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()) % 1000;
+    return tm.tm_hour * 3600.0 + tm.tm_min * 60.0 + tm.tm_sec + static_cast<double>(ms.count()) / 1000.0;
+  }
+  void sleep(double seconds) override {
+    if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  }
+};
+
 }  // namespace
 
 std::unique_ptr<CommandInterpreter> systemInterpreter() { return std::make_unique<SystemInterpreter>(); }
@@ -213,6 +231,16 @@ std::unique_ptr<PrinterSpool> systemSpool(const std::string& spool) {
 }
 std::unique_ptr<Clipboard> systemClipboard() { return std::make_unique<SystemClipboard>(); }
 std::unique_ptr<ConsoleFont> systemFont() { return std::make_unique<TerminalFont>(); }
+std::unique_ptr<Clock> systemClock() { return std::make_unique<SystemClock>(); }
+
+void ManualClock::sleep(double seconds) {
+  sleeps.push_back(seconds);
+  if (seconds > 0) {
+    now += seconds;
+    if (now >= 86400) now -= 86400;  // past midnight
+  }
+  if (onSleep) onSleep();
+}
 
 // ---- recorder
 
@@ -258,7 +286,8 @@ Platform::Platform()
       shell_(sys::systemShell()),
       spool_(sys::systemSpool()),
       clip_(sys::systemClipboard()),
-      font_(sys::systemFont()) {}
+      font_(sys::systemFont()),
+      clock_(sys::systemClock()) {}
 
 std::shared_ptr<sys::Recorder> Platform::useRecorder() {
   auto r = std::make_shared<sys::Recorder>();

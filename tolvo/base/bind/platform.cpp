@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
-#include <thread>
 
 #include "xbase/core/date.h"
 #include "xbase/core/runtime.h"
@@ -25,15 +24,10 @@ std::vector<CallFrame> callStack(int skip) {
 }
 
 namespace {
-std::tm localNow(double* fraction = nullptr) {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t t = std::chrono::system_clock::to_time_t(now);
+std::tm localNow() {
+  const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
   std::tm tm{};
   localtime_r(&t, &tm);
-  if (fraction) {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()) % 1000;
-    *fraction = static_cast<double>(ms.count()) / 1000.0;
-  }
   return tm;
 }
 
@@ -46,25 +40,9 @@ std::string hhmmss(const std::tm& tm) {
 
 std::string timeOfDay() { return hhmmss(localNow()); }
 
-double secondsOfDay() {
-  double frac = 0;
-  const std::tm tm = localNow(&frac);
-  return tm.tm_hour * 3600.0 + tm.tm_min * 60.0 + tm.tm_sec + frac;
-}
+double secondsOfDay() { return xb::platform().clock().secondsOfDay(); }
 
-namespace {
-std::function<void()>& pauseWatcher() {
-  static std::function<void()> watcher;
-  return watcher;
-}
-}  // namespace
-
-void sleepSeconds(double s) {
-  if (const auto& watcher = pauseWatcher()) watcher();
-  if (s > 0) std::this_thread::sleep_for(std::chrono::duration<double>(s));
-}
-
-void watchPauses(std::function<void()> watcher) { pauseWatcher() = std::move(watcher); }
+void sleepSeconds(double s) { xb::platform().clock().sleep(s); }
 
 int run(std::string_view commandLine) {
   // The console hands the terminal over while the command runs; the platform carries out

@@ -13,11 +13,8 @@ namespace tolvo::plat {
 std::vector<CallFrame> callStack(int skip);
 std::string timeOfDay();          // "hh:mm:ss"
 double secondsOfDay();            // SECONDS(): since midnight, with fractions
-// Sleeps S seconds. The waits for another workstation pause here; a test that plays that
-// workstation is told of each pause by the watcher it sets (none unless set; an empty one
-// clears it).
+// Sleeps S seconds on the platform's clock. The waits for another workstation pause here.
 void sleepSeconds(double s);
-void watchPauses(std::function<void()> watcher);
 // Waits until the command line ends; its exit status (non-zero: the program failed,
 // -1: it could not be started).
 int run(std::string_view commandLine);

@@ -82,4 +82,15 @@ int runProgram(const std::function<int()>& body) {
   }
 }
 
+void suiteSettings() {
+  auto& s = xb::rt().set;
+  s.autopen = false;
+  s.exclusive = false;
+  s.epoch = 1925;
+  s.dateFormat = xb::DateFormat::British;
+  s.confirm = true;
+  s.century = true;
+  s.hardcommit = false;
+}
+
 }  // namespace tolvo
