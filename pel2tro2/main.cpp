@@ -62,6 +62,32 @@ constexpr std::pair<const char*, const char*> kRunBags[] = {
     {"trova_7", "trova_7"}, {"log_zeta", "log_zeta"},
 };
 
+// The suite's tables the steps read, by the steps that read them. They are opened once
+// before the interface tables are emptied: one cut short, damaged or missing stops the run
+// there, naming it, with nothing changed.
+enum class ReadBy { Sales, Purchases, Claims, Kestrum };
+constexpr std::pair<const char*, ReadBy> kReadTables[] = {
+    {"compenca", ReadBy::Sales},     {"compitem", ReadBy::Sales},     {"pagos", ReadBy::Sales},
+    {"reg_afi", ReadBy::Sales},      {"cta_mad", ReadBy::Sales},      {"log_zeta", ReadBy::Sales},
+    {"producto", ReadBy::Purchases}, {"compras", ReadBy::Purchases},  {"proveenc", ReadBy::Purchases},
+    {"provemov", ReadBy::Purchases}, {"entidad", ReadBy::Claims},     {"presenca", ReadBy::Claims},
+    {"presitem", ReadBy::Claims},    {"trova__x", ReadBy::Kestrum},
+};
+
+void checkReadTables(const Run& run) {
+  for (const auto& [table, step] : kReadTables) {
+    if (run.SOLOCMP != "N" && (step == ReadBy::Sales || step == ReadBy::Claims)) continue;
+    if (!run.HAY_KSTR && step == ReadBy::Kestrum) continue;
+    db::useNew(table, db::Open::Shared);
+    db::close();
+  }
+  // Read only where the pharmacy keeps it.
+  if (run.SOLOCMP == "N" && db::fileExists("cie_lote.dbf")) {
+    db::useNew("cie_lote", db::Open::Shared);
+    db::close();
+  }
+}
+
 // The variables the date form edits are the run's, as MAIN's private variables.
 void declareDates(const Run& run) {
   for (const tolvo::FormItem& item : kDateItems) declareRunVar(run, item.var);
@@ -231,6 +257,7 @@ int MAIN(std::optional<std::string> QUE_ES, std::optional<std::string> FE1,
                  std::filesystem::current_path().c_str());
     return 3;
   }
+  checkReadTables(run);
   // The half-written files of a run that was killed are nobody's: its outputs stayed as the
   // run before left them.
   xb::removeStaleOutputs();

@@ -67,9 +67,11 @@ class EarlyEnd : public ::testing::Test {
       if (!before_.count(name)) fs::remove(dir_ / name);
     for (const auto& [name, bytes] : before_) std::ofstream(dir_ / name, std::ios::binary) << bytes;
   }
-  // The export over a year, its status; ENV goes before the command.
-  int tolvo(const std::string& env = "") {
-    const std::string cmd = "cd '" + dir_.string() + "' && PATH='" +
+  // The export over a year, its status; ENV goes before the command, LIMIT (when given) is
+  // the shell's file size limit in its blocks.
+  int tolvo(const std::string& env = "", int limit = 0) {
+    const std::string ulimit = limit > 0 ? "ulimit -f " + std::to_string(limit) + " && " : "";
+    const std::string cmd = "cd '" + dir_.string() + "' && " + ulimit + "PATH='" +
                             fs::path(PLANCON_BIN).parent_path().string() + "':\"$PATH\" " + env +
                             " timeout 120 " TOLVO_BIN " '' 20251111 20261215 </dev/null >console.txt 2>errors.txt";
     return statusOf(std::system(cmd.c_str()));
@@ -138,21 +140,34 @@ TEST_F(EarlyEnd, ARunWithoutTheTemplateLeavesEveryBagMatchingItsTable) {
   EXPECT_EQ(bagProblems(), "");
 }
 
-// An error that ends the run (here a table cut short, refused as damaged when the step opens
-// it) names the table, ends with status 1 and no "Listo!", and leaves the bags as a stop does.
-TEST_F(EarlyEnd, ARunEndedByADamagedTableNamesItAndLeavesSoundBags) {
-  for (const char* table : {"compenca.dbf", "provemov.dbf"}) {
+// A table cut short is refused as damaged before anything is changed: the run names it, ends
+// with status 1 and no "Listo!", and the folder is as the run before left it.
+TEST_F(EarlyEnd, ATableCutShortStopsTheRunBeforeAnythingChanges) {
+  for (const char* table : {"compenca.dbf", "provemov.dbf", "presitem.dbf"}) {
     SCOPED_TRACE(table);
     restore();
     fs::resize_file(dir_ / table, fs::file_size(dir_ / table) - 300);
+    const auto cut = folder(dir_);
     EXPECT_EQ(tolvo(), 1);
     const std::string err = contents(dir_ / "errors.txt");
     EXPECT_NE(err.find(std::string("Corruption detected: ") + table), std::string::npos) << err;
     EXPECT_EQ(contents(dir_ / "console.txt").find("Listo!"), std::string::npos);
-    std::ofstream(dir_ / table, std::ios::binary) << before_.at(table);  // its bags checked whole
-    EXPECT_EQ(bagProblems(), "");
-    expectTextCopiesOfTheRunBefore();
+    for (const auto& [name, bytes] : cut)
+      if (name != "errors.txt" && name != "console.txt") EXPECT_TRUE(folder(dir_).at(name) == bytes) << name;
   }
+}
+
+// An error half-way through the run (here a write refused past a file size limit, as on a full
+// disk) names the file, ends with status 1 and no "Listo!", and leaves the bags as a stop does
+// and the text copies of the run before.
+TEST_F(EarlyEnd, AWriteRefusedHalfWayLeavesSoundBags) {
+  restore();
+  EXPECT_EQ(tolvo("", 200), 1);
+  const std::string err = contents(dir_ / "errors.txt");
+  EXPECT_NE(err.find("disk full"), std::string::npos) << err;
+  EXPECT_EQ(contents(dir_ / "console.txt").find("Listo!"), std::string::npos);
+  EXPECT_EQ(bagProblems(), "");
+  expectTextCopiesOfTheRunBefore();
 }
 
 }  // namespace
