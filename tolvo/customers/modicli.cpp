@@ -73,8 +73,8 @@ double customerNumber() {
 }
 
 int orden() {
-  const xb::Value* v = mv().find("ORDEN");
-  return v && v->isNumber() ? static_cast<int>(v->num) : 0;
+  const xb::Value v = HostVar("ORDEN").valueOr(xb::Value());
+  return v.isNumber() ? static_cast<int>(v.num) : 0;
 }
 void setOrder(int n) { mv().assign("ORDEN", xb::Value::number(n, 1, 0)); }
 
@@ -219,9 +219,10 @@ void saveNew() {
 }
 
 void saveExisting() {
-  const xb::Value* vddr2 = mv().find("VDDR2");
-  const bool empty = !vddr2 || (vddr2->isText() && xb::alltrimView(vddr2->str).empty()) ||
-                     (vddr2->isNumber() && vddr2->num == 0);
+  const HostVar vddr2("VDDR2");
+  const xb::Value v = vddr2.valueOr(xb::Value());
+  const bool empty = !vddr2.exists() || (v.isText() && xb::alltrimView(v.str).empty()) ||
+                     (v.isNumber() && v.num == 0);
   if (empty) mv().assign("VDDR2", xb::Value::number(host().VDDR.num(), 3, 0));
   RBLOQUEO2();
   REEMPLA_CL();

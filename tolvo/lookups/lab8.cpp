@@ -290,8 +290,7 @@ void supplierDocumentCase(const lab8::Call&) {  // 30
   db::use("provemov");
   db::setIndex("cod_fec");
   xb::rt().set.softseek = true;  // and so it stays
-  const xb::Value* prov = xb::memvars().find("COD_PROV2");
-  db::seek(xb::Value::text((prov && prov->isText() ? prov->str : std::string()) + "20210101"));
+  db::seek(xb::Value::text(host().COD_PROV2.textOrEmpty() + "20210101"));
   db::skip(-1);
   lab8::run(kFactura);
   db::close();
@@ -400,8 +399,8 @@ bool same(std::string_view a, std::string_view b) { return xb::textEquals(a, b, 
 void bind(int code, std::string_view routine) { con::setKeyRoutine(code, routine); }
 
 int hostKey(const char* name) {
-  const xb::Value* v = xb::memvars().find(name);
-  return v && v->isNumber() ? static_cast<int>(v->num) : 0;
+  const xb::Value v = HostVar(name).valueOr(xb::Value());
+  return v.isNumber() ? static_cast<int>(v.num) : 0;
 }
 
 std::span<const PickCase> cases() {

@@ -37,8 +37,7 @@ void dropSuffix(std::string& s, std::string_view tail) {
 
 // The text the active entry field holds now.
 std::string entryValue(const Call& call) {
-  const xb::Value* v = xb::memvars().find(call.name);
-  return v && v->isText() ? v->str : std::string();
+  return HostVar(call.name.c_str()).textOrEmpty();
 }
 
 std::string padTo(std::string s, std::size_t n) {

@@ -24,12 +24,9 @@ constexpr const char* kSearchColour = "w+/g";
 constexpr int kF12 = -41, kMouse = 1000;
 constexpr double kHighHz = 3000, kLowHz = 294;
 
-std::string letras() {
-  const xb::Value* v = xb::memvars().find("LETRAS");
-  return v && v->isText() ? v->str : std::string();
-}
-void setLetras(std::string s) { xb::memvars().assign("LETRAS", xb::Value::text(std::move(s))); }
-void setNada() { xb::memvars().assign("NADA", xb::Value::logical(true)); }
+std::string letras() { return HostVar("LETRAS").textOrEmpty(); }
+void setLetras(std::string s) { HostVar("LETRAS").set(xb::Value::text(std::move(s))); }
+void setNada() { HostVar("NADA").set(xb::Value::logical(true)); }
 
 bool aliasHas(std::string_view text) {
   return xb::upper(db::alias()).find(text) != std::string::npos;
@@ -128,8 +125,7 @@ int LEDIT8(int MODO, int CAMPO) {
     if (k < 32 && k != con::key::BS) setLetras("");
     if (aliasHas("CTA_ENC")) orderLine();
     if (letras().empty()) statusLine(kSearchRow, kSearchColour, "");
-    const xb::Value* cartillas = mv.find("CARTILLAS");
-    if (cartillas && cartillas->isLogical() && cartillas->log && HAY_CAMPO("OBS"))
+    if (HostVar("CARTILLAS").isTrue() && HAY_CAMPO("OBS"))
       statusLine(kOrderRow, kOrderColour, xb::alltrim(xb::area().get("OBS").str));
     return 1;
   }

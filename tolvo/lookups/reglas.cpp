@@ -21,7 +21,7 @@ namespace tolvo {
 namespace {
 constexpr int kF12 = -41;
 // The monodrugs listed under this filter do not make a sale need the licence.
-constexpr double kFiltroPsi = 997;
+constexpr double kPsiFilter = 997;
 // The intranet's document site: setting of point 0 holding scheme, host and port.
 constexpr const char* kIntranetSetting = "intranet_url";
 constexpr const char* kPlanPagePath = "/share/page/site/obras-sociales/corvane-rd-obrasocial";
@@ -75,7 +75,7 @@ bool ES_PSI(std::optional<bool> ES_PV) {
     // A code missing from the table leaves the product at its end, whose blank fields
     // make the line not controlled.
     prod.seek(xb::Value::text(code.str.substr(0, 7)), false);
-    if (controlled(prod) && VA_EL_LOD(kFiltroPsi, "E", "M")) return true;
+    if (controlled(prod) && VA_EL_LOD(kPsiFilter, "E", "M")) return true;
   }
   return false;
 }
@@ -90,7 +90,7 @@ bool VA_EL_LOD(double FILTRO, std::string TIPO_FILT, std::string QUE_TABLAS2) {
   mv.makePrivate("QUE_TABLAS2", xb::Value::text(QUE_TABLAS2));
   // The product's codes, read before the filter tables take a work area.
   xb::WorkArea& prod = xb::area("PRODUCTO");
-  const int caller = db::area();
+  const auto caller = db::CallerArea::byNumber();
   db::selectFree();
   const std::size_t needed = QUE_TABLAS2.size();
   std::size_t passed = 0;
@@ -106,14 +106,12 @@ bool VA_EL_LOD(double FILTRO, std::string TIPO_FILT, std::string QUE_TABLAS2) {
     if (CHK_FILT()) ++passed;
   }
   if (opened) db::close();
-  db::select(caller);
   return passed == needed && (TIPO_FILT == "I" || TIPO_FILT == "E");
 }
 
 bool CHK_FILT() {
   XB_ROUTINE("CHK_FILT");
-  const xb::Value* mode = xb::memvars().find("TIPO_FILT");
-  const std::string m = mode && mode->isText() ? mode->str : std::string();
+  const std::string m = host().TIPO_FILT.textOrEmpty();
   // FOUND() only on a record whose key is the one sought: a soft seek's landing never counts.
   const bool found = xb::area().found();
   if (m == "I") return found;
@@ -150,21 +148,22 @@ std::optional<std::string> planPage(const std::string& base, double codigo) {
 void MIRA_MEMO(xb::Value, xb::Value, xb::Value) {
   XB_ROUTINE("MIRA_MEMO");
   con::setKeyRoutine(kF12, "");
-  const std::string screen = con::saveAll();
-  const bool qva =
-      xb::textEquals(xb::upper(plat::env("QVA")), "SI", xb::rt().set.exact);
-  xb::WorkArea& liq = xb::area("LIQUIDA");
-  if (qva) {
-    if (std::optional<std::string> page =
-            planPage(GET_INI(kIntranetSetting, "0", std::string()), liq.get("CODIGO").num))
-      RUN2("start " + *page);
-  } else {
-    con::clear(1, 0, 24, 79);
-    con::setCursor(0);
-    xb::ui::memoView(liq.get("XCOMEN").str, 1, 0, 24, 78);
-    con::setCursor(1);
+  {
+    const SavedScreen screen;
+    const bool qva =
+        xb::textEquals(xb::upper(plat::env("QVA")), "SI", xb::rt().set.exact);
+    xb::WorkArea& liq = xb::area("LIQUIDA");
+    if (qva) {
+      if (std::optional<std::string> page =
+              planPage(GET_INI(kIntranetSetting, "0", std::string()), liq.get("CODIGO").num))
+        RUN2("start " + *page);
+    } else {
+      con::clear(1, 0, 24, 79);
+      con::setCursor(0);
+      xb::ui::memoView(liq.get("XCOMEN").str, 1, 0, 24, 78);
+      con::setCursor(1);
+    }
   }
-  con::restoreAll(screen);
   con::setKeyRoutine(kF12, "MIRA_MEMO");
 }
 

@@ -64,18 +64,17 @@ int addRow(Fill fill) {
 
 int branchCount() {
   if (!db::fileExists("sucursal.dbf") || tilsen()) return 1;
-  const std::string caller = db::alias();
+  const db::CallerArea caller;
   db::selectFree();
   db::use("sucursal");
   const int n = static_cast<int>(xb::area().lastRec());
   db::close();
-  db::backTo(caller);
   return n;
 }
 
 // One row per branch, in the order of bag sucursal.
 void branchRows() {
-  const std::string caller = db::alias();
+  const db::CallerArea caller;
   db::selectFree();
   db::use("sucursal");
   attachControlling("sucursal");
@@ -90,7 +89,6 @@ void branchRows() {
     });
   }
   db::close();
-  db::backTo(caller);
 }
 
 void singleRow() {
@@ -224,7 +222,7 @@ int32_t dailyUpTo(int32_t today) {
   } catch (const xb::Error&) {
     return yesterday;  // a damaged file says nothing about the statistics
   }
-  const xb::Value& d = *xb::memvars().find("DIARIA");
+  const xb::Value& d = HostVar("DIARIA").ref();
   return d.isDate() && d.jd != 0 ? d.jd : yesterday;
 }
 
@@ -260,7 +258,7 @@ void SPEED2() {
 
 xb::Value GET_VENXSUC(std::string COLUMNA) {
   XB_ROUTINE("GET_VENXSUC");
-  const std::string branch = db::alias();
+  const db::CallerArea branch;
   const double idSuc = number(db::field("ID_SUC"));
   xb::Value result = xb::Value::integer(0);
   xb::WorkArea& p = productArea();
@@ -282,7 +280,6 @@ xb::Value GET_VENXSUC(std::string COLUMNA) {
     if (seekExact(xb::Value::text(codigo))) result = db::field(COLUMNA);
     db::close();
   }
-  db::backTo(branch);
   return result;
 }
 

@@ -10,11 +10,11 @@ namespace tolvo {
 
 namespace {
 
-constexpr std::string_view kProducto = "PRODUCTO";
+constexpr std::string_view kProductAlias = "PRODUCTO";
 // A product code of 8 digits or more is itself the pack's bar code.
-constexpr double kMayorCodigoInterno = 9999999;
+constexpr double kHighestInternalCode = 9999999;
 
-xb::Value productField(std::string_view name) { return xb::area(kProducto).get(name); }
+xb::Value productField(std::string_view name) { return xb::area(kProductAlias).get(name); }
 
 xb::Value val(xb::Value text) {
   static const std::string kVal = "VAL";
@@ -46,7 +46,7 @@ xb::Value GET_BEST_BAR() {
   // suite's expression would give it.
   const xb::Value codprod = productField("CODPROD");
   const xb::Value propio = codprod.isText() ? val(codprod) : codprod;
-  if (propio.isNumber() && propio.num > kMayorCodigoInterno) return propio;
+  if (propio.isNumber() && propio.num > kHighestInternalCode) return propio;
   const xb::Value codvar = productField("CODVAR");
   // The suite keeps the bar code as a number; tables that hold it as text of digits read
   // the same.

@@ -31,6 +31,16 @@ void backTo(const std::string& callerAlias) {
   if (!callerAlias.empty()) xb::select(callerAlias);
 }
 
+void CallerArea::back() const {
+  if (number_) xb::select(number_);
+  else backTo(alias_);
+}
+
+CallerArea::~CallerArea() {
+  // A caller's table closed on the way (the program ending) leaves nothing to go back to.
+  if (number_ || (!alias_.empty() && areaOf(alias_) != 0)) back();
+}
+
 void use(std::string_view name, std::string_view alias, std::string_view /*driver*/) {
   // One table driver exists (DBFCDX), so a named driver opens the same way.
   xb::rt().netErr = false;
@@ -46,6 +56,16 @@ int openOrStop(std::string_view table, Open mode, bool newArea) {
 }  // namespace
 
 int useNew(std::string_view table, Open mode) { return openOrStop(table, mode, true); }
+int useNew(std::string_view table, Open mode, std::string_view bag, std::string_view tag) {
+  const int n = useNew(table, mode);
+  setIndex(bag, tag);
+  return n;
+}
+int useNewAndZap(std::string_view table) {
+  const int n = useNew(table, Open::Exclusive);
+  zap();
+  return n;
+}
 void useHere(std::string_view table, Open mode) { openOrStop(table, mode, false); }
 void setIndex(std::string_view bag, std::string_view tag) {
   // A bag the open already attached (the production bag) takes control too when no order
@@ -67,7 +87,7 @@ void indexOn(std::string_view key, std::string_view bag, std::string_view forCon
   xb::fileErase(std::string(bag) + ".cdx");
   a.indexOn(key, bag, bag, forCond);
 }
-void setRelation(std::string_view expr, int childArea) { xb::area().setRelation(childArea, expr); }
+void setRelation(std::string_view expr, int childArea) { xb::area().setRelation(expr, childArea); }
 void close() { xb::area().close(); }
 void closeAll() { xb::closeAll(); }
 
@@ -204,11 +224,11 @@ void totalTo(std::string_view key, const std::vector<std::string>& fields, std::
 }
 void appendFrom(std::string_view table, std::string_view forCond) {
   // On a shared table the appended records need a lock: the file lock covers them all.
-  const bool bloqueo = xb::area().table().shared() && xb::area().flock();
+  const bool locked = xb::area().table().shared() && xb::area().flock();
   // The sources are the export's own work tables, written by nobody else: read through the
   // window, unless this very walk writes a shared table (each write drops the window).
   xb::appendFrom(xb::area(), table, forCond, !xb::area().table().shared());
-  if (bloqueo) xb::area().unlock();
+  if (locked) xb::area().unlock();
 }
 void copyTo(std::string_view table) { xb::copyTo(xb::area(), table); }
 void copyDelimited(std::string_view file) { xb::copyDelimited(xb::area(), file); }

@@ -30,6 +30,27 @@ void selectFree();          // SELECT 0
 // when it held a table; otherwise the area the routine used stays current.
 void backTo(const std::string& callerAlias);
 
+// The caller's area put back by scope, so that every return and an error on the way leave
+// alike. Made as CallerArea caller; it follows the rule above: the caller's alias is noted
+// and selected again on leaving, when the caller's area held a table and it is still open.
+// Made by CallerArea::byNumber(), the area is noted by its number and selected again
+// whatever it holds (as the runtime's own commands keep it).
+class CallerArea {
+ public:
+  CallerArea() : alias_(db::alias()) {}
+  static CallerArea byNumber() { return CallerArea(area()); }
+  ~CallerArea();
+  CallerArea(const CallerArea&) = delete;
+  CallerArea& operator=(const CallerArea&) = delete;
+  // Selects the caller's area now (a routine that goes on with it before leaving).
+  void back() const;
+
+ private:
+  explicit CallerArea(int number) : number_(number) {}
+  std::string alias_;
+  int number_ = 0;  // 0: noted by alias
+};
+
 // USE NAME [ALIAS] [VIA] in the current area, shared or exclusive by SET EXCLUSIVE;
 // a table held elsewhere leaves the area empty with the network-error flag set (the tools
 // module's routines retry on it).
@@ -42,6 +63,10 @@ enum class Open { Shared, Exclusive };
 // In the lowest free work area (SELECT 0): that area becomes current and its number is
 // returned.
 int useNew(std::string_view table, Open mode);
+// The same with SET INDEX TO BAG (and TAG in control, when given): one step's opening a line.
+int useNew(std::string_view table, Open mode, std::string_view bag, std::string_view tag = {});
+// An interface table of the export, opened exclusive in a free area and emptied (ZAP).
+int useNewAndZap(std::string_view table);
 // In the current work area, closing what it held.
 void useHere(std::string_view table, Open mode);
 void close();               // current area
@@ -82,6 +107,13 @@ xb::Value fieldAt(int index);  // 0-based
 // table lacks stops the run here, before any record is written.
 xb::FieldRef fieldRef(std::string_view name);
 xb::FieldRef fieldRef(int area, std::string_view name);
+
+// Field TO takes field FROM (another area's, as a rule): a step's copies kept as lists of
+// such pairs, their handles taken once.
+struct FieldCopy {
+  xb::FieldRef to, from;
+  void operator()() const { to.put(from.get()); }
+};
 
 // The record just appended in an area, filled in place: each put writes the field's stored
 // bytes straight into the record, as FieldRef::put() does, without going through the work
