@@ -192,7 +192,7 @@ void COMPRAS(Run& run) {
   // bag, records from the read-ahead window; the locks are renewed every few documents so
   // that workstations writing them wait no longer than one stretch.
   std::optional<db::ReadWalk> walk(std::in_place, std::vector<int>{mov, items, prod, prov}, kDocsPerLock);
-  db::forEachInPeriod(xb::area(mov), fecReal, run.FE1, run.FE2, &*walk, [&] {
+  db::forEachInPeriod(mov, fecReal, run.FE1, run.FE2, &*walk, [&] {
     const std::string tipo = tipoMov.get().str;
     if (tipo.empty() || kTiposCompra.find(tipo) == std::string_view::npos ||
         (importe.get().num == 0 && !run.ES_QVA))

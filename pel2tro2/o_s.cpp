@@ -23,8 +23,8 @@ class RelationsGuard {
  public:
   RelationsGuard(int a, int b) : a_(a), b_(b) {}
   ~RelationsGuard() {
-    for (int n : {a_, b_})
-      if (xb::area(n).used()) xb::area(n).clearRelations();
+    db::clearRelations(a_);
+    db::clearRelations(b_);
   }
   RelationsGuard(const RelationsGuard&) = delete;
   RelationsGuard& operator=(const RelationsGuard&) = delete;
@@ -116,7 +116,7 @@ void O_S(Run& run) {
   const Fields f(pres, item, plan, insurer, t4, t5);
 
   xb::rt().set.softseek = true;
-  db::forEachInPeriod(xb::area(pres), f.fechaPres, run.FE1, run.FE2, nullptr, [&] {
+  db::forEachInPeriod(pres, f.fechaPres, run.FE1, run.FE2, nullptr, [&] {
     if (!xb::textEquals(xb::alltrim(f.estado.get().str), "OK", false)) return;
     appendPresentation(run, t4, f);
     const bool coinsurance = xb::textEquals(f.tipo.get().str, "C", false);
@@ -125,8 +125,8 @@ void O_S(Run& run) {
     for (db::seek(idPres); !db::eof() && f.itemIdPres.get().num == idPres.num; db::select(item), db::skip())
       appendLine(run, coinsurance, t5, f);
   });
-  xb::area(item).clearRelations();
-  xb::area(plan).clearRelations();
+  db::clearRelations(item);
+  db::clearRelations(plan);
   db::closeAll();
 }
 

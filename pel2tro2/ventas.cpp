@@ -514,7 +514,7 @@ void walkSales(Run& run, Ventas& v, const Fields& c) {
   // The sales tables are only read here: whole stretches of the walk under one read lock
   // per bag, and records from the read-ahead window.
   db::ReadWalk walk({v.aCompenca, v.aCompitem, c.aPagos, c.aRegAfi, v.aCtaMad}, kDocsPerLock);
-  db::forEachInPeriod(xb::area(v.aCompenca), c.fecha, run.FE1, run.FE2, &walk, [&] {
+  db::forEachInPeriod(v.aCompenca, c.fecha, run.FE1, run.FE2, &walk, [&] {
     const double ptoVta = c.ptoVta.num();
     // Without points of sale left out (the usual setting) nothing is looked for in it.
     const bool excluded = !run.TROVA_PVEX.empty() && xb::occursIn(tolvo::STR_0(ptoVta, 2), run.TROVA_PVEX);

@@ -118,15 +118,15 @@ namespace {
 // document of the period. A field the table lacks stops the run naming it.
 const std::vector<xb::FieldRef>& handles(PurchaseBook& book, int doc, int supplier) {
   auto& c = book.columns;
-  if (c.fields.size() != kColumns.size() || c.docGeneration != xb::area(doc).generation() ||
-      c.supplierGeneration != xb::area(supplier).generation()) {
+  if (c.fields.size() != kColumns.size() || c.docGeneration != db::opening(doc) ||
+      c.supplierGeneration != db::opening(supplier)) {
     c.fields.clear();
     for (const Column& col : kColumns)
       c.fields.push_back(col.src == Src::Doc        ? db::fieldRef(doc, col.field)
                          : col.src == Src::Supplier ? db::fieldRef(supplier, col.field)
                                                     : xb::FieldRef());
-    c.docGeneration = xb::area(doc).generation();
-    c.supplierGeneration = xb::area(supplier).generation();
+    c.docGeneration = db::opening(doc);
+    c.supplierGeneration = db::opening(supplier);
   }
   return c.fields;
 }

@@ -239,7 +239,7 @@ void formularyCase(const lab8::Call&) {  // 7
   db::use("vadetmp");
   PrivateBag bag;
   bag.build("upper(descrip)", "vadetmp");
-  const std::string kind = xb::alltrim(xb::area("LIQUIDA").get("VADEMEC").str);
+  const std::string kind = xb::alltrim(db::field("LIQUIDA", "VADEMEC").str);
   const char* kindTitle = kind == "E" ? " Exclusiones " : kind == "M" ? " Mixto " : " Inclusiones ";
   lab8::bind(kF12, "");
   PickCase c{.from = PickTable::Current,
@@ -308,7 +308,7 @@ void filterCase(const lab8::Call&) {  // 36
 void glnCase(const lab8::Call&) {  // 14
   // The supplier's CUIT without its dashes. A supplier without one has no GLN: the list
   // shows nothing rather than every supplier's.
-  std::string cuit = xb::alltrim(xb::area("PROVEENC").get("CUIT").str);
+  std::string cuit = xb::alltrim(db::field("PROVEENC", "CUIT").str);
   cuit.erase(std::remove(cuit.begin(), cuit.end(), '-'), cuit.end());
   cuit = xb::alltrim(cuit);
   const bool usable = !cuit.empty() && cuit.find_first_of("\"'[]") == std::string::npos;

@@ -83,7 +83,7 @@ void seekLetras(const std::string& text) {
   xb::Settings& set = xb::rt().set;
   const std::string alias = xb::upper(db::alias());
   if (alias.rfind("AF_ITEM", 0) == 0) {
-    db::seek(xb::Value::text(xb::strNumber(xb::area("LIQUIDA").get("CODIGO").num, 4, 0) + text));
+    db::seek(xb::Value::text(xb::strNumber(db::field("LIQUIDA", "CODIGO").num, 4, 0) + text));
   } else if (alias.rfind("ME_ITEM", 0) == 0) {
     db::seek(xb::Value::text(text));
   } else if (alias.find("CTA_ENC") != std::string::npos && xb::area().indexOrd() == 1 &&
@@ -126,7 +126,7 @@ int LEDIT8(int MODO, int CAMPO) {
     if (aliasHas("CTA_ENC")) orderLine();
     if (letras().empty()) statusLine(kSearchRow, kSearchColour, "");
     if (HostVar("CARTILLAS").isTrue() && HAY_CAMPO("OBS"))
-      statusLine(kOrderRow, kOrderColour, xb::alltrim(xb::area().get("OBS").str));
+      statusLine(kOrderRow, kOrderColour, xb::alltrim(db::field("OBS").str));
     return 1;
   }
   if (k == con::key::Esc) {

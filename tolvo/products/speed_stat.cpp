@@ -390,7 +390,7 @@ void GET_MULTI() {
   db::use("multidro");
   attachControlling("multidro");
   const int multidro = db::area();
-  xb::area().clearRelations();
+  db::clearRelations(db::area());
   db::setRelation("MONODROGA", nuevadro);
   std::vector<std::string> names;
   db::seek(codigo2);
@@ -450,7 +450,7 @@ std::string GET_ULTCPA(xb::Value CO2) {
 std::string GET_LISTA4(std::optional<std::string> CUAL) {
   XB_ROUTINE("GET_LISTA4");
   const std::string alias = CUAL && !xb::alltrim(*CUAL).empty() ? xb::alltrim(*CUAL) : "producto";
-  const xb::Value psi = xb::area(alias).get("PSI");
+  const xb::Value psi = db::field(alias, "PSI");
   static const std::pair<const char*, const char*> kLabels[] = {
       {"2", "(Psicotrópico II)"},    {"3", "(Psicotrópico III)"},  {"4", "(Psicotrópico IV)"},
       {"6", "(Estupefaciente I)"},   {"7", "(Estupefaciente II)"}, {"8", "(Estupefaciente III)"},

@@ -4,7 +4,7 @@
 #include "xbase/expr/functions.h"
 #include "xbase/core/text.h"
 #include "xbase/platform/callstack.h"
-#include "xbase/table/workarea.h"
+#include "tolvo/base/bind/tables.h"
 
 namespace tolvo {
 
@@ -14,7 +14,7 @@ constexpr std::string_view kProductAlias = "PRODUCTO";
 // A product code of 8 digits or more is itself the pack's bar code.
 constexpr double kHighestInternalCode = 9999999;
 
-xb::Value productField(std::string_view name) { return xb::area(kProductAlias).get(name); }
+xb::Value productField(std::string_view name) { return db::field(kProductAlias, name); }
 
 xb::Value val(xb::Value text) {
   static const std::string kVal = "VAL";

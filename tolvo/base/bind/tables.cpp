@@ -88,11 +88,16 @@ void indexOn(std::string_view key, std::string_view bag, std::string_view forCon
   a.indexOn(key, bag, bag, forCond);
 }
 void setRelation(std::string_view expr, int childArea) { xb::area().setRelation(expr, childArea); }
+void clearRelations(int area) {
+  if (xb::area(area).used()) xb::area(area).clearRelations();
+}
+uint64_t opening(int area) { return xb::area(area).generation(); }
 void close() { xb::area().close(); }
 void closeAll() { xb::closeAll(); }
 
 bool seek(const xb::Value& key) { return xb::area().seek(key); }
 bool seekExact(const xb::Value& key) { return xb::area().seek(key, false); }
+bool found() { return xb::area().found(); }
 void goTop() { xb::area().goTop(); }
 void goTo(long recno) { xb::area().goTo(static_cast<uint32_t>(recno)); }
 void skip(long n) {
@@ -107,6 +112,7 @@ long lastRec() { return static_cast<long>(xb::area().lastRec()); }
 void setFilter(std::string_view condition) { xb::area().setFilter(condition); }
 
 xb::Value field(std::string_view name) { return xb::area().get(name); }
+xb::Value field(std::string_view alias, std::string_view name) { return xb::area(alias).get(name); }
 void replace(std::string_view name, const xb::Value& v) { xb::area().put(name, v); }
 
 xb::FieldRef fieldRef(std::string_view name) { return fieldRef(area(), name); }

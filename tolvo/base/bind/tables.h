@@ -80,10 +80,16 @@ void setOrder(std::string_view order);  // SET ORDER TO: a number ("2") or a tag
 void indexOn(std::string_view key, std::string_view bag, std::string_view forCond = {});
 // SET RELATION ADDITIVE TO EXPR INTO CHILD (an area number).
 void setRelation(std::string_view expr, int childArea);
+// SET RELATION TO (none) in area AREA; nothing when it holds no table.
+void clearRelations(int area);
+// Which opening of a table area AREA holds: it changes with every USE there, so that
+// handles kept across calls are taken again for a new opening.
+uint64_t opening(int area);
 void setFilter(std::string_view condition);  // "" clears it
 
 bool seek(const xb::Value& key);  // under SET SOFTSEEK; FOUND()
 bool seekExact(const xb::Value& key);  // as a relation seeks: never soft
+bool found();  // FOUND(): the last seek found its key
 void goTop();
 void goTo(long recno);
 void skip(long n = 1);
@@ -92,6 +98,7 @@ long recno();
 long lastRec();
 
 xb::Value field(std::string_view name);
+xb::Value field(std::string_view alias, std::string_view name);  // ALIAS->NAME
 void replace(std::string_view name, const xb::Value& v);
 
 struct FieldInfo {
@@ -191,10 +198,11 @@ class ReadWalk {
 // a stop a signal asked for ends the run). WALK, when given, counts the records and
 // renews its read locks every stretch of them.
 template <class Each>
-void forEachInPeriod(xb::WorkArea& a, const xb::FieldRef& date, int32_t from, int32_t to, ReadWalk* walk,
+void forEachInPeriod(int area, const xb::FieldRef& date, int32_t from, int32_t to, ReadWalk* walk,
                      Each&& each) {
-  xb::select(a.number());
-  for (a.seek(xb::Value::date(from), true); !a.eof() && date.date() <= to; xb::select(a.number()), skip()) {
+  xb::WorkArea& a = xb::area(area);
+  xb::select(area);
+  for (a.seek(xb::Value::date(from), true); !a.eof() && date.date() <= to; xb::select(area), skip()) {
     if (walk) walk->step();
     each();
   }
