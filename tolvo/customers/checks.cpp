@@ -39,9 +39,9 @@ std::string varText(const char* name) { return textOf(HostVar(name).ref()); }
 // The current record and order, put back by the destructor.
 class KeepPlace {
  public:
-  KeepPlace() : spot_(cli::here()), order_(xb::area().indexOrd()) {}
+  KeepPlace() : spot_(cli::here()), order_(db::indexOrd()) {}
   ~KeepPlace() {
-    xb::area().setOrder(order_);
+    db::setOrder(order_);
     cli::backTo(spot_);
   }
   bool isSelf() const { return !spot_.eof && db::recno() == spot_.rec; }

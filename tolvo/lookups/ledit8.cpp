@@ -38,7 +38,7 @@ void statusLine(int row, const char* colour, std::string_view text) {
 }
 
 void orderLine() {
-  const std::string which = xb::area().indexOrd() == 1 ? "Cuenta + Sub-Cuenta" : "Nombre";
+  const std::string which = db::indexOrd() == 1 ? "Cuenta + Sub-Cuenta" : "Nombre";
   statusLine(kOrderRow, kOrderColour, "Orden: " + which + "    F3: Cambia");
 }
 
@@ -86,7 +86,7 @@ void seekLetras(const std::string& text) {
     db::seek(xb::Value::text(xb::strNumber(db::field("LIQUIDA", "CODIGO").num, 4, 0) + text));
   } else if (alias.rfind("ME_ITEM", 0) == 0) {
     db::seek(xb::Value::text(text));
-  } else if (alias.find("CTA_ENC") != std::string::npos && xb::area().indexOrd() == 1 &&
+  } else if (alias.find("CTA_ENC") != std::string::npos && db::indexOrd() == 1 &&
              text.find('+') != std::string::npos) {
     const std::size_t plus = text.find('+');
     std::string cuenta = text.substr(0, plus);
@@ -112,9 +112,8 @@ int LEDIT8(int MODO, int CAMPO) {
   if (k > kMouse) return 1;
   if (k == static_cast<int>(h.F3.num()) && aliasHas("CTA_ENC")) {
     con::tone(kHighHz, 1);
-    xb::WorkArea& a = xb::area();
-    const long rec = static_cast<long>(a.recno());
-    a.setOrder(a.indexOrd() == 1 ? 2 : 1);
+    const long rec = db::recno();
+    db::setOrder(db::indexOrd() == 1 ? 2 : 1);
     orderLine();
     db::goTo(rec);
     con::stuff({0});

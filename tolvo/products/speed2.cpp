@@ -67,7 +67,7 @@ int branchCount() {
   const db::CallerArea caller;
   db::selectFree();
   db::use("sucursal");
-  const int n = static_cast<int>(xb::area().lastRec());
+  const int n = static_cast<int>(db::lastRec());
   db::close();
   return n;
 }
@@ -276,7 +276,7 @@ xb::Value GET_VENXSUC(std::string COLUMNA) {
     db::selectFree();
     db::use(*path, "ctrl_" + xb::numberText(xb::Value::number(idSuc, 2, 0)));
     attachControlling(xb::path::replaceExtension(*path, ".cdx"));
-    xb::area().setOrder(std::string_view("codigo"));
+    db::setOrder("codigo");
     if (seekExact(xb::Value::text(codigo))) result = db::field(COLUMNA);
     db::close();
   }

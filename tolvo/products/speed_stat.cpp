@@ -363,7 +363,7 @@ void GET_STOCKS() {
       db::selectFree();
       db::use(*path, "ctrl_" + std::to_string(rows.size() + 1));
       attachControlling(xb::path::replaceExtension(*path, ".cdx"));
-      xb::area().setOrder(std::string_view("codigo"));
+      db::setOrder("codigo");
       if (seekExact(xb::Value::text(codigo))) stock = xb::strNumber(number(db::field("ST_REAL")), 6, 0);
       db::close();
     }

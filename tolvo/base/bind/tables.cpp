@@ -80,6 +80,11 @@ void setOrder(std::string_view order) {
   else
     xb::area().setOrder(digits);
 }
+void setOrder(int n) { xb::area().setOrder(n); }
+void clearIndex() { xb::area().ordListClear(); }
+int indexOrd() { return xb::area().indexOrd(); }
+int ordCount() { return xb::area().ordCount(); }
+std::string ordBagName(int n) { return xb::area().ordBagName(n); }
 void indexOn(std::string_view key, std::string_view bag, std::string_view forCond) {
   // The bag is ours: it is rebuilt from nothing on every run, whatever it held.
   xb::WorkArea& a = xb::area();
@@ -99,6 +104,7 @@ bool seek(const xb::Value& key) { return xb::area().seek(key); }
 bool seekExact(const xb::Value& key) { return xb::area().seek(key, false); }
 bool found() { return xb::area().found(); }
 void goTop() { xb::area().goTop(); }
+void goBottom() { xb::area().goBottom(); }
 void goTo(long recno) { xb::area().goTo(static_cast<uint32_t>(recno)); }
 void skip(long n) {
   // Between two records of a walk nothing is half written: a stop requested by a signal
@@ -228,12 +234,16 @@ void totalTo(std::string_view key, const std::vector<std::string>& fields, std::
              std::string_view forCond) {
   xb::total(xb::area(), key, fields, table, forCond);
 }
-void appendFrom(std::string_view table, std::string_view forCond) {
+void appendFrom(std::string_view table, std::string_view forCond) { appendFrom(table, forCond, {}); }
+void appendFrom(std::string_view table, std::string_view forCond, const std::function<void()>& each) {
   // On a shared table the appended records need a lock: the file lock covers them all.
   const bool locked = xb::area().table().shared() && xb::area().flock();
   // The sources are the export's own work tables, written by nobody else: read through the
   // window, unless this very walk writes a shared table (each write drops the window).
-  xb::appendFrom(xb::area(), table, forCond, !xb::area().table().shared());
+  if (each)
+    xb::appendFrom(xb::area(), table, forCond, !xb::area().table().shared(), [&](xb::WorkArea&) { each(); });
+  else
+    xb::appendFrom(xb::area(), table, forCond, !xb::area().table().shared());
   if (locked) xb::area().unlock();
 }
 void copyTo(std::string_view table) { xb::copyTo(xb::area(), table); }

@@ -4,6 +4,7 @@
 // opening so that the walks over a year of sales do not look names up per record.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -76,6 +77,11 @@ void closeAll();            // every area; work area 1 becomes current
 // does; with TAG, ordSetFocus(TAG).
 void setIndex(std::string_view bag, std::string_view tag = {});
 void setOrder(std::string_view order);  // SET ORDER TO: a number ("2") or a tag name
+void setOrder(int n);                   // SET ORDER TO N (0: record order)
+void clearIndex();                      // SET INDEX TO: no bag, record order
+int indexOrd();                         // INDEXORD(): 0 in record order
+int ordCount();                         // the orders of the open bags
+std::string ordBagName(int n);          // ORDBAGNAME(N): the bag of order N, without folder
 // INDEX ON KEY TAG BAG TO BAG [FOR FOR]: the bag file is replaced and the new order controls.
 void indexOn(std::string_view key, std::string_view bag, std::string_view forCond = {});
 // SET RELATION ADDITIVE TO EXPR INTO CHILD (an area number).
@@ -91,6 +97,7 @@ bool seek(const xb::Value& key);  // under SET SOFTSEEK; FOUND()
 bool seekExact(const xb::Value& key);  // as a relation seeks: never soft
 bool found();  // FOUND(): the last seek found its key
 void goTop();
+void goBottom();
 void goTo(long recno);
 void skip(long n = 1);
 bool eof();
@@ -214,6 +221,8 @@ void copyStructureTo(std::string_view table);
 void totalTo(std::string_view key, const std::vector<std::string>& fields, std::string_view table,
              std::string_view forCond = {});
 void appendFrom(std::string_view table, std::string_view forCond = {});
+// The same, EACH called on every record as soon as it is appended (still current).
+void appendFrom(std::string_view table, std::string_view forCond, const std::function<void()>& each);
 void copyTo(std::string_view table);
 // COPY TO FILE DELIMITED: the table's records, one CR LF line each, then 0x1A; a table
 // without records gives an empty file (the suite's importers take that as "nothing").
