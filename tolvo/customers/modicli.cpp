@@ -159,7 +159,7 @@ void discardGets() { xb::ui::saveGets(); }
 void header() {
   const Host& h = host();
   const std::string reverso = h.REVERSO.text();
-  con::say(kHeaderRow, kDeletedCol, xb::area().deleted() ? "BORRADO" : "       ", reverso);
+  con::say(kHeaderRow, kDeletedCol, db::deleted() ? "BORRADO" : "       ", reverso);
   con::say(kHeaderRow, kNewCol, db::eof() ? "*NUEVA*" : "       ", reverso);
   const int o = orden();
   std::string hint = o >= 1 && o <= cli::kOrders ? xb::cp850(kHints[o - 1]) : std::string();
@@ -194,9 +194,8 @@ void nextOrder() {
 void toggleDeleted() {
   if (db::eof() || customerNumber() == 0 || !PUEDE(kDeleteTask)) return;
   RBLOQUEO2();
-  xb::WorkArea& a = xb::area();
-  if (a.deleted()) a.recall();
-  else a.deleteRecord();
+  if (db::deleted()) db::recall();
+  else db::deleteRecord();
   db::unlock();
 }
 
@@ -271,14 +270,13 @@ double browse(const std::string& modo) {
     con::clearTypeahead();
     const int k = TECLA_N();
     mv().assign("TECLA", xb::Value::number(k, 10, 0));
-    xb::WorkArea& a = xb::area();
     if (k == key(h.ESCAPAR)) break;
     if (k == key(h.TEC_DELE)) toggleDeleted();
     else if (k == key(h.TEC_INSE)) cli::goNew();
-    else if (k == key(h.PGUP)) { if (!a.bof()) db::skip(-1); }
+    else if (k == key(h.PGUP)) { if (!db::bof()) db::skip(-1); }
     else if (k == key(h.PGDN)) { if (!db::eof()) db::skip(1); }
     else if (k == key(h.TEC_HOME)) db::goTop();
-    else if (k == key(h.TEC_END)) a.goBottom();
+    else if (k == key(h.TEC_END)) db::goBottom();
     else if (k == key(h.F2)) BUSCA23();
     else if (k == key(h.ENTER)) edit(modo);
     else if (k == key(h.F3)) nextOrder();

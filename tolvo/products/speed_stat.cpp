@@ -395,7 +395,7 @@ void GET_MULTI() {
   std::vector<std::string> names;
   db::seek(codigo2);
   while (!db::eof() && number(db::field("REGISTRO")) == number(codigo2) && names.size() < kMaxMulti) {
-    names.push_back(textOf(xb::area(nuevadro).get("NOMBRE")));
+    names.push_back(textOf(db::field("NUEVADRO", "NOMBRE")));
     db::skip();
   }
   std::sort(names.begin(), names.end());
@@ -427,20 +427,19 @@ std::string GET_ULTCPA(xb::Value CO2) {
   attachControlling("compras3");
   xb::rt().set.softseek = true;
   const std::string key = codigoKey(CO2);
-  xb::WorkArea& c = xb::area();
   if (db::seek(xb::Value::text(key))) {
-    while (!c.eof() && textOf(c.get("CODIGO")) == key) c.skip();
-    if (c.eof()) c.goBottom();
-    else c.skip(-1);
+    while (!db::eof() && textOf(db::field("CODIGO")) == key) db::skip();
+    if (db::eof()) db::goBottom();
+    else db::skip(-1);
     // Back through the product's lines, latest first; the walk ends at the first line.
-    while (textOf(c.get("CODIGO")) == key) {
-      if (number(c.get("CANTIDAD")) > 0 && textOf(c.get("HORA")) != kNotCounted) {
-        out = dateText(c.get("FECHA")) + " a " + xb::upper(xb::alltrim(textOf(c.get("COD_PROV")))) + " " +
-              xb::numberText(xb::Value::number(xb::roundNumber(number(c.get("CANTIDAD")), 0), 10, 0)) + "U";
+    while (textOf(db::field("CODIGO")) == key) {
+      if (number(db::field("CANTIDAD")) > 0 && textOf(db::field("HORA")) != kNotCounted) {
+        out = dateText(db::field("FECHA")) + " a " + xb::upper(xb::alltrim(textOf(db::field("COD_PROV")))) + " " +
+              xb::numberText(xb::Value::number(xb::roundNumber(number(db::field("CANTIDAD")), 0), 10, 0)) + "U";
         break;
       }
-      c.skip(-1);
-      if (c.bof()) break;
+      db::skip(-1);
+      if (db::bof()) break;
     }
   }
   db::close();

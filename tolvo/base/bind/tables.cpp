@@ -113,6 +113,10 @@ void skip(long n) {
   xb::area().skip(n);
 }
 bool eof() { return xb::area().eof(); }
+bool bof() { return xb::area().bof(); }
+bool deleted() { return xb::area().deleted(); }
+void deleteRecord() { xb::area().deleteRecord(); }
+void recall() { xb::area().recall(); }
 long recno() { return static_cast<long>(xb::area().recno()); }
 long lastRec() { return static_cast<long>(xb::area().lastRec()); }
 void setFilter(std::string_view condition) { xb::area().setFilter(condition); }

@@ -101,6 +101,10 @@ void goBottom();
 void goTo(long recno);
 void skip(long n = 1);
 bool eof();
+bool bof();
+bool deleted();     // DELETED(): the current record is marked
+void deleteRecord();  // DELETE
+void recall();        // RECALL
 long recno();
 long lastRec();
 
