@@ -45,9 +45,7 @@ void orderLine() {
 // The formulary list of the plan on the printer, from its first record to its last.
 void printFormulary() {
   xb::Console& c = xb::console();
-  xb::WorkArea& liq = xb::area("LIQUIDA");
-  xb::WorkArea& v = xb::area();
-  const std::string kind = xb::alltrim(liq.get("VADEMEC").str);
+  const std::string kind = xb::alltrim(db::field("LIQUIDA", "VADEMEC").str);
   const std::string kindText = kind == "E" ? "de Exclusiones" : kind == "M" ? "Mixto" : "de Inclusiones";
   c.setDevice(xb::term::Device::Printer);
   auto line = [&](const std::string& text) {
@@ -55,7 +53,7 @@ void printFormulary() {
     c.devOut(text);
   };
   line("Fecha: " + xb::dtoc(DATE1().jd, xb::rt().set) + "    Hora: " + plat::timeOfDay());
-  line(xb::cp850("Vademécum ") + kindText + " de " + liq.get("DESCRIP").str);
+  line(xb::cp850("Vademécum ") + kindText + " de " + db::field("LIQUIDA", "DESCRIP").str);
   line("");
   std::string header(74, ' ');
   auto label = [&](std::size_t col, const std::string& t) { header.replace(col, t.size(), t); };
@@ -66,16 +64,18 @@ void printFormulary() {
   label(71, "Lab");
   line(header);
   line("");
-  for (v.goTop(); !v.eof(); v.skip()) {
-    const std::string lab = v.get("NOM_LAB").str;
-    line(v.get("DESCRIP").str + " " + xb::strNumber(v.get("DESCU").num, 9, 3) + " " +
-         xb::strNumber(v.get("RECAR").num, 9, 3) + " " + xb::strNumber(v.get("MONTOF").num, 9, 3) +
-         " " + v.get("ESTADO").str + " " + xb::strNumber(v.get("CODIGO").num, 7, 0) + " " +
-         lab.substr(0, 9));
+  const xb::FieldRef nomLab = db::fieldRef("NOM_LAB"), descrip = db::fieldRef("DESCRIP"),
+                     descu = db::fieldRef("DESCU"), recar = db::fieldRef("RECAR"), montof = db::fieldRef("MONTOF"),
+                     estado = db::fieldRef("ESTADO"), codigo = db::fieldRef("CODIGO");
+  for (db::goTop(); !db::eof(); db::skip()) {
+    const std::string lab = nomLab.get().str;
+    line(descrip.get().str + " " + xb::strNumber(descu.num(), 9, 3) + " " + xb::strNumber(recar.num(), 9, 3) +
+         " " + xb::strNumber(montof.num(), 9, 3) + " " + estado.get().str + " " +
+         xb::strNumber(codigo.num(), 7, 0) + " " + lab.substr(0, 9));
   }
   c.devOut("\x0c");
   c.setDevice(xb::term::Device::Screen);
-  v.goTop();
+  db::goTop();
 }
 
 // The key sought for the search text in the list's table.
@@ -130,9 +130,8 @@ int LEDIT8(int MODO, int CAMPO) {
   }
   if (k == con::key::Esc) {
     // The plan is the host's; a list shown outside a sale has none.
-    xb::WorkArea* liq = xb::workAreas().find("LIQUIDA");
     const std::string padMed =
-        liq && liq->used() ? xb::upper(xb::alltrim(liq->get("PAD_MED").str)) : std::string();
+        db::areaOf("LIQUIDA") ? xb::upper(xb::alltrim(db::field("LIQUIDA", "PAD_MED").str)) : std::string();
     if (xb::upper(gr::activeVar()) == "MATRIC2" && padMed.size() >= 2 &&
         padMed.compare(padMed.size() - 2, 2, "/O") == 0) {
       setLetras("");
