@@ -51,14 +51,14 @@ constexpr FilterTable kFilters[] = {
 
 bool OBLI_MAT() {
   XB_ROUTINE("OBLI_MAT");
-  const std::string tipos = GET_INI("q_t_liq", "0", std::string("S"));
-  const std::string obli = GET_INI("obli_matri", "0", std::string());
-  if (obli.empty()) return false;
+  const std::string types = GET_INI("q_t_liq", "0", std::string("S"));
+  const std::string required = GET_INI("obli_matri", "0", std::string());
+  if (required.empty()) return false;
   if (xb::upper(db::field(kPlans, "COMEN2").str).find("NO_MATRI") != std::string::npos) return false;
   const std::string tipo = db::field(kPlans, "TIPO").str;
   // TIPO $ q_t_liq: the plan's type (as stored, blanks included) within the letters.
-  if (tipos.find(tipo) == std::string::npos) return false;
-  if (tipos.find('P') != std::string::npos) return ES_PSI(true);
+  if (types.find(tipo) == std::string::npos) return false;
+  if (types.find('P') != std::string::npos) return ES_PSI(true);
   return true;
 }
 
