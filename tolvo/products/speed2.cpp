@@ -92,10 +92,9 @@ void branchRows() {
 }
 
 void singleRow() {
-  xb::WorkArea& p = productArea();
   addRow([&](int ns) {
-    for (int m = 1; m <= kMonths; ++m) cell(ns, m) = p.get("ANT_" + std::to_string(m));
-    cell(ns, kCurrent) = p.get("VENTAS_MES");
+    for (int m = 1; m <= kMonths; ++m) cell(ns, m) = productField("ANT_" + std::to_string(m));
+    cell(ns, kCurrent) = productField("VENTAS_MES");
     cell(ns, kLabel) = xb::Value::text("UNI");
   });
 }
@@ -261,10 +260,9 @@ xb::Value GET_VENXSUC(std::string COLUMNA) {
   const db::CallerArea branch;
   const double idSuc = number(db::field("ID_SUC"));
   xb::Value result = xb::Value::integer(0);
-  xb::WorkArea& p = productArea();
-  if (idSuc == host().ID_SUC2.num()) return p.get(COLUMNA);
+  if (idSuc == host().ID_SUC2.num()) return productField(COLUMNA);
 
-  const std::string codigo = code7(p.get("CODIGO"));
+  const std::string codigo = code7(productField("CODIGO"));
   if (db::fileExists("CONSOLID.DBF")) {
     // The consolidated table is the only source for the other branches when it exists.
     db::selectFree();

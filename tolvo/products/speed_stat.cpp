@@ -51,8 +51,7 @@ constexpr std::size_t kMaxMulti = 51;
 
 xb::Value& var(const char* name) { return HostVar(name).ref(); }
 std::string areaP() { return productAlias(); }
-xb::WorkArea& producto() { return productArea(); }
-xb::Value prod(const char* field) { return producto().get(field); }
+xb::Value prod(const char* field) { return productField(field); }
 double number(const xb::Value& v) { return numberOf(v); }
 std::string dateText(const xb::Value& v) { return xb::dtoc(v.isDate() ? v.jd : 0, xb::rt().set); }
 bool trabar() { return var("TRABAR").isLogical() && var("TRABAR").log; }
@@ -110,9 +109,10 @@ std::string copayText(const std::string& codvarx) {
 // "REF:code(divisor)": the stock of the referenced product in whole boxes and in strips,
 // the divisor being what one strip is of a box.
 std::string equivalentStock(const std::string& codvarx) {
-  xb::WorkArea& p = producto();
-  const std::string order = p.setOrder(std::string_view("codigo"));
-  const uint32_t rec = p.recno();
+  const auto caller = db::CallerArea::byNumber();
+  db::selectAlias(productAlias());
+  const std::string order = db::setOrder("codigo");
+  const long rec = db::recno();
   const std::size_t tag = xb::upper(codvarx).find("REF:") + 4;
   const std::size_t open = codvarx.find('(', tag);
   const std::size_t close = open == std::string::npos ? std::string::npos : codvarx.find(')', open);
@@ -120,15 +120,13 @@ std::string equivalentStock(const std::string& codvarx) {
   const double divisor =
       open == std::string::npos ? 0 : xb::valNumber(codvarx.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1));
   double boxes = 0, strips = 0;
-  const auto caller = db::CallerArea::byNumber();
-  xb::select(p.number());
   if (seekExact(xb::Value::text(xb::strNumber(xb::valNumber(code), 7, 0)))) {
-    const double st = number(p.get("ST_REAL"));
+    const double st = number(db::field("ST_REAL"));
     boxes = static_cast<double>(static_cast<long long>(st));
     strips = divisor != 0 ? (st - boxes) / divisor : 0;
   }
-  p.goTo(rec);
-  p.setOrder(std::string_view(order));
+  db::goTo(rec);
+  db::setOrder(order);
   return "Stock Eq.: " + xb::alltrim(xb::strNumber(boxes, 5, 0)) + " cajas y " +
          xb::alltrim(xb::strNumber(xb::roundNumber(strips, 0), 4, 0)) + " tiras";
 }
@@ -300,11 +298,10 @@ void SPEED_STAT(xb::Value CO, std::optional<std::string> AREA_P, std::optional<b
   const db::CallerArea caller;
   const std::string ultCpa = GET_ULTCPA(xb::Value::text(co));
   {
-    xb::WorkArea& p = producto();
-    xb::select(p.number());
-    const std::string order = p.setOrder(std::string_view("codigo"));
+    db::selectAlias(productAlias());
+    const std::string order = db::setOrder("codigo");
     seekExact(xb::Value::text(co));
-    p.setOrder(std::string_view(order));
+    db::setOrder(order);
   }
   const Looked looked = lookUps();
 

@@ -73,12 +73,11 @@ void setIndex(std::string_view bag, std::string_view tag) {
   xb::area().ordListAdd(bag);
   if (!tag.empty()) xb::area().setOrder(tag);
 }
-void setOrder(std::string_view order) {
+std::string setOrder(std::string_view order) {
   const std::string_view digits = xb::alltrimView(order);
   if (!digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos)
-    xb::area().setOrder(static_cast<int>(xb::valNumber(digits)));
-  else
-    xb::area().setOrder(digits);
+    return xb::area().setOrder(static_cast<int>(xb::valNumber(digits)));
+  return xb::area().setOrder(digits);
 }
 void setOrder(int n) { xb::area().setOrder(n); }
 void clearIndex() { xb::area().ordListClear(); }

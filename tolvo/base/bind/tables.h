@@ -76,7 +76,9 @@ void closeAll();            // every area; work area 1 becomes current
 // SET INDEX TO BAG, attached to the others: when no order controls, the bag's first order
 // does; with TAG, ordSetFocus(TAG).
 void setIndex(std::string_view bag, std::string_view tag = {});
-void setOrder(std::string_view order);  // SET ORDER TO: a number ("2") or a tag name
+// SET ORDER TO: a number ("2") or a tag name; the order that controlled before ("" for
+// record order), for putting it back.
+std::string setOrder(std::string_view order);
 void setOrder(int n);                   // SET ORDER TO N (0: record order)
 void clearIndex();                      // SET INDEX TO: no bag, record order
 int indexOrd();                         // INDEXORD(): 0 in record order
