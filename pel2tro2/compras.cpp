@@ -15,7 +15,6 @@
 #include "xbase/table/commands.h"
 #include "xbase/term/console.h"
 #include "xbase/platform/callstack.h"
-#include "xbase/table/workarea.h"
 
 namespace pel2tro2 {
 namespace {

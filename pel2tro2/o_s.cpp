@@ -5,7 +5,6 @@
 #include "xbase/core/runtime.h"
 #include "xbase/core/text.h"
 #include "xbase/platform/callstack.h"
-#include "xbase/table/workarea.h"
 
 namespace pel2tro2 {
 namespace {

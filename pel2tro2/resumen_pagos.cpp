@@ -9,7 +9,6 @@
 #include "xbase/core/numeric.h"
 #include "xbase/core/text.h"
 #include "xbase/table/commands.h"
-#include "xbase/table/workarea.h"
 
 namespace pel2tro2 {
 

@@ -22,7 +22,6 @@
 #include "xbase/core/text.h"
 #include "xbase/term/console.h"
 #include "xbase/platform/callstack.h"
-#include "xbase/table/workarea.h"
 
 namespace pel2tro2 {
 

@@ -6,7 +6,6 @@
 
 #include "pel2tro2/kestrum/form.h"
 #include "tolvo/base/bind/tables.h"
-#include "xbase/table/workarea.h"
 #include "xbase/platform/callstack.h"
 
 namespace pel2tro2 {

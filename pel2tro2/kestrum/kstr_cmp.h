@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "pel2tro2/run.h"
-#include "xbase/table/workarea.h"
 
 namespace pel2tro2 {
 

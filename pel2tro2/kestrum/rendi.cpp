@@ -14,7 +14,6 @@
 #include "xbase/core/numeric.h"
 #include "xbase/core/runtime.h"
 #include "xbase/core/text.h"
-#include "xbase/table/workarea.h"
 #include "xbase/platform/callstack.h"
 
 namespace pel2tro2 {

@@ -11,7 +11,6 @@
 #include "tolvo/base/str_0.h"
 #include "xbase/core/numeric.h"
 #include "xbase/core/text.h"
-#include "xbase/table/workarea.h"
 #include "xbase/term/console.h"
 #include "xbase/platform/callstack.h"
 

@@ -14,7 +14,6 @@
 #include "xbase/core/text.h"
 #include "xbase/expr/memvar.h"
 #include "xbase/table/path.h"
-#include "xbase/table/workarea.h"
 
 namespace tolvo::lab8 {
 

@@ -12,7 +12,6 @@
 #include "xbase/core/text.h"
 #include "xbase/expr/memvar.h"
 #include "xbase/platform/callstack.h"
-#include "xbase/table/workarea.h"
 #include "xbase/term/console.h"
 
 namespace tolvo {

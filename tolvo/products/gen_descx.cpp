@@ -4,7 +4,6 @@
 #include "tolvo/products/products.h"
 #include "xbase/core/text.h"
 #include "xbase/platform/callstack.h"
-#include "xbase/table/workarea.h"
 
 namespace tolvo {
 

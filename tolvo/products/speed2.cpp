@@ -22,7 +22,6 @@
 #include "xbase/platform/callstack.h"
 #include "xbase/table/memfile.h"
 #include "xbase/table/path.h"
-#include "xbase/table/workarea.h"
 
 namespace tolvo {
 

@@ -26,7 +26,6 @@
 #include "xbase/platform/callstack.h"
 #include "xbase/platform/platform.h"
 #include "xbase/table/path.h"
-#include "xbase/table/workarea.h"
 #include "xbase/term/console.h"
 
 namespace tolvo {
