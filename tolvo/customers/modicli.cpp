@@ -105,8 +105,8 @@ class Visit {
     // tables and cleared the screen, and so they stay.
     if (plat::ending()) return;
     try {
-      if (ownArea_ && xb::workAreas().at(ownArea_).used() &&
-          xb::upper(xb::workAreas().at(ownArea_).alias()) == cli::kAlias) {
+      // An alias stands in one area at a time: the register's own table is still open there.
+      if (ownArea_ && db::areaOf(cli::kAlias) == ownArea_) {
         db::select(ownArea_);
         db::close();
       }
