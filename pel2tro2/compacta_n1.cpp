@@ -22,8 +22,7 @@ void COMPACTA_N1(Run&) {
   db::goTop();
   db::copyTo("trova_1n");
   db::close();
-  db::useNew("trova_1", db::Open::Exclusive);
-  db::zap();
+  db::useNewAndZap("trova_1");
   db::appendFrom("trova_1n");
   db::commit();
   db::closeAll();

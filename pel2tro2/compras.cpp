@@ -12,7 +12,6 @@
 #include "xbase/core/runtime.h"
 #include "xbase/table/commands.h"
 #include "xbase/platform/callstack.h"
-#include "xbase/table/workarea.h"
 
 namespace pel2tro2 {
 namespace {
@@ -26,21 +25,17 @@ constexpr int kDocsPerLock = 256;
 
 // Fields found once per run: the walk copies a few dozen fields for every document and line.
 using Field = xb::FieldRef;
+using Copy = db::FieldCopy;
 
-// Field TO of DST takes field FROM of SRC.
-struct Copy {
-  Field to, from;
-  void operator()() const { to.put(from.get()); }
-};
-
-struct Documento {
+struct DocumentFields {
   Field idSuc, tipoGasto, gravado, gravAcc, gravMed, gravadoT3;
   std::vector<Copy> before, after;  // the copies before and after the taxed amounts
-  Documento(xb::WorkArea& t3, xb::WorkArea& mov, xb::WorkArea& prov)
-      : idSuc(t3, "ID_SUC"), tipoGasto(mov, "TIPOGASTOX"), gravado(mov, "GRAVADO"),
-        gravAcc(t3, "GRAV_ACC"), gravMed(t3, "GRAV_MED"), gravadoT3(t3, "GRAVADO") {
-    auto add = [&](std::vector<Copy>& v, const char* to, xb::WorkArea& src, const char* from) {
-      v.push_back({Field(t3, to), Field(src, from)});
+  DocumentFields(int t3, int mov, int prov)
+      : idSuc(db::fieldRef(t3, "ID_SUC")), tipoGasto(db::fieldRef(mov, "TIPOGASTOX")),
+        gravado(db::fieldRef(mov, "GRAVADO")), gravAcc(db::fieldRef(t3, "GRAV_ACC")),
+        gravMed(db::fieldRef(t3, "GRAV_MED")), gravadoT3(db::fieldRef(t3, "GRAVADO")) {
+    auto add = [&](std::vector<Copy>& v, const char* to, int src, const char* from) {
+      v.push_back({db::fieldRef(t3, to), db::fieldRef(src, from)});
     };
     add(before, "ID_COMPRA", mov, "ID_COMPRA");
     add(before, "TIP_COM", mov, "TIPO");
@@ -66,8 +61,9 @@ struct Documento {
   }
 };
 
-void appendDocument(const Run& run, xb::WorkArea& t3, const Documento& d) {
-  t3.appendBlank();
+void appendDocument(const Run& run, int t3, const DocumentFields& d) {
+  db::select(t3);
+  db::appendBlankOrStop();
   d.idSuc.put(xb::Value::number(run.SUSU, 10, 0));
   for (const Copy& c : d.before) c();
   // Expense type 4 is accessories; everything else is medicines.
@@ -80,10 +76,11 @@ void appendDocument(const Run& run, xb::WorkArea& t3, const Documento& d) {
 struct ItemLines {
   Field idSuc, idCompraMov, idCompraItem;
   std::vector<Copy> copies;
-  ItemLines(xb::WorkArea& t7, xb::WorkArea& items, xb::WorkArea& prod, xb::WorkArea& mov)
-      : idSuc(t7, "ID_SUC"), idCompraMov(mov, "ID_COMPRA"), idCompraItem(items, "ID_COMPRA") {
-    auto add = [&](const char* to, xb::WorkArea& src, const char* from) {
-      copies.push_back({Field(t7, to), Field(src, from)});
+  ItemLines(int t7, int items, int prod, int mov)
+      : idSuc(db::fieldRef(t7, "ID_SUC")), idCompraMov(db::fieldRef(mov, "ID_COMPRA")),
+        idCompraItem(db::fieldRef(items, "ID_COMPRA")) {
+    auto add = [&](const char* to, int src, const char* from) {
+      copies.push_back({db::fieldRef(t7, to), db::fieldRef(src, from)});
     };
     add("ID_COMPRA", items, "ID_COMPRA");
     add("FECHA", items, "FECHA");
@@ -99,30 +96,31 @@ struct ItemLines {
   }
 };
 
-void appendItems(const Run& run, xb::WorkArea& t7, xb::WorkArea& items, const ItemLines& l) {
+void appendItems(const Run& run, int t7, int items, const ItemLines& l) {
   const double idCompra = l.idCompraMov.get().num;
+  db::select(items);
   // Soft seek is on: a purchase without lines lands on the next one and the loop ends.
-  items.seek(xb::Value::text(xb::strNumber(idCompra, 6, 0)));
-  while (!items.eof() && l.idCompraItem.get().num == idCompra) {
-    t7.appendBlank();
+  for (db::seek(xb::Value::text(xb::strNumber(idCompra, 6, 0)));
+       !db::eof() && l.idCompraItem.get().num == idCompra; db::select(items), db::skip()) {
+    db::select(t7);
+    db::appendBlankOrStop();
     l.idSuc.put(xb::Value::number(run.SUSU, 10, 0));
     for (const Copy& c : l.copies) c();
-    items.skip();
   }
 }
 
 // One record per document and product, the quantities summed, in key order.
 void totalItems() {
-  xb::WorkArea& t7 = xb::openArea("trova_7", {}, false);
-  t7.indexOn("str(id_compra,6)+codigo", "", "trova_7");
-  xb::total(t7, "str(id_compra,6)+codigo", {"cantidad"}, "trova_7x");
-  t7.zap();
-  t7.close();
-  xb::fileErase("trova_7.cdx");
-  xb::WorkArea& again = xb::openArea("trova_7", {}, false);
-  xb::appendFrom(again, "trova_7x", {}, /*readAhead=*/true);  // our own table, only read
-  xb::closeAll();
-  xb::fileErase("trova_7x.dbf");
+  db::useNew("trova_7", db::Open::Exclusive);
+  db::indexOn("str(id_compra,6)+codigo", "trova_7");
+  db::totalTo("str(id_compra,6)+codigo", {"cantidad"}, "trova_7x");
+  db::zap();
+  db::close();
+  db::fileErase("trova_7.cdx");
+  db::useNew("trova_7", db::Open::Exclusive);
+  db::appendFrom("trova_7x");
+  db::closeAll();
+  db::fileErase("trova_7x.dbf");
 }
 
 }  // namespace
@@ -131,45 +129,36 @@ PurchaseBook COMPRAS(const Run& run) {
   XB_ROUTINE("COMPRAS");
   PurchaseBook book;
 
-  xb::openArea("trova_7", {}, false).zap();
-  xb::openArea("trova_3", {}, false).zap();
+  const int t7 = db::useNewAndZap("trova_7"), t3 = db::useNewAndZap("trova_3");
 
-  xb::WorkArea& prod = xb::openArea("producto", {}, true);
-  prod.setIndex({"producto"});
-  prod.setOrder("codigo");
-  xb::WorkArea& items = xb::openArea("compras", {}, true);
-  items.setIndex({"compras5"});
-  items.setRelation(prod.number(), "codigo");
-  xb::WorkArea& prov = xb::openArea("proveenc", {}, true);
-  prov.setIndex({"proveenc"});
-  xb::WorkArea& mov = xb::openArea("provemov", {}, true);
-  mov.setIndex({"provemo6"});
-  mov.setRelation(prov.number(), "upper(codigo)");
-  xb::WorkArea& t3 = xb::area("TROVA_3");
-  xb::WorkArea& t7 = xb::area("TROVA_7");
+  const int prod = db::useNew("producto", db::Open::Shared, "producto", "codigo");
+  const int items = db::useNew("compras", db::Open::Shared, "compras5");
+  db::setRelation("codigo", prod);
+  const int prov = db::useNew("proveenc", db::Open::Shared, "proveenc");
+  const int mov = db::useNew("provemov", db::Open::Shared, "provemo6");
+  db::setRelation("upper(codigo)", prov);
 
-  const Documento documento(t3, mov, prov);
+  const DocumentFields documentFields(t3, mov, prov);
   const ItemLines itemLines(t7, items, prod, mov);
-  const Field fecReal(mov, "FEC_REAL"), tipoMov(mov, "TIPO"), importe(mov, "IMPORTE");
+  const Field fecReal = db::fieldRef(mov, "FEC_REAL"), tipoMov = db::fieldRef(mov, "TIPO"),
+              importe = db::fieldRef(mov, "IMPORTE");
 
   xb::rt().set.softseek = true;
   // The purchase tables are only read here: stretches of the walk under one read lock per
   // bag, records from the read-ahead window; the locks are renewed every few documents so
   // that workstations writing them wait no longer than one stretch.
-  std::optional<db::ReadWalk> walk(std::in_place,
-                                      std::vector<int>{mov.number(), items.number(), prod.number(), prov.number()},
-                                      kDocsPerLock);
+  std::optional<db::ReadWalk> walk(std::in_place, std::vector<int>{mov, items, prod, prov}, kDocsPerLock);
   db::forEachInPeriod(mov, fecReal, run.FE1, run.FE2, &*walk, [&] {
     const std::string tipo = tipoMov.get().str;
     if (tipo.empty() || kTiposCompra.find(tipo) == std::string_view::npos ||
         (importe.get().num == 0 && !run.ES_QVA))
       return;
     if (run.HAY_KSTR) KSTR_CMP(book);
-    appendDocument(run, t3, documento);
+    appendDocument(run, t3, documentFields);
     appendItems(run, t7, items, itemLines);
   });
   walk.reset();  // before the bags close
-  xb::closeAll();
+  db::closeAll();
 
   totalItems();
 

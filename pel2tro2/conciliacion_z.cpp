@@ -26,8 +26,7 @@ std::string asLine(const xb::Value& v) { return xb::strDefault(v); }
 // report line per group in ajuste_z.txt and an "AZ" record where the difference counts.
 void reconcileZetas(Run& run, Ventas& v) {
   db::closeAll();
-  const int aAjuste = db::useNew("trova_1a", db::Open::Exclusive);
-  db::zap();
+  const int aAjuste = db::useNewAndZap("trova_1a");
   db::useNew("trova_1", db::Open::Shared);
   db::readOnlyWalk();
   db::indexOn("str(pto_vta,2)+str(zeta,8)", "trova_1", "compte=\"TK\"");

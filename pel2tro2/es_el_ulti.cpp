@@ -17,10 +17,8 @@ bool ES_EL_ULTI(Ventas& v) {
   if (v.aUltiEnca == 0) {
     // Opened by the first group and kept until the last: the answer is the same as opening
     // them per group, without reopening two large tables a thousand times.
-    v.aUltiEnca = db::useNew("compenca", db::Open::Shared);
-    db::setIndex("compenca");
-    v.aUltiItem = db::useNew("compitem", db::Open::Shared);
-    db::setIndex("ifecha");
+    v.aUltiEnca = db::useNew("compenca", db::Open::Shared, "compenca");
+    v.aUltiItem = db::useNew("compitem", db::Open::Shared, "ifecha");
     db::setRelation("compte+str(numero,6)", v.aUltiEnca);
   }
   const xb::FieldRef encPto = db::fieldRef(v.aUltiEnca, "PTO_VTA"), itemNut = db::fieldRef(v.aUltiItem, "NUT");

@@ -35,7 +35,7 @@ std::size_t hashKey(std::string_view k) {
 
 SmallTable::SmallTable(std::string_view table, std::string_view bag, std::string_view tag,
                        const std::vector<std::string>& fields) {
-  const int previous = xb::workAreas().currentNumber();
+  const auto previous = tolvo::db::CallerArea::byNumber();
   // Held elsewhere in a conflicting mode, the table stops the run naming it.
   const int n = tolvo::db::useNew(table, tolvo::db::Open::Shared);
   auto& a = xb::area(n);
@@ -54,10 +54,9 @@ SmallTable::SmallTable(std::string_view table, std::string_view bag, std::string
     records_.push_back(std::move(rec));
     xb::Value k;
     {
-      const int sel = xb::workAreas().currentNumber();
-      xb::select(n);
+      const auto walked = tolvo::db::CallerArea::byNumber();
+      tolvo::db::select(n);
       keyExpr.eval(k);
-      xb::select(sel);
     }
     // Equal keys keep the first record in key order, as a seek finds it.
     if (k.isNumber()) {
@@ -82,7 +81,6 @@ SmallTable::SmallTable(std::string_view table, std::string_view bag, std::string
   }
   walk.reset();
   a.close();
-  xb::select(previous);
 }
 
 const std::vector<xb::Value>& SmallTable::find(const xb::Value& key) const {

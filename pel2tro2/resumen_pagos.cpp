@@ -9,15 +9,13 @@
 #include "xbase/core/numeric.h"
 #include "xbase/core/text.h"
 #include "xbase/table/commands.h"
-#include "xbase/table/workarea.h"
 
 namespace pel2tro2 {
 
 // Payment summary: the signed detail of every payment (trova_6o) and its totals per
 // payment code (trova_6), which the Kestrum treasury files number by record.
 void summarizePayments(Run& run) {
-  const int a6 = db::useNew("trova_6", db::Open::Exclusive);
-  db::zap();
+  const int a6 = db::useNewAndZap("trova_6");
   const xb::FieldRef fCompte = db::fieldRef(a6, "COMPTE"), fNumber = db::fieldRef(a6, "NUMERO"),
                   fTipo = db::fieldRef(a6, "TIPOPAGO"), fDesc = db::fieldRef(a6, "DESC_PAGO"),
                   fImp = db::fieldRef(a6, "IMP_PAGO"), fLot = db::fieldRef(a6, "TAR_LOT1"),
@@ -28,7 +26,7 @@ void summarizePayments(Run& run) {
   auto negate = [&]() { fImp.put(fImp.num() * -1); };
   // APPEND FROM trova_1 FOR compte $ "TK_N1": the fields of the same name, value by value
   // (trova_1 is the run's own work table, only read).
-  xb::appendFrom(xb::area(a6), "trova_1", "compte $ 'TK_N1'", /*readAhead=*/true, [&](xb::WorkArea&) {
+  db::appendFrom("trova_1", "compte $ 'TK_N1'", [&] {
     if (xb::occursIn("N", fCompte.text())) negate();
   });
   const int a1 = db::useNew("trova_1", db::Open::Shared);

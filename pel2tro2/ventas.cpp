@@ -22,7 +22,6 @@
 #include "xbase/core/text.h"
 #include "xbase/term/console.h"
 #include "xbase/platform/callstack.h"
-#include "xbase/table/workarea.h"
 
 namespace pel2tro2 {
 
@@ -90,41 +89,75 @@ struct Fields {
 
 std::string suffix(int k) { return k == 0 ? std::string() : std::to_string(k + 1); }
 
+// A field handle of the walk and the name it is taken by.
+template <class Owner>
+struct Named {
+  xb::FieldRef Owner::*member;
+  const char* name;
+};
+
+template <class Owner, std::size_t N>
+void take(Owner& o, int area, const Named<Owner> (&fields)[N]) {
+  for (const Named<Owner>& f : fields) o.*f.member = db::fieldRef(area, f.name);
+}
+
+using F = Fields;
+constexpr Named<F> kCompenca[] = {
+    {&F::fecha, "FECHA"}, {&F::compte, "COMPTE"}, {&F::numero, "NUMERO"}, {&F::ptoVta, "PTO_VTA"},
+    {&F::horax, "HORAX"}, {&F::cajero, "CAJERO"}, {&F::vendedor, "VENDEDOR"}, {&F::nominal, "NOMINAL"},
+    {&F::descOs, "DESC_OS"}, {&F::coseg, "COSEG"}, {&F::coseg2, "COSEG2"}, {&F::liquidac, "LIQUIDAC"},
+    {&F::efecti, "EFECTI"}, {&F::haypagos, "HAYPAGOS"}, {&F::cliente, "CLIENTE"}, {&F::comptex, "COMPTEX"},
+    {&F::nuFiscal, "NU_FISCAL"}, {&F::nfac, "NFAC"}, {&F::perIbr, "PER_IBR"}, {&F::iva, "IVA"},
+};
+constexpr Named<F> kPagos[] = {{&F::desglose, "DESGLOSE"}, {&F::autoriz, "AUTORIZ"}};
+constexpr Named<F> kCompitem[] = {
+    {&F::iCompte, "COMPTE"}, {&F::iNumero, "NUMERO"}, {&F::iCodigo, "CODIGO"}, {&F::iBono, "BONO"},
+    {&F::iPrecU, "PREC_U"}, {&F::iNeto, "NETO"}, {&F::iCantid, "CANTID"}, {&F::iMontof, "MONTOF"},
+    {&F::iCosegu, "COSEGU"}, {&F::iNut, "NUT"}, {&F::iDescrip, "DESCRIP"}, {&F::iDepto, "DEPTO"},
+};
+constexpr Named<F> kCtaMad[] = {{&F::ctaId, "ID"}};
+constexpr Named<F> kRegAfi[] = {
+    {&F::nombre, "NOMBRE"}, {&F::documento, "DOCUMENTO"}, {&F::cuit, "CUIT"}, {&F::ibr, "IBR"}, {&F::tar1, "TAR1"},
+};
+using T1 = Fields::T1;
+constexpr Named<T1> kTrova1[] = {
+    {&T1::idSuc, "ID_SUC"}, {&T1::compte, "COMPTE"}, {&T1::numero, "NUMERO"}, {&T1::numerox, "NUMEROX"}, {&T1::fecha, "FECHA"},
+    {&T1::hora, "HORA"}, {&T1::cajero, "CAJERO"}, {&T1::vendedor, "VENDEDOR"}, {&T1::bruto, "BRUTO"}, {&T1::os, "OS"},
+    {&T1::cosegu, "COSEGU"}, {&T1::cosegu2, "COSEGU2"}, {&T1::liquidac, "LIQUIDAC"}, {&T1::nomLiq, "NOM_LIQ"}, {&T1::idCos1, "ID_COS1"},
+    {&T1::idCos2, "ID_COS2"}, {&T1::idEnti, "ID_ENTI"}, {&T1::idMandata, "ID_MANDATA"}, {&T1::efectivo, "EFECTIVO"}, {&T1::recTar, "REC_TAR"},
+    {&T1::idCtaMad, "ID_CTA_MAD"}, {&T1::cuenta, "CUENTA"}, {&T1::subcta, "SUBCTA"}, {&T1::neto, "NETO"}, {&T1::perIbr, "PER_IBR"},
+    {&T1::iva, "IVA"}, {&T1::gravado, "GRAVADO"}, {&T1::zeta, "ZETA"}, {&T1::codcli, "CODCLI"}, {&T1::razon, "RAZON"},
+    {&T1::documento, "DOCUMENTO"}, {&T1::cuit, "CUIT"}, {&T1::ib, "IB"}, {&T1::aliPerib, "ALI_PERIB"}, {&T1::fa, "FA"},
+    {&T1::fb, "FB"}, {&T1::nuFiscal, "NU_FISCAL"}, {&T1::ptoVta, "PTO_VTA"},
+};
+using T2 = Fields::T2;
+constexpr Named<T2> kTrova2[] = {
+    {&T2::idSuc, "ID_SUC"}, {&T2::compte, "COMPTE"}, {&T2::numero, "NUMERO"},
+    {&T2::fecha, "FECHA"}, {&T2::codigo, "CODIGO"}, {&T2::pu, "PU"},
+    {&T2::netoUnit, "NETO_UNIT"}, {&T2::cantid, "CANTID"}, {&T2::codbar, "CODBAR"},
+    {&T2::idDepto, "ID_DEPTO"}, {&T2::descDepto, "DESC_DEPTO"}, {&T2::iva, "IVA"},
+    {&T2::os, "OS"}, {&T2::coseg, "COSEG"}, {&T2::nut, "NUT"},
+    {&T2::fa, "FA"}, {&T2::fb, "FB"}, {&T2::nuFiscal, "NU_FISCAL"},
+    {&T2::ptoVta, "PTO_VTA"},
+};
+
 void resolveFields(Fields& c, const Ventas& v, int aPagos, int aCtaMad, int aRegAfi) {
   c.aPagos = aPagos;
   c.aRegAfi = aRegAfi;
-  const int e = v.aCompenca;
-  c.fecha = db::fieldRef(e, "FECHA"); c.compte = db::fieldRef(e, "COMPTE"); c.numero = db::fieldRef(e, "NUMERO");
-  c.ptoVta = db::fieldRef(e, "PTO_VTA"); c.horax = db::fieldRef(e, "HORAX"); c.cajero = db::fieldRef(e, "CAJERO");
-  c.vendedor = db::fieldRef(e, "VENDEDOR"); c.nominal = db::fieldRef(e, "NOMINAL"); c.descOs = db::fieldRef(e, "DESC_OS");
-  c.coseg = db::fieldRef(e, "COSEG"); c.coseg2 = db::fieldRef(e, "COSEG2"); c.liquidac = db::fieldRef(e, "LIQUIDAC");
-  c.efecti = db::fieldRef(e, "EFECTI"); c.haypagos = db::fieldRef(e, "HAYPAGOS"); c.cliente = db::fieldRef(e, "CLIENTE");
-  c.comptex = db::fieldRef(e, "COMPTEX"); c.nuFiscal = db::fieldRef(e, "NU_FISCAL"); c.nfac = db::fieldRef(e, "NFAC");
-  c.perIbr = db::fieldRef(e, "PER_IBR"); c.iva = db::fieldRef(e, "IVA");
-  c.desglose = db::fieldRef(aPagos, "DESGLOSE"); c.autoriz = db::fieldRef(aPagos, "AUTORIZ");
+  take(c, v.aCompenca, kCompenca);
+  take(c, aPagos, kPagos);
   for (int k = 0; k < 3; ++k) {
     c.lote[k] = db::fieldRef(aPagos, "LOTE" + std::to_string(k + 1));
     c.cupon[k] = db::fieldRef(aPagos, "CUPON" + std::to_string(k + 1));
     c.auto_[k] = db::fieldRef(aPagos, "AUTO" + std::to_string(k + 1));
   }
-  const int i = v.aCompitem;
-  c.iCompte = db::fieldRef(i, "COMPTE"); c.iNumero = db::fieldRef(i, "NUMERO"); c.iCodigo = db::fieldRef(i, "CODIGO");
-  c.iBono = db::fieldRef(i, "BONO"); c.iPrecU = db::fieldRef(i, "PREC_U"); c.iNeto = db::fieldRef(i, "NETO");
-  c.iCantid = db::fieldRef(i, "CANTID"); c.iMontof = db::fieldRef(i, "MONTOF"); c.iCosegu = db::fieldRef(i, "COSEGU");
-  c.iNut = db::fieldRef(i, "NUT"); c.iDescrip = db::fieldRef(i, "DESCRIP"); c.iDepto = db::fieldRef(i, "DEPTO");
-  c.ctaId = db::fieldRef(aCtaMad, "ID");
-  c.nombre = db::fieldRef(aRegAfi, "NOMBRE"); c.documento = db::fieldRef(aRegAfi, "DOCUMENTO");
-  c.cuit = db::fieldRef(aRegAfi, "CUIT"); c.ibr = db::fieldRef(aRegAfi, "IBR"); c.tar1 = db::fieldRef(aRegAfi, "TAR1");
+  take(c, v.aCompitem, kCompitem);
+  take(c, aCtaMad, kCtaMad);
+  take(c, aRegAfi, kRegAfi);
 
   auto& t = c.t1;
   const int a = v.aTrova1;
-  t.idSuc = db::fieldRef(a, "ID_SUC"); t.compte = db::fieldRef(a, "COMPTE"); t.numero = db::fieldRef(a, "NUMERO");
-  t.numerox = db::fieldRef(a, "NUMEROX"); t.fecha = db::fieldRef(a, "FECHA"); t.hora = db::fieldRef(a, "HORA");
-  t.cajero = db::fieldRef(a, "CAJERO"); t.vendedor = db::fieldRef(a, "VENDEDOR"); t.bruto = db::fieldRef(a, "BRUTO");
-  t.os = db::fieldRef(a, "OS"); t.cosegu = db::fieldRef(a, "COSEGU"); t.cosegu2 = db::fieldRef(a, "COSEGU2");
-  t.liquidac = db::fieldRef(a, "LIQUIDAC"); t.nomLiq = db::fieldRef(a, "NOM_LIQ"); t.idCos1 = db::fieldRef(a, "ID_COS1");
-  t.idCos2 = db::fieldRef(a, "ID_COS2"); t.idEnti = db::fieldRef(a, "ID_ENTI"); t.idMandata = db::fieldRef(a, "ID_MANDATA");
-  t.efectivo = db::fieldRef(a, "EFECTIVO");
+  take(t, a, kTrova1);
   for (int k = 0; k < 3; ++k) {
     const std::string s = suffix(k), n = std::to_string(k + 1);
     t.tipopago[k] = db::fieldRef(a, "TIPOPAGO" + s); t.descPago[k] = db::fieldRef(a, "DESC_PAGO" + s);
@@ -133,23 +166,7 @@ void resolveFields(Fields& c, const Ventas& v, int aPagos, int aCtaMad, int aReg
     t.tarPos[k] = db::fieldRef(a, "TAR_POS" + n); t.tarTer[k] = db::fieldRef(a, "TAR_TER" + n);
     t.tarCie[k] = db::fieldRef(a, "TAR_CIE" + n);
   }
-  t.recTar = db::fieldRef(a, "REC_TAR"); t.idCtaMad = db::fieldRef(a, "ID_CTA_MAD"); t.cuenta = db::fieldRef(a, "CUENTA");
-  t.subcta = db::fieldRef(a, "SUBCTA"); t.neto = db::fieldRef(a, "NETO"); t.perIbr = db::fieldRef(a, "PER_IBR");
-  t.iva = db::fieldRef(a, "IVA"); t.gravado = db::fieldRef(a, "GRAVADO"); t.zeta = db::fieldRef(a, "ZETA");
-  t.codcli = db::fieldRef(a, "CODCLI"); t.razon = db::fieldRef(a, "RAZON"); t.documento = db::fieldRef(a, "DOCUMENTO");
-  t.cuit = db::fieldRef(a, "CUIT"); t.ib = db::fieldRef(a, "IB"); t.aliPerib = db::fieldRef(a, "ALI_PERIB");
-  t.fa = db::fieldRef(a, "FA"); t.fb = db::fieldRef(a, "FB"); t.nuFiscal = db::fieldRef(a, "NU_FISCAL");
-  t.ptoVta = db::fieldRef(a, "PTO_VTA");
-
-  auto& u = c.t2;
-  const int b = v.aTrova2;
-  u.idSuc = db::fieldRef(b, "ID_SUC"); u.compte = db::fieldRef(b, "COMPTE"); u.numero = db::fieldRef(b, "NUMERO");
-  u.fecha = db::fieldRef(b, "FECHA"); u.codigo = db::fieldRef(b, "CODIGO"); u.pu = db::fieldRef(b, "PU");
-  u.netoUnit = db::fieldRef(b, "NETO_UNIT"); u.cantid = db::fieldRef(b, "CANTID"); u.codbar = db::fieldRef(b, "CODBAR");
-  u.idDepto = db::fieldRef(b, "ID_DEPTO"); u.descDepto = db::fieldRef(b, "DESC_DEPTO"); u.iva = db::fieldRef(b, "IVA");
-  u.os = db::fieldRef(b, "OS"); u.coseg = db::fieldRef(b, "COSEG"); u.nut = db::fieldRef(b, "NUT");
-  u.fa = db::fieldRef(b, "FA"); u.fb = db::fieldRef(b, "FB"); u.nuFiscal = db::fieldRef(b, "NU_FISCAL");
-  u.ptoVta = db::fieldRef(b, "PTO_VTA");
+  take(c.t2, v.aTrova2, kTrova2);
 }
 
 // Reads payment entry N (1..3) of DESGLOSE into P; a card entry returns its surcharge
@@ -458,11 +475,9 @@ void prepareSales(Run& run, Ventas& v, Fields& c) {
       v.closures.emplace_back(xb::strNumber(pos.num(), 1, 0) + xb::strNumber(cie.num(), 1, 0),
                              term.num());
   }
-  v.aTrova1 = db::useNew("trova_1", db::Open::Exclusive);
-  db::zap();
+  v.aTrova1 = db::useNewAndZap("trova_1");
   db::copyStructureTo("trova_1a");
-  v.aTrova2 = db::useNew("trova_2", db::Open::Exclusive);
-  db::zap();
+  v.aTrova2 = db::useNewAndZap("trova_2");
   v.aLogZeta = db::useNew("log_zeta", db::Open::Exclusive);
   db::indexOn("str(pto_vta,2)+str(nut,8)", "log_zeta", "zeta>0");
   db::setFilter(kZetaFilter);
@@ -471,20 +486,15 @@ void prepareSales(Run& run, Ventas& v, Fields& c) {
   // once instead of being sought through relations for every document and item.
   c.deptos = std::make_unique<SmallTable>("deptos", "deptos", "", std::vector<std::string>{"CODEPTO", "DESDEPTO", "IVA"});
   v.DEPTO_0 = c.deptos->find(xb::Value::text(xb::strNumber(0, 4, 0)))[1].str;
-  v.aCtaMad = db::useNew("cta_mad", db::Open::Shared);
-  db::setIndex("cta_mad1");
+  v.aCtaMad = db::useNew("cta_mad", db::Open::Shared, "cta_mad1");
   c.producto = std::make_unique<SmallTable>("producto", "producto", "codigo", std::vector<std::string>{"CODVAR"});
-  v.aCompitem = db::useNew("compitem", db::Open::Shared);
-  db::setIndex("compitem");
-  const int aPagos = db::useNew("pagos", db::Open::Shared);
-  db::setIndex("pagos");
-  const int aRegAfi = db::useNew("reg_afi", db::Open::Shared);
-  db::setIndex("reg_afi4");
+  v.aCompitem = db::useNew("compitem", db::Open::Shared, "compitem");
+  const int aPagos = db::useNew("pagos", db::Open::Shared, "pagos");
+  const int aRegAfi = db::useNew("reg_afi", db::Open::Shared, "reg_afi4");
   c.entidad = std::make_unique<SmallTable>("entidad", "entidad", "id", std::vector<std::string>{"ID_MANDATA"});
   c.liquida = std::make_unique<SmallTable>(
       "liquida", "liquida1", "", std::vector<std::string>{"DESCRIP", "ID_COS1", "ID_COS2", "COSE2", "ID_ENTI"});
-  v.aCompenca = db::useNew("compenca", db::Open::Shared);
-  db::setIndex("efecha");
+  v.aCompenca = db::useNew("compenca", db::Open::Shared, "efecha");
 
   resolveFields(c, v, aPagos, v.aCtaMad, aRegAfi);
   v.headerCompte = c.compte; v.headerNumber = c.numero; v.headerPtoVta = c.ptoVta; v.headerNuFiscal = c.nuFiscal;
@@ -503,7 +513,7 @@ void walkSales(Run& run, Ventas& v, const Fields& c) {
   // The sales tables are only read here: whole stretches of the walk under one read lock
   // per bag, and records from the read-ahead window.
   db::ReadWalk walk({v.aCompenca, v.aCompitem, c.aPagos, c.aRegAfi, v.aCtaMad}, kDocsPerLock);
-  db::forEachInPeriod(xb::area(v.aCompenca), c.fecha, run.FE1, run.FE2, &walk, [&] {
+  db::forEachInPeriod(v.aCompenca, c.fecha, run.FE1, run.FE2, &walk, [&] {
     const double ptoVta = c.ptoVta.num();
     // Without points of sale left out (the usual setting) nothing is looked for in it.
     const bool excluded = !run.TROVA_PVEX.empty() && xb::occursIn(tolvo::STR_0(ptoVta, 2), run.TROVA_PVEX);

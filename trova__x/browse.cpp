@@ -1,5 +1,5 @@
 #include "trova__x/trova.h"
-#include "xbase/table/workarea.h"
+#include "tolvo/base/bind/tables.h"
 #include "xbase/term/console.h"
 #include "xbase/ui/browse.h"
 
@@ -9,7 +9,7 @@ namespace trova {
 // changed cell as it is left, and what it holds is committed before the screen clears.
 void VER_TABLA() {
   xb::ui::browse();
-  xb::area().commit();
+  db::commit();
   xb::console().cls();
 }
 

@@ -2,13 +2,13 @@
 #include <string>
 #include <string_view>
 
+#include "tolvo/base/bind/tables.h"
 #include "tolvo/base/str_0.h"
 #include "trova__x/trova.h"
 #include "xbase/core/error.h"
 #include "xbase/core/runtime.h"
 #include "xbase/core/stop.h"
 #include "xbase/core/text.h"
-#include "xbase/table/workarea.h"
 
 namespace trova {
 namespace {
@@ -34,85 +34,88 @@ constexpr std::string_view kAfterInsurer = "      ";
 // sought without them would never find its own row again and be added at every fill.
 std::string codeSought(const std::string& stored) { return xb::rtrim(stored); }
 
-xb::WorkArea& openSuite(std::string_view table) {
-  return xb::openArea(table, {}, true, true);
-}
-
-// Seeks KEY as a prefix of the order's keys (soft seek off); appends a row when none begins
-// with it. The table keeps the row the user may have given another description.
-void addWhenMissing(xb::WorkArea& eq, const std::string& key, const xb::Value& tipo,
-                    const xb::Value& pelago, const xb::Value& descrip) {
+// Seeks KEY as a prefix of the order's keys (soft seek off) in the equivalences' area EQ;
+// appends a row when none begins with it. The table keeps the row the user may have given
+// another description. The source table's area stays current.
+void addWhenMissing(int eq, const std::string& key, const xb::Value& tipo, const xb::Value& pelago,
+                    const xb::Value& descrip) {
   xb::checkStop();  // between two rows: a signal ends the fill with the table whole
-  if (eq.seek(xb::Value::text(key), false)) return;
-  eq.appendBlank();
-  eq.put("ID_TIPO", tipo);
-  eq.put("ID_PELAGO", pelago);
-  eq.put("DESCRIP", descrip);
-  eq.commit();
+  const auto source = db::CallerArea::byNumber();
+  db::select(eq);
+  if (db::seekExact(xb::Value::text(key))) return;
+  db::appendBlank();
+  db::replace("ID_TIPO", tipo);
+  db::replace("ID_PELAGO", pelago);
+  db::replace("DESCRIP", descrip);
+  db::commit();
 }
 
-void insurers(xb::WorkArea& eq) {
-  xb::WorkArea& ent = openSuite("entidad");
-  for (ent.goTop(); !ent.eof(); ent.skip()) {
-    const std::string code = tolvo::STR_0(ent.get("ID"), 4);
+void insurers(int eq) {
+  db::useNew("entidad", db::Open::Shared);
+  const xb::FieldRef id = db::fieldRef("ID"), nombre = db::fieldRef("NOMBRE");
+  for (db::goTop(); !db::eof(); db::skip()) {
+    const std::string code = tolvo::STR_0(id.get(), 4);
     addWhenMissing(eq, "O" + code + std::string(kAfterInsurer), xb::Value::text("O"),
-                   xb::Value::text(code), ent.get("NOMBRE"));
+                   xb::Value::text(code), nombre.get());
   }
-  ent.close();
+  db::close();
 }
 
-void accounts(xb::WorkArea& eq) {
-  xb::WorkArea& cta = openSuite("cta_enc");
-  for (cta.goTop(); !cta.eof(); cta.skip()) {
-    const xb::Value cuenta = cta.get("CUENTA");
-    addWhenMissing(eq, "U" + codeSought(cuenta.str), xb::Value::text("U"), cuenta,
-                   cta.get("NOMBRE"));
+void accounts(int eq) {
+  db::useNew("cta_enc", db::Open::Shared);
+  const xb::FieldRef cuentaField = db::fieldRef("CUENTA"), nombre = db::fieldRef("NOMBRE");
+  for (db::goTop(); !db::eof(); db::skip()) {
+    const xb::Value cuenta = cuentaField.get();
+    addWhenMissing(eq, "U" + codeSought(cuenta.str), xb::Value::text("U"), cuenta, nombre.get());
   }
-  cta.close();
+  db::close();
 }
 
 // Card forms, and the cash and current-account forms whatever their type; the cheque and
 // any other form get no row.
-void paymentForms(xb::WorkArea& eq) {
-  xb::WorkArea& fp = openSuite("fpago");
-  for (fp.goTop(); !fp.eof(); fp.skip()) {
-    const xb::Value tipof = fp.get("TIPOF");
-    const xb::Value fpago = fp.get("FPAGO");
+void paymentForms(int eq) {
+  db::useNew("fpago", db::Open::Shared);
+  const xb::FieldRef tipofField = db::fieldRef("TIPOF"), fpagoField = db::fieldRef("FPAGO"),
+                     descf = db::fieldRef("DESCF");
+  for (db::goTop(); !db::eof(); db::skip()) {
+    const xb::Value tipof = tipofField.get();
+    const xb::Value fpago = fpagoField.get();
     const bool card = !tipof.str.empty() && std::string_view("T").find(tipof.str) != std::string_view::npos;
     if (!card && !xb::textEquals(fpago.str, "CC", false) && !xb::textEquals(fpago.str, "EFVO", false))
       continue;
-    addWhenMissing(eq, tipof.str + codeSought(fpago.str), tipof, fpago, fp.get("DESCF"));
+    addWhenMissing(eq, tipof.str + codeSought(fpago.str), tipof, fpago, descf.get());
   }
-  fp.close();
+  db::close();
 }
 
-void typeTexts(xb::WorkArea& eq) {
-  for (eq.goTop(); !eq.eof(); eq.skip()) {
+// The equivalences' area is current.
+void typeTexts() {
+  const xb::FieldRef idTipo = db::fieldRef("ID_TIPO"), descTipo = db::fieldRef("DESC_TIPO");
+  for (db::goTop(); !db::eof(); db::skip()) {
     xb::checkStop();
-    const std::string tipo = eq.get("ID_TIPO").str;
+    const std::string tipo = idTipo.get().str;
     for (const Kind& k : kKinds) {
       if (xb::textEquals(tipo, k.tipo, false)) {
-        eq.put("DESC_TIPO", xb::Value::text(k.text));
+        descTipo.put(xb::Value::text(k.text));
         break;
       }
     }
   }
-  eq.commit();
+  db::commit();
 }
 
 }  // namespace
 
 void FILL() {
-  xb::WorkArea& eq = xb::area();
-  const int eqArea = eq.number();
+  const int eq = db::area();
   xb::rt().set.softseek = false;
   insurers(eq);
-  xb::select(eqArea);
+  db::select(eq);
   accounts(eq);
-  xb::select(eqArea);
+  db::select(eq);
   paymentForms(eq);
-  xb::select(eqArea);
-  typeTexts(eq);
+  db::select(eq);
+  typeTexts();
 }
 
 }  // namespace trova

@@ -2,8 +2,7 @@
 
 #include "tolvo/base/bind/program.h"
 #include "xbase/core/error.h"
-#include "xbase/table/commands.h"
-#include "xbase/table/workarea.h"
+#include "tolvo/base/bind/tables.h"
 #include "xbase/term/console.h"
 #include "xbase/platform/callstack.h"
 
@@ -13,9 +12,8 @@ namespace {
 // Both modes rebuild the bag with the one order this program uses; an order an export run
 // left there ("id_pelago") must not survive.
 void openEquivalences() {
-  xb::select(0);
-  xb::openArea("trova__x", {}, false, false);
-  xb::area().indexOn("id_tipo+id_pelago", "", "trova__x");
+  db::useNew("trova__x", db::Open::Exclusive);
+  db::indexOn("id_tipo+id_pelago", "trova__x");
 }
 
 }  // namespace

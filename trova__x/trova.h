@@ -4,7 +4,11 @@
 #include <optional>
 #include <string>
 
+#include "tolvo/base/bind/tables.h"
+
 namespace trova {
+
+namespace db = tolvo::db;  // the application's one table wrapper
 
 // One run: without VER fills the table, with VER (any value) browses it. Returns 0.
 int MAIN(const std::optional<std::string>& VER);

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "pel2tro2/kestrum/form.h"
-#include "xbase/table/workarea.h"
+#include "tolvo/base/bind/tables.h"
 #include "xbase/platform/callstack.h"
 
 namespace pel2tro2 {
@@ -112,22 +112,22 @@ const std::string& purchaseBookHeader() {
 
 namespace {
 
-// The columns' field positions in the two tables, found once for the step's opening of them
+// The columns' field handles in the two tables, taken once for the step's opening of them
 // (kept in the book, which lives as long as the step): the book takes 45 columns of every
-// document of the period. A field the table lacks keeps position 0 and is read by name, for
-// the table layer's usual error.
-const std::vector<int>& positions(PurchaseBook& book, xb::WorkArea& doc, xb::WorkArea& supplier) {
+// document of the period. A field the table lacks stops the run naming it.
+const std::vector<xb::FieldRef>& handles(PurchaseBook& book, int doc, int supplier) {
   auto& c = book.columns;
-  if (c.positions.size() != kColumns.size() || c.docGeneration != doc.generation() ||
-      c.supplierGeneration != supplier.generation()) {
-    c.positions.clear();
+  if (c.fields.size() != kColumns.size() || c.docGeneration != db::opening(doc) ||
+      c.supplierGeneration != db::opening(supplier)) {
+    c.fields.clear();
     for (const Column& col : kColumns)
-      c.positions.push_back(col.src == Src::Doc ? doc.fieldPos(col.field)
-                            : col.src == Src::Supplier ? supplier.fieldPos(col.field) : 0);
-    c.docGeneration = doc.generation();
-    c.supplierGeneration = supplier.generation();
+      c.fields.push_back(col.src == Src::Doc        ? db::fieldRef(doc, col.field)
+                         : col.src == Src::Supplier ? db::fieldRef(supplier, col.field)
+                                                    : xb::FieldRef());
+    c.docGeneration = db::opening(doc);
+    c.supplierGeneration = db::opening(supplier);
   }
-  return c.positions;
+  return c.fields;
 }
 
 }  // namespace
@@ -135,17 +135,13 @@ const std::vector<int>& positions(PurchaseBook& book, xb::WorkArea& doc, xb::Wor
 int KSTR_CMP(PurchaseBook& book) {
   XB_ROUTINE("KSTR_CMP");
   book.KS_0 = purchaseBookHeader();
-  xb::WorkArea& doc = xb::area();
-  xb::WorkArea& supplier = xb::area("PROVEENC");
-  const std::vector<int>& pos = positions(book, doc, supplier);
+  const std::vector<xb::FieldRef>& fields = handles(book, db::area(), db::areaOf("PROVEENC"));
   std::string& line = book.KS_1;
   xb::Value v;
   for (std::size_t i = 0; i < kColumns.size(); ++i) {
     const Column& c = kColumns[i];
-    xb::WorkArea& from = c.src == Src::Doc ? doc : supplier;
     if (c.src == Src::None) v = xb::Value();
-    else if (pos[i]) from.get(pos[i], v);
-    else v = from.get(c.field);
+    else v = fields[i].read();
     switch (c.fmt) {
       case Fmt::Date: line += kestrum::date(v.jd); break;
       case Fmt::Kind: line += documentKind(v.str); break;

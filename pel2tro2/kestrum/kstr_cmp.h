@@ -13,9 +13,10 @@ namespace pel2tro2 {
 struct PurchaseBook {
   std::string KS_0;
   std::string KS_1;
-  // Where the book's columns stand in the tables the step opened (KSTR_CMP's own).
+  // The handles of the book's columns in the tables the step opened (KSTR_CMP's own; none
+  // for a constant column).
   struct Columns {
-    std::vector<int> positions;
+    std::vector<xb::FieldRef> fields;
     uint64_t docGeneration = 0, supplierGeneration = 0;
   } columns;
 };

@@ -14,7 +14,6 @@
 #include "xbase/core/numeric.h"
 #include "xbase/core/runtime.h"
 #include "xbase/core/text.h"
-#include "xbase/table/workarea.h"
 #include "xbase/platform/callstack.h"
 
 namespace pel2tro2 {
@@ -23,8 +22,8 @@ namespace {
 using kestrum::amount;
 using kestrum::rightNumber;
 
-constexpr std::string_view kConsumidorFinal = "CONSUMIDOR FINAL              ";
-constexpr std::string_view kSinCuit = "00000000000";
+constexpr std::string_view kFinalConsumer = "CONSUMIDOR FINAL              ";
+constexpr std::string_view kNoCuit = "00000000000";
 constexpr int kCuitDigits = 11;
 
 // Order of the documents of the detail file, built into bag trova_1w.
@@ -34,7 +33,9 @@ constexpr const char* kDocumentsFor = "(fa > 0 .or. compte = 'N1') .and. nu_fisc
 // The amounts of trova_1 that the files add up.
 struct Amounts {
   xb::FieldRef neto, gravado, iva, perIbr;
-  explicit Amounts(xb::WorkArea& t1) : neto(t1, "NETO"), gravado(t1, "GRAVADO"), iva(t1, "IVA"), perIbr(t1, "PER_IBR") {}
+  explicit Amounts(int t1)
+      : neto(db::fieldRef(t1, "NETO")), gravado(db::fieldRef(t1, "GRAVADO")), iva(db::fieldRef(t1, "IVA")),
+        perIbr(db::fieldRef(t1, "PER_IBR")) {}
 };
 
 struct Sums {
@@ -62,43 +63,44 @@ void amounts(kestrum::TextFile& f, double gravado, double exento, double iva, do
 
 void summaryLine(kestrum::TextFile& f, double pto, double first, double last, const Sums& s) {
   f.field("1").field("Z").field("B").field(pointOfSale(pto)).field(rightNumber(first, 8))
-      .field(rightNumber(last, 8)).field(kConsumidorFinal).field(kSinCuit).field("CF");
+      .field(rightNumber(last, 8)).field(kFinalConsumer).field(kNoCuit).field("CF");
   amounts(f, s.gravado, s.exento(), s.iva, s.perIbr, s.neto);
   f.endLine();
 }
 
 std::string cuitDigits(const std::string& cuit) {
-  if (xb::alltrimView(cuit).empty()) return std::string(kSinCuit);
+  if (xb::alltrimView(cuit).empty()) return std::string(kNoCuit);
   std::string out;
   for (char c : cuit)
     if (c != '-') out += c;
   return out.substr(0, kCuitDigits);
 }
 
-// The fields of trova_1 the detail file reads, their positions found once.
+// The fields of trova_1 the detail file reads, their handles taken once.
 struct SalesColumns {
   xb::FieldRef fa, compte, ptoVta, nuFiscal, razon, cuit;
   Amounts totals;
-  explicit SalesColumns(xb::WorkArea& t1)
-      : fa(t1, "FA"), compte(t1, "COMPTE"), ptoVta(t1, "PTO_VTA"), nuFiscal(t1, "NU_FISCAL"),
-        razon(t1, "RAZON"), cuit(t1, "CUIT"), totals(t1) {}
+  explicit SalesColumns(int t1)
+      : fa(db::fieldRef(t1, "FA")), compte(db::fieldRef(t1, "COMPTE")), ptoVta(db::fieldRef(t1, "PTO_VTA")),
+        nuFiscal(db::fieldRef(t1, "NU_FISCAL")), razon(db::fieldRef(t1, "RAZON")), cuit(db::fieldRef(t1, "CUIT")),
+        totals(t1) {}
 };
 
 void documentLine(kestrum::TextFile& f, const SalesColumns& c) {
-  const bool conFactura = c.fa.num() > 0;
+  const bool invoiceA = c.fa.num() > 0;
   const std::string& razon = c.razon.read().str;
   const double neto = c.totals.neto.num(), gravado = c.totals.gravado.num(),
                iva = c.totals.iva.num();
   const double nuFiscal = c.nuFiscal.num();
   f.field("1")
       .field(xb::textEquals(c.compte.read().str, "TK", false) ? "1" : "3")
-      .field(conFactura ? "A" : "B")
+      .field(invoiceA ? "A" : "B")
       .field(pointOfSale(c.ptoVta.num()))
       .field(rightNumber(nuFiscal, 8))
       .field(rightNumber(nuFiscal, 8))
-      .field(xb::alltrimView(razon).empty() ? std::string(kConsumidorFinal) : razon)
+      .field(xb::alltrimView(razon).empty() ? std::string(kFinalConsumer) : razon)
       .field(cuitDigits(c.cuit.read().str))
-      .field(conFactura ? "RI" : "CF");
+      .field(invoiceA ? "RI" : "CF");
   amounts(f, gravado, neto - gravado - iva, iva, c.totals.perIbr.num(), neto);
   f.endLine();
 }
@@ -151,14 +153,16 @@ struct Sales {
 // trova_1 is read once, in record order through the read-ahead window, and its tickets and
 // documents sorted here rather than walked through their orders: an order's walk reads every
 // record by a jump. Equal keys keep record order, as an order keeps them.
-Sales readSales(xb::WorkArea& t1) {
+// trova_1 is the current area.
+Sales readSales() {
   Sales v;
-  db::ReadWalk walk({t1.number()});
+  const int t1 = db::area();
+  db::ReadWalk walk({t1});
   const SalesColumns c(t1);
   const xb::FieldRef &fa = c.fa, &compte = c.compte, &ptoVta = c.ptoVta, &nuFiscal = c.nuFiscal;
   const Amounts& totals = c.totals;
   const bool exact = xb::rt().set.exact;
-  for (t1.goTop(); !t1.eof(); t1.skip()) {
+  for (db::goTop(); !db::eof(); db::skip()) {
     const double nu = nuFiscal.num();
     if (!(nu > 0)) continue;
     const double faNum = fa.num();
@@ -170,7 +174,7 @@ Sales readSales(xb::WorkArea& t1) {
       t.nuFiscal = nu;
       const std::string key = xb::strNumber(t.pto, 2, 0) + xb::strNumber(nu, 8, 0);
       std::memcpy(t.key, key.data(), sizeof t.key);
-      t.rec = t1.recno();
+      t.rec = static_cast<uint32_t>(db::recno());
       t.neto = totals.neto.num();
       t.gravado = totals.gravado.num();
       t.iva = totals.iva.num();
@@ -221,14 +225,14 @@ void summaries(kestrum::TextFile& f, const ByPoint<Ticket>& tickets) {
 
 void GEN_RENDI_CA_TR(Run& run) {
   XB_ROUTINE("GEN_RENDI_CA_TR");
-  xb::WorkArea& t1 = xb::openArea("trova_1", {}, true, false);
-  db::ReadWalk walk({t1.number()});
-  t1.goTop();
-  const int32_t fecha = t1.eof() ? 0 : t1.get("FECHA").jd;
+  db::useHere("trova_1", db::Open::Shared);
+  db::ReadWalk walk({db::area()});
+  db::goTop();
+  const int32_t fecha = db::eof() ? 0 : db::field("FECHA").jd;
   Sums s;
-  const Amounts totals(t1);
-  const xb::FieldRef compteCol(t1, "COMPTE");
-  for (; !t1.eof(); t1.skip()) {
+  const Amounts totals(db::area());
+  const xb::FieldRef compteCol = db::fieldRef("COMPTE");
+  for (; !db::eof(); db::skip()) {
     const std::string& compte = compteCol.read().str;
     if (compte.empty() || std::string_view("TK_N1").find(compte) == std::string_view::npos)
       continue;
@@ -244,23 +248,23 @@ void GEN_RENDI_CA_TR(Run& run) {
 
 void GEN_RENDI_DE_TR(Run& run) {
   XB_ROUTINE("GEN_RENDI_DE_TR");
-  xb::WorkArea& t1 = xb::openArea("trova_1", {}, true, false);
+  db::useHere("trova_1", db::Open::Shared);
   kestrum::TextFile f(false);
 
   {
-    const Sales ventas = readSales(t1);
+    const Sales sales = readSales();
 
     // Part A: one summary per point of sale of the fiscal tickets without invoice A.
-    summaries(f, ventas.tickets);
+    summaries(f, sales.tickets);
 
     // Part B: the documents with invoice A and the fiscal N1 notes, as stored, in the order
     // of bag trova_1w.
-    ventas.documents.forEach([&](const Document& d) { f.lines(d.line); });
+    sales.documents.forEach([&](const Document& d) { f.lines(d.line); });
   }
   // The bag is still built, from the read-ahead window, for whoever reads it after the run;
   // the year's tickets are let go first.
-  t1.table().setReadAhead(true);
-  t1.indexOn(kDocumentsKey, "", "trova_1w", kDocumentsFor);
+  db::readOnlyWalk();
+  db::indexOn(kDocumentsKey, "trova_1w", kDocumentsFor);
 
   f.finish(kestrum::fileName("rendi_de_tr", run.CODIGO_FAR, run.FE1));
 }

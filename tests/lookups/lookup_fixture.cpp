@@ -9,6 +9,7 @@
 #include "tolvo/base/bind/terminal.h"
 #include "tolvo/base/bind/tables.h"
 #include "tolvo/base/bind/get_read.h"
+#include "tolvo/base/form.h"
 #include "tolvo/customers/customers.h"
 #include "tolvo/lookups/lookups.h"
 #include "xbase/core/numeric.h"
@@ -76,7 +77,7 @@ F1Result LookupTest::pressF1(const std::string& var, xb::Value initial, std::vec
   keys->type({key});
   keys->type(listKeys);
   restuff_ = restuff;
-  gr::readOne(5, 10, var, "", "");
+  tolvo::readField(5, 10, var, "", "");
   current_ = nullptr;
   return r;
 }

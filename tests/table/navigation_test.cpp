@@ -169,7 +169,7 @@ TEST_F(Navigation, RelationPositionsTheChildAfterEveryParentMove) {
         area(child).commit();
       }
       std::string expr = numeric ? "N" : (s.find("UPPER(LEFT") != std::string::npos ? "UPPER(LEFT(PK,1))" : "PK");
-      area(parent).setRelation(child, expr);
+      area(parent).setRelation(expr, child);
       select(parent);
     }
     WorkArea& p = area(parent);

@@ -8,6 +8,7 @@
 #include "tolvo/base/consola.h"
 #include "tolvo/base/bind/tables.h"
 #include "tolvo/base/fecha.h"
+#include "tolvo/base/form.h"
 #include "tolvo/base/bind/get_read.h"
 #include "tolvo/base/bind/host.h"
 #include "tolvo/base/bind/platform.h"
@@ -16,6 +17,7 @@
 #include "xbase/core/numeric.h"
 #include "xbase/core/runtime.h"
 #include "xbase/core/text.h"
+#include "xbase/expr/memvar.h"
 #include "xbase/platform/callstack.h"
 
 namespace tolvo {
@@ -43,10 +45,7 @@ constexpr const char* kDialogColour = "gr+/r";
 bool exact() { return xb::rt().set.exact; }
 bool blank(const std::string& s) { return xb::alltrimView(s).empty(); }
 
-std::string text(std::string_view fieldName) {
-  const xb::Value v = db::field(fieldName);
-  return v.isText() ? v.str : std::string();
-}
+std::string text(std::string_view fieldName) { return textOf(db::field(fieldName)); }
 double number(std::string_view fieldName) {
   const xb::Value v = db::field(fieldName);
   return v.isNumber() ? v.num : 0;
@@ -143,7 +142,7 @@ bool OK_VENDE(std::string QUE, double QUIEN) {
   const Host& h = host();
   const std::string colour = con::color();
   con::setColor(kDialogColour);
-  const std::string caller = db::alias();
+  const db::CallerArea caller;
   db::selectAlias(kOperators);
   const long noted = db::recno();
   const bool cashier = xb::textEquals(QUE, "CAJERO", exact());
@@ -155,7 +154,6 @@ bool OK_VENDE(std::string QUE, double QUIEN) {
     db::setFilter("");
     con::setColor(colour);
     db::goTo(noted);
-    db::backTo(caller);
     return false;
   };
 
@@ -185,7 +183,6 @@ bool OK_VENDE(std::string QUE, double QUIEN) {
     if (loads) loadOperatorContext();
     db::setFilter("");
     con::setColor(colour);
-    db::backTo(caller);
     return true;
   }
 
@@ -208,7 +205,6 @@ bool OK_VENDE(std::string QUE, double QUIEN) {
     con::setColor(colour);
   }
   box.close();
-  db::backTo(caller);
   return true;
 }
 
@@ -216,7 +212,7 @@ bool PUEDE(int PASADO, std::optional<bool> MODO_SUP) {
   XB_ROUTINE("PUEDE");
   const Host& h = host();
   const bool silent = MODO_SUP.value_or(false);
-  const std::string caller = db::alias();
+  const db::CallerArea caller;
 
   // The operator's own grant: ITEMS holds "X" at the task's position.
   std::string items;
@@ -231,19 +227,16 @@ bool PUEDE(int PASADO, std::optional<bool> MODO_SUP) {
     if (db::seek(xb::Value::text(who))) items = text("ITEMS");
     db::close();
   }
-  db::backTo(caller);
   if (PASADO >= 1 && static_cast<std::size_t>(PASADO) <= items.size() && items[PASADO - 1] == 'X')
     return true;
 
   db::selectFree();
   if (!db::tryUse(kTasks)) {
-    db::backTo(caller);
     keyClearingRule(PASADO);
     return false;
   }
   auto done = [&](bool answer, bool rule = true) {
     db::close();
-    db::backTo(caller);
     if (rule) keyClearingRule(PASADO);
     return answer;
   };
@@ -272,7 +265,7 @@ bool PUEDEN(int PASADO) {
   XB_ROUTINE("PUEDEN");
   if (PUEDE(PASADO, true)) return true;
   const Host& h = host();
-  const std::string caller = db::alias();
+  const db::CallerArea caller;
   con::setKey(kPercentKey, [] { PUT_ENTER(); });
   con::setEventMask(con::kMaskKeyboard);
   bool granted = false;
@@ -283,14 +276,14 @@ bool PUEDEN(int PASADO) {
     if (answer.isNumber() && answer.num > 0) {
       db::selectAlias(kOperators);
       supervisor = number("NUM");
-      db::backTo(caller);
+      caller.back();
       granted = PUEDE(PASADO);
     }
     // The supervisor's check loaded the supervisor's letters and name: back to the
     // salesperson's.
     db::selectAlias(kOperators);
     if (db::seek(xb::Value::text(key3(h.VDDR.num())))) loadOperatorContext();
-    db::backTo(caller);
+    caller.back();
   }
   con::setKey(kPercentKey, {});
   con::setEventMask(con::kMaskAll);
@@ -313,7 +306,6 @@ bool PUEDEN(int PASADO) {
     db::replace("VENDEDOR", xb::Value::number(h.VDDR.num(), 3, 0));
     db::replace("AUTORIZO", xb::Value::text(key3(supervisor) + " o Sabe Psw"));
     db::close();
-    db::backTo(caller);
   }
   return true;
 }
@@ -331,7 +323,7 @@ bool TRAE_VDDR(std::optional<std::string> CUAL) {
     CARTEL_1("Lo Siento, En Este Lugar No Se Puede Cambiar De Vendedor!!");
     return true;
   }
-  const std::string caller = db::alias();
+  const db::CallerArea caller;
   const int open = db::areaOf(kOperators);
   if (open) {
     db::select(open);
@@ -344,12 +336,17 @@ bool TRAE_VDDR(std::optional<std::string> CUAL) {
   con::setKey(kPercentKey, [] { PUT_ENTER(); });
   double entered = 0;
   {
+    // The operator's number is the dialog's own variable, checked as it is left.
+    xb::PrivateScope scope;
+    const HostNum numero("NUMERO");
+    xb::memvars().makePrivate(numero.name(), xb::Value::number(0, 3, 0));
     OpenBox box(kOperatorBox);
     con::setEventMask(con::kMaskKeyboard);
     box.draw(kDialogColour);
     con::say(9, 34, salesperson ? "Vendedor" : "Cajero/V");
-    const char* role = salesperson ? "VENDEDOR" : "CAJERO";
-    gr::readNumber(9, 43, entered, 3, "@Z 999", [&] { return OK_VENDE(role, entered); });
+    readField(9, 43, numero.name(), "@Z 999",
+              salesperson ? "OK_VENDE(\"VENDEDOR\", NUMERO)" : "OK_VENDE(\"CAJERO\", NUMERO)");
+    entered = numero.num();
     con::setKey(kPercentKey, {});
     con::setEventMask(con::kMaskAll);
   }
@@ -357,7 +354,7 @@ bool TRAE_VDDR(std::optional<std::string> CUAL) {
     db::selectAlias(kOperators);
     db::close();
   }
-  db::backTo(caller);
+  caller.back();
   if (con::lastKey() == con::key::Esc) return false;
   if (cash) {
     h.VDDR = entered;
@@ -373,15 +370,11 @@ bool TRAE_VDDR(std::optional<std::string> CUAL) {
 
 bool EMPTY_CLA(int PASADO) {
   XB_ROUTINE("EMPTY_CLA");
-  const std::string caller = db::alias();
+  const db::CallerArea caller;
   db::selectFree();
-  if (!db::tryUse(kTasks)) {
-    db::backTo(caller);
-    return false;  // unknown: the dialog will ask, never skip a password
-  }
+  if (!db::tryUse(kTasks)) return false;  // unknown: the dialog will ask, never skip a password
   const bool empty = !scanTask(PASADO) || blank(text("PALABRA"));
   db::close();
-  db::backTo(caller);
   return empty;
 }
 

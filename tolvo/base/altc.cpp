@@ -24,11 +24,11 @@ constexpr int kAltcTask = 120;
 constexpr int kStackNameWidth = 15;
 }  // namespace
 
-std::string altcStackText(const std::vector<CallFrame>& frames) {
+std::string altcStackText(const xb::CallStack& frames) {
   std::string out;
-  for (const CallFrame& f : frames) {
+  for (const xb::CallFrame& f : frames) {
     if (f.line == 0) continue;  // runtime routines carry no line
-    std::string name = xb::alltrim(f.name);
+    std::string name = xb::alltrim(f.routine);
     name.resize(kStackNameWidth, ' ');
     out += "Llamada desde: " + name + "(" + xb::strNumber(f.line, 6, 0) + ")  \r\n";
   }
@@ -44,7 +44,7 @@ std::string altcEntryLine(const std::string& date, const std::string& time, doub
 void ALTC() {
   XB_ROUTINE("ALTC");
   // The frames above ALTC and the key reader: the screen that was waiting and its callers.
-  const std::vector<CallFrame> stack = plat::callStack(2);
+  const xb::CallStack stack = plat::callStack(2);
   if (!CARTEL_1G("Cierra Pelago???", {}, {}, {}, {}, true, "w+/r*").log) return;
 
   const Host& h = host();

@@ -14,11 +14,9 @@ void REFRESCA() {
 
 bool HAY_CAMPO(std::string CUAL, std::optional<std::string> DONDE) {
   XB_ROUTINE("HAY_CAMPO");
-  std::string caller;
-  if (DONDE) {
-    caller = db::alias();
-    db::selectAlias(*DONDE);
-  }
+  // Without DONDE the caller's area is the one looked at: there is nothing to go back to.
+  const db::CallerArea caller;
+  if (DONDE) db::selectAlias(*DONDE);
   const std::string wanted = xb::upper(CUAL);
   bool found = false;
   for (const db::FieldInfo& f : db::fields()) {
@@ -27,7 +25,6 @@ bool HAY_CAMPO(std::string CUAL, std::optional<std::string> DONDE) {
       break;
     }
   }
-  if (DONDE) db::backTo(caller);
   return found;
 }
 

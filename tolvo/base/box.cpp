@@ -31,6 +31,17 @@ OpenBox::~OpenBox() {
   }
 }
 
+SavedScreen::SavedScreen() : cells_(con::saveAll()) {}
+
+SavedScreen::~SavedScreen() {
+  if (plat::ending()) return;
+  try {
+    con::restoreAll(cells_);
+  } catch (...) {
+    // Leaving on an error already under way: the screen must not hide it.
+  }
+}
+
 void OpenBox::draw(std::string_view colour, bool twoLines) { draw(colour, saved_, twoLines); }
 
 void OpenBox::draw(std::string_view colour, Box region, bool twoLines) {

@@ -67,4 +67,17 @@ class OpenBox {
   bool closed_ = false;
 };
 
+// The whole screen's cells, saved when made and put back on leaving the scope (an error on
+// the way included), as OpenBox does for a region; the colour in force is left alone.
+class SavedScreen {
+ public:
+  SavedScreen();
+  ~SavedScreen();
+  SavedScreen(const SavedScreen&) = delete;
+  SavedScreen& operator=(const SavedScreen&) = delete;
+
+ private:
+  std::string cells_;
+};
+
 }  // namespace tolvo

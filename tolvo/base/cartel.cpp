@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "tolvo/base/box.h"
+#include "tolvo/base/form.h"
 #include "tolvo/base/bind/terminal.h"
 #include "tolvo/base/bind/get_read.h"
 #include "tolvo/base/bind/host.h"
@@ -129,7 +130,8 @@ xb::Value CARTEL_1G(std::string QUE, xb::Value RESP, std::optional<std::string> 
   }
   if (ESCAPE_OFF.value_or(false)) set.escape = false;
 
-  const xb::Value& es = *mv.find("ES_OK");
+  const HostVar esOk("ES_OK");
+  const xb::Value& es = esOk.ref();
   double half = 4;
   if (es.isText()) half = static_cast<double>(es.str.size()) / 2.0;
   else if (es.isNumber()) half = static_cast<double>(xb::strDefault(es).size()) / 2.0;
@@ -152,8 +154,8 @@ xb::Value CARTEL_1G(std::string QUE, xb::Value RESP, std::optional<std::string> 
   const std::string prompt = MEDIO(QUE, 38 - half);
   con::say(r, 1, prompt);
   const int fieldCol = 1 + static_cast<int>(prompt.size()) + 1;
-  if (PICTU) gr::readOne(r, fieldCol, "ES_OK", *PICTU, VALIDAR.value_or(".t."));
-  else gr::readOne(r, fieldCol, "ES_OK", "@!", "ES_OK $ \"SN\"");
+  if (PICTU) readField(r, fieldCol, "ES_OK", *PICTU, VALIDAR.value_or(".t."));
+  else readField(r, fieldCol, "ES_OK", "@!", "ES_OK $ \"SN\"");
   // The READ emptied GETLIST; a CLEAR GETS here would end the caller's running READ.
   if (nested) gr::restGets(setAside);
 
@@ -161,7 +163,7 @@ xb::Value CARTEL_1G(std::string QUE, xb::Value RESP, std::optional<std::string> 
   box.close();
   con::setPos(curRow, curCol);
 
-  const xb::Value answer = *mv.find("ES_OK");
+  const xb::Value answer = esOk.get();
   if (PICTU) return answer;
   return xb::Value::logical(answer.isText() && xb::textEquals(answer.str, "S", set.exact));
 }

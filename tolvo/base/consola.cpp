@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "tolvo/base/box.h"
 #include "tolvo/base/bind/terminal.h"
 #include "tolvo/base/bind/platform.h"
 #include "xbase/platform/callstack.h"
@@ -22,11 +23,13 @@ int PUTLOGTXT(std::string AR3, std::string LI3) {
 
 bool RUN2(std::string QR) {
   XB_ROUTINE("RUN2");
-  const std::string screen = con::saveAll();
-  // The platform's interpreter is the one COMSPEC names ("%COMSPEC% /c QR"); the suite's
-  // own lines ("start", "7z e", "del") run as programs with argument lists.
-  const int rc = plat::run(QR);
-  con::restoreAll(screen);
+  int rc;
+  {
+    const SavedScreen screen;
+    // The platform's interpreter is the one COMSPEC names ("%COMSPEC% /c QR"); the suite's
+    // own lines ("start", "7z e", "del") run as programs with argument lists.
+    rc = plat::run(QR);
+  }
   // A program that failed or was not found is reported, not passed off as done.
   return rc == 0;
 }

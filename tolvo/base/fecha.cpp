@@ -12,7 +12,7 @@ namespace tolvo {
 xb::Value DATE1() {
   XB_ROUTINE("DATE1");
   const Host& h = host();
-  const std::string caller = db::alias();
+  const db::CallerArea caller;
   db::selectFree();
   int32_t day;
   if (NETUSE(h.ARCH_FECHA.text())) {
@@ -23,7 +23,6 @@ xb::Value DATE1() {
   } else {
     day = xb::today();
   }
-  db::backTo(caller);
   h.SYS_FEC = xb::dtoc(day, xb::rt().set);
   return xb::Value::date(day);
 }

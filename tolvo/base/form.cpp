@@ -103,6 +103,12 @@ bool readForm(const Form& form, const xb::ui::ReadOptions& opt) {
   return con::lastKey() != con::key::Esc;
 }
 
+bool readField(int row, int col, std::string_view var, std::string_view picture,
+               std::string_view valid) {
+  const FormItem field{.row = row, .col = at(col), .var = var, .picture = picture, .valid = valid};
+  return readForm(Form{.items = {&field, 1}});
+}
+
 std::vector<std::string_view> expressionsOf(const FormItem& item) {
   std::vector<std::string_view> out;
   for (std::string_view text : {item.valid, item.when, item.shows, item.onlyIf})

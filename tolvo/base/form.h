@@ -91,6 +91,12 @@ std::vector<PlacedItem> placeForm(const Form& form);
 // with Esc.
 bool readForm(const Form& form, const xb::ui::ReadOptions& opt = {});
 
+// A one-field form: the entry field on the memory variable VAR at ROW, COL with PICTURE and
+// a VALID text ("" = none), read at once (the confirm switch and hot keys as they stand).
+// False when the read ended with Esc.
+bool readField(int row, int col, std::string_view var, std::string_view picture,
+               std::string_view valid);
+
 // A form under its name, with the routine that declares the variables it edits as its
 // caller would (with their starting values): what the tests walk.
 struct FormEntry {

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "tolvo/base/bind/host.h"
 #include "tolvo/base/bind/terminal.h"
 #include "tolvo/base/bind/tables.h"
 #include "xbase/core/runtime.h"
@@ -114,8 +115,7 @@ bool browsePickTable(const PickCase& c, const PickOptions& opt) {
     if (!headings.empty()) mv.assign("CAM2", textArray(headings));
     xb::ui::dbedit(c.box.top + 1, c.box.left + 1, c.box.bottom - 1, c.box.right - 1, columns,
                    opt.udf, headings, opt.browse);
-    const xb::Value* nada = mv.find("NADA");
-    chosen = !(nada && nada->isLogical() && nada->log);
+    chosen = !HostVar("NADA").isTrue();
     if (chosen || c.evenOnEsc) {
       if (!c.sets.empty()) xb::Expr::compile(c.sets).eval();
       const std::vector<int> codes = typedKeys(c.keys);

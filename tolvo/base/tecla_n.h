@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "xbase/core/error.h"  // xb::CallFrame
+
 namespace tolvo {
 
 // Next keyboard or mouse event, serving on the way: Ctrl+keypad -/+ (font size), the
@@ -14,14 +16,9 @@ int TECLA_N();
 // chain of active routines, and ends the program. Returns only when refused.
 void ALTC();
 
-// One frame of the chain of active routines, as the Alt+C log shows it.
-struct CallFrame {
-  std::string name;
-  int line = 0;
-};
 // "Llamada desde: " + name (15 wide) + "(" + line (6 wide) + ")  " + CR LF per frame with
 // a line number, innermost first.
-std::string altcStackText(const std::vector<CallFrame>& frames);
+std::string altcStackText(const xb::CallStack& frames);
 // "date|hh:mm:ss|VDDR(3)|point(2)".
 std::string altcEntryLine(const std::string& date, const std::string& time, double vddr,
                           const std::string& maquina);

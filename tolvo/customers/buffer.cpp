@@ -74,15 +74,8 @@ constexpr const char* kPositionDefault = "F";
 void setVar(const char* name, xb::Value v) { HostVar(name).set(std::move(v)); }
 void setText(const char* name, std::string s) { setVar(name, xb::Value::text(std::move(s))); }
 
-std::string varText(const char* name) {
-  const xb::Value v = HostVar(name).get();
-  return v.isText() ? v.str : std::string();
-}
-
-std::string fieldText(const char* field) {
-  const xb::Value v = db::field(field);
-  return v.isText() ? v.str : std::string();
-}
+std::string varText(const char* name) { return textOf(HostVar(name).get()); }
+std::string fieldText(const char* field) { return textOf(db::field(field)); }
 
 std::string fit(std::string s, std::size_t n) {
   s.resize(n, ' ');

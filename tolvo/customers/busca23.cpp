@@ -37,8 +37,8 @@ void BUSCA23() {
   XB_ROUTINE("BUSCA23");
   const Host& h = host();
   xb::PrivateScope scope;
-  const xb::Value* o = xb::memvars().find("ORDEN");
-  const int orden = o && o->isNumber() ? static_cast<int>(o->num) : 0;
+  const xb::Value o = HostVar("ORDEN").valueOr(xb::Value());
+  const int orden = o.isNumber() ? static_cast<int>(o.num) : 0;
 
   con::setCursor(1);
   con::setColor(h.INTENSO.text());
@@ -46,8 +46,7 @@ void BUSCA23() {
   start.resize(kAnswerWidth, ' ');
   xb::memvars().makePrivate(kAnswer, xb::Value::text(start));
   readForm(cli::kSearchForm);
-  const xb::Value* typed = xb::memvars().find(kAnswer);
-  const std::string answer = xb::upper(typed && typed->isText() ? typed->str : std::string());
+  const std::string answer = xb::upper(HostVar(kAnswer).textOrEmpty());
 
   if (con::lastKey() != static_cast<int>(h.ESCAPAR.num())) {
     const xb::Value key = orden == cli::kNumberOrder ? xb::Value::number(xb::valNumber(answer), 6, 0)

@@ -15,7 +15,6 @@
 #include "xbase/core/text.h"
 #include "xbase/expr/memvar.h"
 #include "xbase/platform/callstack.h"
-#include "xbase/table/workarea.h"
 
 namespace tolvo {
 
@@ -34,17 +33,14 @@ constexpr int kCuitWeights[10] = {5, 4, 3, 2, 7, 6, 5, 4, 3, 2};
 // A DNI of a customer who is not a registered VAT payer lies in this range.
 constexpr double kDniLow = 1000000, kDniHigh = 99999999;
 
-std::string varText(const char* name) {
-  const xb::Value& v = HostVar(name).ref();
-  return v.isText() ? v.str : std::string();
-}
+std::string varText(const char* name) { return textOf(HostVar(name).ref()); }
 
 // The current record and order, put back by the destructor.
 class KeepPlace {
  public:
-  KeepPlace() : spot_(cli::here()), order_(xb::area().indexOrd()) {}
+  KeepPlace() : spot_(cli::here()), order_(db::indexOrd()) {}
   ~KeepPlace() {
-    xb::area().setOrder(order_);
+    db::setOrder(order_);
     cli::backTo(spot_);
   }
   bool isSelf() const { return !spot_.eof && db::recno() == spot_.rec; }
@@ -60,7 +56,7 @@ bool PONE_TDOC() {
   XB_ROUTINE("PONE_TDOC");
   const Host& h = host();
   OpenBox box(kHintBox, h.NORMAL.text());  // left in the normal colour
-  xb::memvars().assign("P_TFP", xb::Value::text(box.under()));
+  HostVar("P_TFP").set(xb::Value::text(box.under()));
   box.draw(h.INTENSO.text());
   int row = kHintBox.top + 1;
   for (const char* t : kDocumentTypes) con::say(row++, kHintCol, t);
@@ -70,10 +66,9 @@ bool PONE_TDOC() {
 
 bool SACA_TDOC() {
   XB_ROUTINE("SACA_TDOC");
-  const xb::Value* under = xb::memvars().find("P_TFP");
+  const std::string under = HostVar("P_TFP").textOrEmpty();
   // P_TFP holds a blank until the first hint: there is nothing to put back then.
-  if (under && under->isText() && under->str.size() > 1)
-    con::restore(kHintBox.top, kHintBox.left, kHintBox.bottom, kHintBox.right, under->str);
+  if (under.size() > 1) con::restore(kHintBox.top, kHintBox.left, kHintBox.bottom, kHintBox.right, under);
   return true;
 }
 

@@ -26,10 +26,7 @@ bool envOn(const char* name) { return xb::upper(plat::env(name)).starts_with("SI
 
 double num(const xb::Value& v) { return v.isNumber() ? v.num : 0; }
 
-std::string fieldText(const char* f) {
-  const xb::Value v = db::field(f);
-  return v.isText() ? v.str : std::string();
-}
+std::string fieldText(const char* f) { return textOf(db::field(f)); }
 
 // Whether a street row's side takes door DOOR.
 bool sideTakes(const std::string& vereda, long door) {
@@ -42,10 +39,9 @@ bool sideTakes(const std::string& vereda, long door) {
 
 // The zone of STREET at DOOR from calles, 0 when no row holds it.
 double zoneFromStreets(const std::string& street, double door) {
-  const std::string caller = db::alias();
+  const db::CallerArea caller;
   db::selectFree();
   if (!db::tryUse(kStreets)) {
-    db::backTo(caller);
     throw xb::routineOpenError("GET_ZONA", std::string(kStreets) + ".dbf");
   }
   db::setIndex(kStreetOrder);
@@ -59,7 +55,6 @@ double zoneFromStreets(const std::string& street, double door) {
     }
   }
   db::close();
-  db::backTo(caller);
   return zone;
 }
 
@@ -76,8 +71,7 @@ bool GET_ZONA() {
   const int width = zona.isNumber() && zona.width ? zona.width : 2;
   double z = kZoneWithoutStreets;
   if (envOn("ENVIOS")) {
-    const xb::Value calle = HostVar("CALLE2").get();
-    z = zoneFromStreets(calle.isText() ? calle.str : std::string(), num(HostVar("PUERTA2").ref()));
+    z = zoneFromStreets(textOf(HostVar("CALLE2").get()), num(HostVar("PUERTA2").ref()));
   }
   HostVar("ZONA2").ref() = xb::Value::number(z, width, 0);
   if (z == 0) {

@@ -6,6 +6,7 @@
 #include "tolvo/base/bind/tables.h"
 #include "tolvo/base/form.h"
 #include "tolvo/base/bind/get_read.h"
+#include "tolvo/base/bind/host.h"
 #include "tolvo/base/red.h"
 #include "tolvo/customers/customers.h"
 #include "tolvo/customers/panza.h"
@@ -48,7 +49,8 @@ void MO_PU(xb::Value, xb::Value, xb::Value) {
   const xb::Value stored = db::field("NUMTAR2");
   std::string points = stored.isText() ? stored.str.substr(0, kPointsWidth) : std::string();
   points.resize(kPointsWidth, ' ');
-  xb::memvars().assign("NUMTAR22", xb::Value::text(points));
+  const HostVar typed("NUMTAR22");
+  typed.set(xb::Value::text(points));
   // The box comes down however the read ends, an error included.
   readForm(cli::kPuntajeForm);
 
@@ -57,8 +59,7 @@ void MO_PU(xb::Value, xb::Value, xb::Value) {
   // when it is saved.
   if (!onRecord) return;
   RBLOQUEO2();
-  const xb::Value* typed = xb::memvars().find("NUMTAR22");
-  db::replace("NUMTAR2", typed ? *typed : xb::Value::text(points));
+  db::replace("NUMTAR2", typed.valueOr(xb::Value::text(points)));
   db::commitAll();
   db::unlock();
 }

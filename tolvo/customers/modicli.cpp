@@ -73,8 +73,8 @@ double customerNumber() {
 }
 
 int orden() {
-  const xb::Value* v = mv().find("ORDEN");
-  return v && v->isNumber() ? static_cast<int>(v->num) : 0;
+  const xb::Value v = HostVar("ORDEN").valueOr(xb::Value());
+  return v.isNumber() ? static_cast<int>(v.num) : 0;
 }
 void setOrder(int n) { mv().assign("ORDEN", xb::Value::number(n, 1, 0)); }
 
@@ -105,8 +105,8 @@ class Visit {
     // tables and cleared the screen, and so they stay.
     if (plat::ending()) return;
     try {
-      if (ownArea_ && xb::workAreas().at(ownArea_).used() &&
-          xb::upper(xb::workAreas().at(ownArea_).alias()) == cli::kAlias) {
+      // An alias stands in one area at a time: the register's own table is still open there.
+      if (ownArea_ && db::areaOf(cli::kAlias) == ownArea_) {
         db::select(ownArea_);
         db::close();
       }
@@ -158,7 +158,7 @@ void discardGets() { xb::ui::saveGets(); }
 void header() {
   const Host& h = host();
   const std::string reverso = h.REVERSO.text();
-  con::say(kHeaderRow, kDeletedCol, xb::area().deleted() ? "BORRADO" : "       ", reverso);
+  con::say(kHeaderRow, kDeletedCol, db::deleted() ? "BORRADO" : "       ", reverso);
   con::say(kHeaderRow, kNewCol, db::eof() ? "*NUEVA*" : "       ", reverso);
   const int o = orden();
   std::string hint = o >= 1 && o <= cli::kOrders ? xb::cp850(kHints[o - 1]) : std::string();
@@ -193,9 +193,8 @@ void nextOrder() {
 void toggleDeleted() {
   if (db::eof() || customerNumber() == 0 || !PUEDE(kDeleteTask)) return;
   RBLOQUEO2();
-  xb::WorkArea& a = xb::area();
-  if (a.deleted()) a.recall();
-  else a.deleteRecord();
+  if (db::deleted()) db::recall();
+  else db::deleteRecord();
   db::unlock();
 }
 
@@ -218,9 +217,10 @@ void saveNew() {
 }
 
 void saveExisting() {
-  const xb::Value* vddr2 = mv().find("VDDR2");
-  const bool empty = !vddr2 || (vddr2->isText() && xb::alltrimView(vddr2->str).empty()) ||
-                     (vddr2->isNumber() && vddr2->num == 0);
+  const HostVar vddr2("VDDR2");
+  const xb::Value v = vddr2.valueOr(xb::Value());
+  const bool empty = !vddr2.exists() || (v.isText() && xb::alltrimView(v.str).empty()) ||
+                     (v.isNumber() && v.num == 0);
   if (empty) mv().assign("VDDR2", xb::Value::number(host().VDDR.num(), 3, 0));
   RBLOQUEO2();
   REEMPLA_CL();
@@ -269,14 +269,13 @@ double browse(const std::string& modo) {
     con::clearTypeahead();
     const int k = TECLA_N();
     mv().assign("TECLA", xb::Value::number(k, 10, 0));
-    xb::WorkArea& a = xb::area();
     if (k == key(h.ESCAPAR)) break;
     if (k == key(h.TEC_DELE)) toggleDeleted();
     else if (k == key(h.TEC_INSE)) cli::goNew();
-    else if (k == key(h.PGUP)) { if (!a.bof()) db::skip(-1); }
+    else if (k == key(h.PGUP)) { if (!db::bof()) db::skip(-1); }
     else if (k == key(h.PGDN)) { if (!db::eof()) db::skip(1); }
     else if (k == key(h.TEC_HOME)) db::goTop();
-    else if (k == key(h.TEC_END)) a.goBottom();
+    else if (k == key(h.TEC_END)) db::goBottom();
     else if (k == key(h.F2)) BUSCA23();
     else if (k == key(h.ENTER)) edit(modo);
     else if (k == key(h.F3)) nextOrder();

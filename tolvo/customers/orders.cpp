@@ -3,7 +3,6 @@
 #include "tolvo/base/bind/tables.h"
 #include "tolvo/base/red.h"
 #include "xbase/core/text.h"
-#include "xbase/table/workarea.h"
 
 namespace tolvo::cli {
 
@@ -12,9 +11,8 @@ bool isBag(const std::string& attached, const char* bag) { return xb::lower(atta
 
 // The order (1-based place in the area's list) whose bag is BAG, 0 when none.
 int placeOf(const char* bag) {
-  xb::WorkArea& a = xb::area();
-  for (int n = 1; n <= a.ordCount(); ++n)
-    if (isBag(a.ordBagName(n), bag)) return n;
+  for (int n = 1; n <= db::ordCount(); ++n)
+    if (isBag(db::ordBagName(n), bag)) return n;
   return 0;
 }
 
@@ -24,26 +22,24 @@ bool wanted(int i) { return i + 1 != kCardOrder || hasCard(); }
 bool hasCard() { return HAY_CAMPO(kCardField); }
 
 void attachBags() {
-  xb::WorkArea& a = xb::area();
-  a.ordListClear();
+  db::clearIndex();
   for (int i = 0; i < kOrders; ++i)
     if (wanted(i)) db::setIndex(kBags[i]);
-  a.setOrder(1);
-  a.goTop();
+  db::setOrder(1);
+  db::goTop();
 }
 
 void completeBags() {
-  xb::WorkArea& a = xb::area();
   bool missing = false;
   for (int i = 0; i < kOrders; ++i)
     if (wanted(i) && placeOf(kBags[i]) == 0 && db::fileExists(std::string(kBags[i]) + ".cdx")) missing = true;
   if (!missing) return;
   const Spot s = here();
-  const int controlling = a.indexOrd();
+  const int controlling = db::indexOrd();
   for (int i = 0; i < kOrders; ++i)
     if (wanted(i) && placeOf(kBags[i]) == 0 && db::fileExists(std::string(kBags[i]) + ".cdx"))
-      a.ordListAdd(kBags[i]);
-  a.setOrder(controlling);
+      db::setIndex(kBags[i]);
+  db::setOrder(controlling);
   backTo(s);
 }
 
@@ -51,15 +47,14 @@ bool selectOrder(int n) {
   if (n < 1 || n > kOrders) return false;
   const int place = placeOf(kBags[n - 1]);
   if (place == 0) return false;
-  xb::area().setOrder(place);
+  db::setOrder(place);
   return true;
 }
 
 int currentOrder() {
-  xb::WorkArea& a = xb::area();
-  const int c = a.indexOrd();
+  const int c = db::indexOrd();
   if (c == 0) return 0;
-  const std::string bag = a.ordBagName(c);
+  const std::string bag = db::ordBagName(c);
   for (int i = 0; i < kOrders; ++i)
     if (isBag(bag, kBags[i])) return i + 1;
   return 0;
@@ -73,7 +68,7 @@ void backTo(const Spot& s) {
 }
 
 void goNew() {
-  xb::area().goBottom();
+  db::goBottom();
   db::skip(1);
 }
 

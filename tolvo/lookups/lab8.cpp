@@ -239,7 +239,7 @@ void formularyCase(const lab8::Call&) {  // 7
   db::use("vadetmp");
   PrivateBag bag;
   bag.build("upper(descrip)", "vadetmp");
-  const std::string kind = xb::alltrim(xb::area("LIQUIDA").get("VADEMEC").str);
+  const std::string kind = xb::alltrim(db::field("LIQUIDA", "VADEMEC").str);
   const char* kindTitle = kind == "E" ? " Exclusiones " : kind == "M" ? " Mixto " : " Inclusiones ";
   lab8::bind(kF12, "");
   PickCase c{.from = PickTable::Current,
@@ -290,8 +290,7 @@ void supplierDocumentCase(const lab8::Call&) {  // 30
   db::use("provemov");
   db::setIndex("cod_fec");
   xb::rt().set.softseek = true;  // and so it stays
-  const xb::Value* prov = xb::memvars().find("COD_PROV2");
-  db::seek(xb::Value::text((prov && prov->isText() ? prov->str : std::string()) + "20210101"));
+  db::seek(xb::Value::text(host().COD_PROV2.textOrEmpty() + "20210101"));
   db::skip(-1);
   lab8::run(kFactura);
   db::close();
@@ -309,7 +308,7 @@ void filterCase(const lab8::Call&) {  // 36
 void glnCase(const lab8::Call&) {  // 14
   // The supplier's CUIT without its dashes. A supplier without one has no GLN: the list
   // shows nothing rather than every supplier's.
-  std::string cuit = xb::alltrim(xb::area("PROVEENC").get("CUIT").str);
+  std::string cuit = xb::alltrim(db::field("PROVEENC", "CUIT").str);
   cuit.erase(std::remove(cuit.begin(), cuit.end(), '-'), cuit.end());
   cuit = xb::alltrim(cuit);
   const bool usable = !cuit.empty() && cuit.find_first_of("\"'[]") == std::string::npos;
@@ -400,8 +399,8 @@ bool same(std::string_view a, std::string_view b) { return xb::textEquals(a, b, 
 void bind(int code, std::string_view routine) { con::setKeyRoutine(code, routine); }
 
 int hostKey(const char* name) {
-  const xb::Value* v = xb::memvars().find(name);
-  return v && v->isNumber() ? static_cast<int>(v->num) : 0;
+  const xb::Value v = HostVar(name).valueOr(xb::Value());
+  return v.isNumber() ? static_cast<int>(v.num) : 0;
 }
 
 std::span<const PickCase> cases() {

@@ -14,7 +14,6 @@
 #include "xbase/core/text.h"
 #include "xbase/expr/memvar.h"
 #include "xbase/table/path.h"
-#include "xbase/table/workarea.h"
 
 namespace tolvo::lab8 {
 
@@ -23,8 +22,8 @@ using namespace pick;
 namespace {
 constexpr double kToneHz = 3000;
 constexpr Box kRegistryBox{4, 0, 23, 79};
+constexpr const char* kPlans = "LIQUIDA";  // the plan of the sale, open in the host's area
 
-xb::WorkArea& liquida() { return xb::area("LIQUIDA"); }
 
 std::string upperTrim(const std::string& s) { return xb::upper(xb::alltrim(s)); }
 
@@ -37,8 +36,7 @@ void dropSuffix(std::string& s, std::string_view tail) {
 
 // The text the active entry field holds now.
 std::string entryValue(const Call& call) {
-  const xb::Value* v = xb::memvars().find(call.name);
-  return v && v->isText() ? v->str : std::string();
+  return HostVar(call.name.c_str()).textOrEmpty();
 }
 
 std::string padTo(std::string s, std::size_t n) {
@@ -88,7 +86,7 @@ constexpr PickCase kPrescriberListNamed{
 constexpr TypedKey kRateKeys[] = {Home, BS * 8, typed("str(val(strtran(ALICUOTA, \",\", \".\")), 6, 2)"), Enter,
                                   typed("\"50.00\""), Enter};
 
-bool planNotes(char mark) { return liquida().get("ANOTA").str.find(mark) != std::string::npos; }
+bool planNotes(char mark) { return db::field(kPlans, "ANOTA").str.find(mark) != std::string::npos; }
 }  // namespace
 
 std::span<const PickCase> planLists() {
@@ -132,7 +130,7 @@ void customerCase(const Call& call) {
 void affiliateCase(const Call& call) {
   const int f1 = hostKey("F1"), f2 = hostKey("F2"), f3 = hostKey("F3");
   const bool n32 = same(call.name, "NROAFI32");
-  std::string name = n32 ? host().COS_L_PADR.text() : upperTrim(liquida().get("PAD_AFI").str);
+  std::string name = n32 ? host().COS_L_PADR.text() : upperTrim(db::field(kPlans, "PAD_AFI").str);
   dropSuffix(name, "/I");
   const std::string path = "\\plg\\afiliado\\" + name;
   const bool memberList = call.key == f3;
@@ -163,7 +161,7 @@ void affiliateCase(const Call& call) {
   const std::string value = xb::alltrim(entryValue(call));
   if (memberList) {
     const xb::Value key =
-        xb::Value::text(xb::strNumber(liquida().get("CODIGO").num, 4, 0) + padTo(value, 20));
+        xb::Value::text(xb::strNumber(db::field(kPlans, "CODIGO").num, 4, 0) + padTo(value, 20));
     set.softseek = false;
     if (!db::seek(key) && !value.empty()) CARTEL_1("Afiliado Inexistente!!!");
     set.softseek = true;
@@ -182,7 +180,7 @@ void affiliateCase(const Call& call) {
 // ---- case 33: the prescriber's licence
 void doctorCase(const Call& call) {
   const int f1 = hostKey("F1"), f2 = hostKey("F2"), f3 = hostKey("F3");
-  std::string name = upperTrim(liquida().get("PAD_MED").str);
+  std::string name = upperTrim(db::field(kPlans, "PAD_MED").str);
   if (OBLI_MAT() && name.empty()) name = GET_INI("obli_matri", "0", std::string());
   dropSuffix(name, "/I");
   dropSuffix(name, "/O");
@@ -244,7 +242,7 @@ void doctorCase(const Call& call) {
 
 // ---- case 34: the clinic
 void clinicCase(const Call&) {
-  const std::string adve = liquida().get("FAM_ADVE").str;
+  const std::string adve = db::field(kPlans, "FAM_ADVE").str;
   const std::string name = upperTrim(adve.size() > 10 ? adve.substr(adve.size() - 10) : adve);
   if (name.empty()) return;
   const std::string path = "\\plg\\clinicas\\" + name;

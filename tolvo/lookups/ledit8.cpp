@@ -12,7 +12,6 @@
 #include "xbase/core/text.h"
 #include "xbase/expr/memvar.h"
 #include "xbase/platform/callstack.h"
-#include "xbase/table/workarea.h"
 #include "xbase/term/console.h"
 
 namespace tolvo {
@@ -24,12 +23,9 @@ constexpr const char* kSearchColour = "w+/g";
 constexpr int kF12 = -41, kMouse = 1000;
 constexpr double kHighHz = 3000, kLowHz = 294;
 
-std::string letras() {
-  const xb::Value* v = xb::memvars().find("LETRAS");
-  return v && v->isText() ? v->str : std::string();
-}
-void setLetras(std::string s) { xb::memvars().assign("LETRAS", xb::Value::text(std::move(s))); }
-void setNada() { xb::memvars().assign("NADA", xb::Value::logical(true)); }
+std::string letras() { return HostVar("LETRAS").textOrEmpty(); }
+void setLetras(std::string s) { HostVar("LETRAS").set(xb::Value::text(std::move(s))); }
+void setNada() { HostVar("NADA").set(xb::Value::logical(true)); }
 
 bool aliasHas(std::string_view text) {
   return xb::upper(db::alias()).find(text) != std::string::npos;
@@ -41,16 +37,14 @@ void statusLine(int row, const char* colour, std::string_view text) {
 }
 
 void orderLine() {
-  const std::string which = xb::area().indexOrd() == 1 ? "Cuenta + Sub-Cuenta" : "Nombre";
+  const std::string which = db::indexOrd() == 1 ? "Cuenta + Sub-Cuenta" : "Nombre";
   statusLine(kOrderRow, kOrderColour, "Orden: " + which + "    F3: Cambia");
 }
 
 // The formulary list of the plan on the printer, from its first record to its last.
 void printFormulary() {
   xb::Console& c = xb::console();
-  xb::WorkArea& liq = xb::area("LIQUIDA");
-  xb::WorkArea& v = xb::area();
-  const std::string kind = xb::alltrim(liq.get("VADEMEC").str);
+  const std::string kind = xb::alltrim(db::field("LIQUIDA", "VADEMEC").str);
   const std::string kindText = kind == "E" ? "de Exclusiones" : kind == "M" ? "Mixto" : "de Inclusiones";
   c.setDevice(xb::term::Device::Printer);
   auto line = [&](const std::string& text) {
@@ -58,7 +52,7 @@ void printFormulary() {
     c.devOut(text);
   };
   line("Fecha: " + xb::dtoc(DATE1().jd, xb::rt().set) + "    Hora: " + plat::timeOfDay());
-  line(xb::cp850("Vademécum ") + kindText + " de " + liq.get("DESCRIP").str);
+  line(xb::cp850("Vademécum ") + kindText + " de " + db::field("LIQUIDA", "DESCRIP").str);
   line("");
   std::string header(74, ' ');
   auto label = [&](std::size_t col, const std::string& t) { header.replace(col, t.size(), t); };
@@ -69,16 +63,18 @@ void printFormulary() {
   label(71, "Lab");
   line(header);
   line("");
-  for (v.goTop(); !v.eof(); v.skip()) {
-    const std::string lab = v.get("NOM_LAB").str;
-    line(v.get("DESCRIP").str + " " + xb::strNumber(v.get("DESCU").num, 9, 3) + " " +
-         xb::strNumber(v.get("RECAR").num, 9, 3) + " " + xb::strNumber(v.get("MONTOF").num, 9, 3) +
-         " " + v.get("ESTADO").str + " " + xb::strNumber(v.get("CODIGO").num, 7, 0) + " " +
-         lab.substr(0, 9));
+  const xb::FieldRef nomLab = db::fieldRef("NOM_LAB"), descrip = db::fieldRef("DESCRIP"),
+                     descu = db::fieldRef("DESCU"), recar = db::fieldRef("RECAR"), montof = db::fieldRef("MONTOF"),
+                     estado = db::fieldRef("ESTADO"), codigo = db::fieldRef("CODIGO");
+  for (db::goTop(); !db::eof(); db::skip()) {
+    const std::string lab = nomLab.get().str;
+    line(descrip.get().str + " " + xb::strNumber(descu.num(), 9, 3) + " " + xb::strNumber(recar.num(), 9, 3) +
+         " " + xb::strNumber(montof.num(), 9, 3) + " " + estado.get().str + " " +
+         xb::strNumber(codigo.num(), 7, 0) + " " + lab.substr(0, 9));
   }
   c.devOut("\x0c");
   c.setDevice(xb::term::Device::Screen);
-  v.goTop();
+  db::goTop();
 }
 
 // The key sought for the search text in the list's table.
@@ -86,10 +82,10 @@ void seekLetras(const std::string& text) {
   xb::Settings& set = xb::rt().set;
   const std::string alias = xb::upper(db::alias());
   if (alias.rfind("AF_ITEM", 0) == 0) {
-    db::seek(xb::Value::text(xb::strNumber(xb::area("LIQUIDA").get("CODIGO").num, 4, 0) + text));
+    db::seek(xb::Value::text(xb::strNumber(db::field("LIQUIDA", "CODIGO").num, 4, 0) + text));
   } else if (alias.rfind("ME_ITEM", 0) == 0) {
     db::seek(xb::Value::text(text));
-  } else if (alias.find("CTA_ENC") != std::string::npos && xb::area().indexOrd() == 1 &&
+  } else if (alias.find("CTA_ENC") != std::string::npos && db::indexOrd() == 1 &&
              text.find('+') != std::string::npos) {
     const std::size_t plus = text.find('+');
     std::string cuenta = text.substr(0, plus);
@@ -115,9 +111,8 @@ int LEDIT8(int MODO, int CAMPO) {
   if (k > kMouse) return 1;
   if (k == static_cast<int>(h.F3.num()) && aliasHas("CTA_ENC")) {
     con::tone(kHighHz, 1);
-    xb::WorkArea& a = xb::area();
-    const long rec = static_cast<long>(a.recno());
-    a.setOrder(a.indexOrd() == 1 ? 2 : 1);
+    const long rec = db::recno();
+    db::setOrder(db::indexOrd() == 1 ? 2 : 1);
     orderLine();
     db::goTo(rec);
     con::stuff({0});
@@ -128,16 +123,14 @@ int LEDIT8(int MODO, int CAMPO) {
     if (k < 32 && k != con::key::BS) setLetras("");
     if (aliasHas("CTA_ENC")) orderLine();
     if (letras().empty()) statusLine(kSearchRow, kSearchColour, "");
-    const xb::Value* cartillas = mv.find("CARTILLAS");
-    if (cartillas && cartillas->isLogical() && cartillas->log && HAY_CAMPO("OBS"))
-      statusLine(kOrderRow, kOrderColour, xb::alltrim(xb::area().get("OBS").str));
+    if (HostVar("CARTILLAS").isTrue() && HAY_CAMPO("OBS"))
+      statusLine(kOrderRow, kOrderColour, xb::alltrim(db::field("OBS").str));
     return 1;
   }
   if (k == con::key::Esc) {
     // The plan is the host's; a list shown outside a sale has none.
-    xb::WorkArea* liq = xb::workAreas().find("LIQUIDA");
     const std::string padMed =
-        liq && liq->used() ? xb::upper(xb::alltrim(liq->get("PAD_MED").str)) : std::string();
+        db::areaOf("LIQUIDA") ? xb::upper(xb::alltrim(db::field("LIQUIDA", "PAD_MED").str)) : std::string();
     if (xb::upper(gr::activeVar()) == "MATRIC2" && padMed.size() >= 2 &&
         padMed.compare(padMed.size() - 2, 2, "/O") == 0) {
       setLetras("");

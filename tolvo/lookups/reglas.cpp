@@ -13,23 +13,24 @@
 #include "xbase/core/text.h"
 #include "xbase/expr/memvar.h"
 #include "xbase/platform/callstack.h"
-#include "xbase/table/workarea.h"
 #include "xbase/ui/memoedit.h"
 
 namespace tolvo {
 
 namespace {
 constexpr int kF12 = -41;
+constexpr const char* kProducts = "PRODUCTO";
+constexpr const char* kPlans = "LIQUIDA";
 // The monodrugs listed under this filter do not make a sale need the licence.
-constexpr double kFiltroPsi = 997;
+constexpr double kPsiFilter = 997;
 // The intranet's document site: setting of point 0 holding scheme, host and port.
 constexpr const char* kIntranetSetting = "intranet_url";
 constexpr const char* kPlanPagePath = "/share/page/site/obras-sociales/corvane-rd-obrasocial";
 
 // A product under a controlled list (psychotropics, narcotics, watched sale) or sold under
 // archived or official prescription. A blank code never counts.
-bool controlled(xb::WorkArea& p) {
-  const std::string psi = p.get("PSI").str, vl = p.get("VL").str;
+bool controlled() {
+  const std::string psi = db::field(kProducts, "PSI").str, vl = db::field(kProducts, "VL").str;
   const char c1 = psi.empty() ? ' ' : psi[0], c2 = vl.empty() ? ' ' : vl[0];
   return (c1 != ' ' && std::strchr("2346789AS", c1) != nullptr) ||
          (c2 != ' ' && std::strchr("34", c2) != nullptr);
@@ -50,22 +51,20 @@ constexpr FilterTable kFilters[] = {
 
 bool OBLI_MAT() {
   XB_ROUTINE("OBLI_MAT");
-  const std::string tipos = GET_INI("q_t_liq", "0", std::string("S"));
-  const std::string obli = GET_INI("obli_matri", "0", std::string());
-  if (obli.empty()) return false;
-  xb::WorkArea& liq = xb::area("LIQUIDA");
-  if (xb::upper(liq.get("COMEN2").str).find("NO_MATRI") != std::string::npos) return false;
-  const std::string tipo = liq.get("TIPO").str;
+  const std::string types = GET_INI("q_t_liq", "0", std::string("S"));
+  const std::string required = GET_INI("obli_matri", "0", std::string());
+  if (required.empty()) return false;
+  if (xb::upper(db::field(kPlans, "COMEN2").str).find("NO_MATRI") != std::string::npos) return false;
+  const std::string tipo = db::field(kPlans, "TIPO").str;
   // TIPO $ q_t_liq: the plan's type (as stored, blanks included) within the letters.
-  if (tipos.find(tipo) == std::string::npos) return false;
-  if (tipos.find('P') != std::string::npos) return ES_PSI(true);
+  if (types.find(tipo) == std::string::npos) return false;
+  if (types.find('P') != std::string::npos) return ES_PSI(true);
   return true;
 }
 
 bool ES_PSI(std::optional<bool> ES_PV) {
   XB_ROUTINE("ES_PSI");
-  xb::WorkArea& prod = xb::area("PRODUCTO");
-  if (!ES_PV.value_or(false)) return controlled(prod);
+  if (!ES_PV.value_or(false)) return controlled();
   const Host& h = host();
   const auto lines = static_cast<std::size_t>(h.TOPEMAX.num());
   for (std::size_t i = 1; i <= lines; ++i) {
@@ -74,8 +73,12 @@ bool ES_PSI(std::optional<bool> ES_PV) {
     const xb::Value& code = h.CODIG2.at(i);
     // A code missing from the table leaves the product at its end, whose blank fields
     // make the line not controlled.
-    prod.seek(xb::Value::text(code.str.substr(0, 7)), false);
-    if (controlled(prod) && VA_EL_LOD(kFiltroPsi, "E", "M")) return true;
+    {
+      const auto here = db::CallerArea::byNumber();
+      db::selectAlias(kProducts);
+      db::seekExact(xb::Value::text(code.str.substr(0, 7)));
+    }
+    if (controlled() && VA_EL_LOD(kPsiFilter, "E", "M")) return true;
   }
   return false;
 }
@@ -88,9 +91,7 @@ bool VA_EL_LOD(double FILTRO, std::string TIPO_FILT, std::string QUE_TABLAS2) {
   mv.makePrivate("FILTRO", xb::Value::number(FILTRO, 10, 0));
   mv.makePrivate("TIPO_FILT", xb::Value::text(TIPO_FILT));
   mv.makePrivate("QUE_TABLAS2", xb::Value::text(QUE_TABLAS2));
-  // The product's codes, read before the filter tables take a work area.
-  xb::WorkArea& prod = xb::area("PRODUCTO");
-  const int caller = db::area();
+  const auto caller = db::CallerArea::byNumber();
   db::selectFree();
   const std::size_t needed = QUE_TABLAS2.size();
   std::size_t passed = 0;
@@ -98,7 +99,7 @@ bool VA_EL_LOD(double FILTRO, std::string TIPO_FILT, std::string QUE_TABLAS2) {
   for (const FilterTable& f : kFilters) {
     if (QUE_TABLAS2.find(f.letter) == std::string::npos) continue;
     const std::string key =
-        xb::strNumber(FILTRO, 3, 0) + xb::strNumber(numberOf(prod.get(f.field)), f.width, 0);
+        xb::strNumber(FILTRO, 3, 0) + xb::strNumber(numberOf(db::field(kProducts, f.field)), f.width, 0);
     db::use(f.table);  // in the same area: the table before is closed
     opened = true;
     db::setIndex(f.table);
@@ -106,16 +107,14 @@ bool VA_EL_LOD(double FILTRO, std::string TIPO_FILT, std::string QUE_TABLAS2) {
     if (CHK_FILT()) ++passed;
   }
   if (opened) db::close();
-  db::select(caller);
   return passed == needed && (TIPO_FILT == "I" || TIPO_FILT == "E");
 }
 
 bool CHK_FILT() {
   XB_ROUTINE("CHK_FILT");
-  const xb::Value* mode = xb::memvars().find("TIPO_FILT");
-  const std::string m = mode && mode->isText() ? mode->str : std::string();
+  const std::string m = host().TIPO_FILT.textOrEmpty();
   // FOUND() only on a record whose key is the one sought: a soft seek's landing never counts.
-  const bool found = xb::area().found();
+  const bool found = db::found();
   if (m == "I") return found;
   if (m == "E") return !found;
   return false;
@@ -123,7 +122,7 @@ bool CHK_FILT() {
 
 std::string GET_MAT(double CUAL) {
   XB_ROUTINE("GET_MAT");
-  const std::string words = xb::alltrim(xb::area("LIQUIDA").get("FAM_ADVE").str.substr(0, 80));
+  const std::string words = xb::alltrim(db::field(kPlans, "FAM_ADVE").str.substr(0, 80));
   if (words.empty()) return {};
   const std::size_t blank = words.find(' ');
   // A single word has no second one, and no first one either: the callers take the empty
@@ -150,21 +149,21 @@ std::optional<std::string> planPage(const std::string& base, double codigo) {
 void MIRA_MEMO(xb::Value, xb::Value, xb::Value) {
   XB_ROUTINE("MIRA_MEMO");
   con::setKeyRoutine(kF12, "");
-  const std::string screen = con::saveAll();
-  const bool qva =
-      xb::textEquals(xb::upper(plat::env("QVA")), "SI", xb::rt().set.exact);
-  xb::WorkArea& liq = xb::area("LIQUIDA");
-  if (qva) {
-    if (std::optional<std::string> page =
-            planPage(GET_INI(kIntranetSetting, "0", std::string()), liq.get("CODIGO").num))
-      RUN2("start " + *page);
-  } else {
-    con::clear(1, 0, 24, 79);
-    con::setCursor(0);
-    xb::ui::memoView(liq.get("XCOMEN").str, 1, 0, 24, 78);
-    con::setCursor(1);
+  {
+    const SavedScreen screen;
+    const bool qva =
+        xb::textEquals(xb::upper(plat::env("QVA")), "SI", xb::rt().set.exact);
+    if (qva) {
+      if (std::optional<std::string> page =
+              planPage(GET_INI(kIntranetSetting, "0", std::string()), db::field(kPlans, "CODIGO").num))
+        RUN2("start " + *page);
+    } else {
+      con::clear(1, 0, 24, 79);
+      con::setCursor(0);
+      xb::ui::memoView(db::field(kPlans, "XCOMEN").str, 1, 0, 24, 78);
+      con::setCursor(1);
+    }
   }
-  con::restoreAll(screen);
   con::setKeyRoutine(kF12, "MIRA_MEMO");
 }
 

@@ -3,18 +3,15 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "xbase/core/value.h"
-
-namespace xb {
-class WorkArea;
-}
 
 namespace tolvo {
 
 // The product table AREA_P names ("producto" when blank), its current record the product.
 std::string productAlias();
-xb::WorkArea& productArea();
+xb::Value productField(std::string_view name);  // a field of that product
 // The switch TILSEN: single-branch statistics and the validity date on the panel.
 bool tilsen();
 double numberOf(const xb::Value& v);  // 0 for anything but a number

@@ -4,7 +4,6 @@
 #include "tolvo/products/products.h"
 #include "xbase/core/text.h"
 #include "xbase/platform/callstack.h"
-#include "xbase/table/workarea.h"
 
 namespace tolvo {
 
@@ -16,7 +15,7 @@ constexpr std::size_t kName = 44, kPresentation = 24, kWidth = 69;
 std::string GEN_DESCX(std::optional<std::string> CUAL) {
   XB_ROUTINE("GEN_DESCX");
   const std::string alias = CUAL && !xb::alltrim(*CUAL).empty() ? xb::alltrim(*CUAL) : "producto";
-  const xb::Value d = xb::area(alias).get("DESCRIPX");
+  const xb::Value d = db::field(alias, "DESCRIPX");
   const std::string desc = d.isText() ? d.str : std::string();
   const std::string name = xb::alltrim(desc.substr(0, kName));
   const std::string pres =

@@ -2,7 +2,7 @@
 #include "tolvo/base/bind/platform.h"
 #include "tolvo/products/estadistica.h"
 #include "xbase/core/text.h"
-#include "xbase/table/workarea.h"
+#include "tolvo/base/bind/tables.h"
 
 namespace tolvo {
 
@@ -11,7 +11,7 @@ std::string productAlias() {
   return a.isText() && !xb::alltrim(a.str).empty() ? xb::alltrim(a.str) : std::string("producto");
 }
 
-xb::WorkArea& productArea() { return xb::area(productAlias()); }
+xb::Value productField(std::string_view name) { return db::field(productAlias(), name); }
 
 bool tilsen() { return xb::upper(plat::env("TILSEN")).rfind("SI", 0) == 0; }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tolvo/base/box.h"
 #include "tolvo/base/cartel.h"
 #include "tolvo/base/bind/terminal.h"
 #include "tolvo/base/consola.h"
@@ -73,7 +74,7 @@ void unpackRegistry(const std::string& registry) {
 
 void PROCESA_ZIP(std::string QUE) {
   XB_ROUTINE("PROCESA_ZIP");
-  const std::string screen = con::saveAll();
+  const SavedScreen screen;
   con::setColor(host().NORMAL.text());
   con::clear(1, 0, 24, 79);
   const bool exact = xb::rt().set.exact;
@@ -88,7 +89,6 @@ void PROCESA_ZIP(std::string QUE) {
     }
     break;
   }
-  con::restoreAll(screen);
 }
 
 }  // namespace tolvo

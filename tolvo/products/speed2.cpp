@@ -22,7 +22,6 @@
 #include "xbase/platform/callstack.h"
 #include "xbase/table/memfile.h"
 #include "xbase/table/path.h"
-#include "xbase/table/workarea.h"
 
 namespace tolvo {
 
@@ -64,18 +63,17 @@ int addRow(Fill fill) {
 
 int branchCount() {
   if (!db::fileExists("sucursal.dbf") || tilsen()) return 1;
-  const std::string caller = db::alias();
+  const db::CallerArea caller;
   db::selectFree();
   db::use("sucursal");
-  const int n = static_cast<int>(xb::area().lastRec());
+  const int n = static_cast<int>(db::lastRec());
   db::close();
-  db::backTo(caller);
   return n;
 }
 
 // One row per branch, in the order of bag sucursal.
 void branchRows() {
-  const std::string caller = db::alias();
+  const db::CallerArea caller;
   db::selectFree();
   db::use("sucursal");
   attachControlling("sucursal");
@@ -90,14 +88,12 @@ void branchRows() {
     });
   }
   db::close();
-  db::backTo(caller);
 }
 
 void singleRow() {
-  xb::WorkArea& p = productArea();
   addRow([&](int ns) {
-    for (int m = 1; m <= kMonths; ++m) cell(ns, m) = p.get("ANT_" + std::to_string(m));
-    cell(ns, kCurrent) = p.get("VENTAS_MES");
+    for (int m = 1; m <= kMonths; ++m) cell(ns, m) = productField("ANT_" + std::to_string(m));
+    cell(ns, kCurrent) = productField("VENTAS_MES");
     cell(ns, kLabel) = xb::Value::text("UNI");
   });
 }
@@ -224,7 +220,7 @@ int32_t dailyUpTo(int32_t today) {
   } catch (const xb::Error&) {
     return yesterday;  // a damaged file says nothing about the statistics
   }
-  const xb::Value& d = *xb::memvars().find("DIARIA");
+  const xb::Value& d = HostVar("DIARIA").ref();
   return d.isDate() && d.jd != 0 ? d.jd : yesterday;
 }
 
@@ -260,13 +256,12 @@ void SPEED2() {
 
 xb::Value GET_VENXSUC(std::string COLUMNA) {
   XB_ROUTINE("GET_VENXSUC");
-  const std::string branch = db::alias();
+  const db::CallerArea branch;
   const double idSuc = number(db::field("ID_SUC"));
   xb::Value result = xb::Value::integer(0);
-  xb::WorkArea& p = productArea();
-  if (idSuc == host().ID_SUC2.num()) return p.get(COLUMNA);
+  if (idSuc == host().ID_SUC2.num()) return productField(COLUMNA);
 
-  const std::string codigo = code7(p.get("CODIGO"));
+  const std::string codigo = code7(productField("CODIGO"));
   if (db::fileExists("CONSOLID.DBF")) {
     // The consolidated table is the only source for the other branches when it exists.
     db::selectFree();
@@ -278,11 +273,10 @@ xb::Value GET_VENXSUC(std::string COLUMNA) {
     db::selectFree();
     db::use(*path, "ctrl_" + xb::numberText(xb::Value::number(idSuc, 2, 0)));
     attachControlling(xb::path::replaceExtension(*path, ".cdx"));
-    xb::area().setOrder(std::string_view("codigo"));
+    db::setOrder("codigo");
     if (seekExact(xb::Value::text(codigo))) result = db::field(COLUMNA);
     db::close();
   }
-  db::backTo(branch);
   return result;
 }
 

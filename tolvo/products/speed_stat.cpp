@@ -26,7 +26,6 @@
 #include "xbase/platform/callstack.h"
 #include "xbase/platform/platform.h"
 #include "xbase/table/path.h"
-#include "xbase/table/workarea.h"
 #include "xbase/term/console.h"
 
 namespace tolvo {
@@ -51,9 +50,7 @@ constexpr std::size_t kMaxMulti = 51;
 
 xb::Value& var(const char* name) { return HostVar(name).ref(); }
 std::string areaP() { return productAlias(); }
-xb::WorkArea& producto() { return productArea(); }
-xb::Value prod(const char* field) { return producto().get(field); }
-std::string text(const xb::Value& v) { return v.isText() ? v.str : std::string(); }
+xb::Value prod(const char* field) { return productField(field); }
 double number(const xb::Value& v) { return numberOf(v); }
 std::string dateText(const xb::Value& v) { return xb::dtoc(v.isDate() ? v.jd : 0, xb::rt().set); }
 bool trabar() { return var("TRABAR").isLogical() && var("TRABAR").log; }
@@ -63,19 +60,18 @@ bool trabar() { return var("TRABAR").isLogical() && var("TRABAR").log; }
 // and closed again. Exact whatever the soft-seek switch says; "" when not found.
 std::string lookUp(const char* table, const char* alias, const char* bag, const xb::Value& key,
                    const char* field, bool sharedArea) {
-  const std::string caller = db::alias();
+  const db::CallerArea caller;
   std::string out;
   if (const int open = sharedArea ? db::areaOf(table) : 0) {
     db::select(open);
-    if (seekExact(key)) out = text(db::field(field));
+    if (seekExact(key)) out = textOf(db::field(field));
   } else {
     db::selectFree();
     db::use(table, alias);
     attachControlling(bag);
-    if (seekExact(key)) out = text(db::field(field));
+    if (seekExact(key)) out = textOf(db::field(field));
     db::close();
   }
-  db::backTo(caller);
   return out;
 }
 
@@ -112,9 +108,10 @@ std::string copayText(const std::string& codvarx) {
 // "REF:code(divisor)": the stock of the referenced product in whole boxes and in strips,
 // the divisor being what one strip is of a box.
 std::string equivalentStock(const std::string& codvarx) {
-  xb::WorkArea& p = producto();
-  const std::string order = p.setOrder(std::string_view("codigo"));
-  const uint32_t rec = p.recno();
+  const auto caller = db::CallerArea::byNumber();
+  db::selectAlias(productAlias());
+  const std::string order = db::setOrder("codigo");
+  const long rec = db::recno();
   const std::size_t tag = xb::upper(codvarx).find("REF:") + 4;
   const std::size_t open = codvarx.find('(', tag);
   const std::size_t close = open == std::string::npos ? std::string::npos : codvarx.find(')', open);
@@ -122,23 +119,20 @@ std::string equivalentStock(const std::string& codvarx) {
   const double divisor =
       open == std::string::npos ? 0 : xb::valNumber(codvarx.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1));
   double boxes = 0, strips = 0;
-  const int caller = xb::workAreas().currentNumber();
-  xb::select(p.number());
   if (seekExact(xb::Value::text(xb::strNumber(xb::valNumber(code), 7, 0)))) {
-    const double st = number(p.get("ST_REAL"));
+    const double st = number(db::field("ST_REAL"));
     boxes = static_cast<double>(static_cast<long long>(st));
     strips = divisor != 0 ? (st - boxes) / divisor : 0;
   }
-  p.goTo(rec);
-  p.setOrder(std::string_view(order));
-  xb::select(caller);
+  db::goTo(rec);
+  db::setOrder(order);
   return "Stock Eq.: " + xb::alltrim(xb::strNumber(boxes, 5, 0)) + " cajas y " +
          xb::alltrim(xb::strNumber(xb::roundNumber(strips, 0), 4, 0)) + " tiras";
 }
 
 std::string code13(const xb::Value& v) {
   if (v.isNumber()) return xb::strNumber(v.num, 13, 0);
-  std::string s = xb::alltrim(text(v));
+  std::string s = xb::alltrim(textOf(v));
   return s.size() < 13 ? std::string(13 - s.size(), ' ') + s : s;
 }
 
@@ -154,24 +148,22 @@ Looked lookUps() {
                                          "DESDEPTO", true)));
   {
     // The caller keeps laborats open with its laboratory order.
-    const std::string caller = db::alias();
+    const db::CallerArea caller;
     db::selectAlias("laborats");
-    if (seekExact(xb::Value::text(xb::strNumber(xb::valNumber(text(prod("LABORA"))), 4, 0))))
-      l.labora = text(db::field("NOMBRE"));
-    db::backTo(caller);
+    if (seekExact(xb::Value::text(xb::strNumber(xb::valNumber(textOf(prod("LABORA"))), 4, 0))))
+      l.labora = textOf(db::field("NOMBRE"));
   }
   l.mono = lookUp("mono", "pepito", "mono1", prod("MONODROGA"), "MONO", false);
   l.familia = lookUp("familias", "pepito", "familia1",
-                     xb::Value::text(xb::strNumber(xb::valNumber(text(prod("FAMILIA"))), 5, 0)),
+                     xb::Value::text(xb::strNumber(xb::valNumber(textOf(prod("FAMILIA"))), 5, 0)),
                      "NOMBRE", false);
   if (db::fileExists("lista_8.dbf")) {
-    const std::string caller = db::alias();
+    const db::CallerArea caller;
     db::selectFree();
     db::use("lista_8");
     attachControlling("lista_8");
     l.lista8 = seekExact(prod("CODIGO2"));
     db::close();
-    db::backTo(caller);
   }
   return l;
 }
@@ -179,33 +171,33 @@ Looked lookUps() {
 void drawPanel(const Looked& l, const std::string& ultCpa) {
   drawBox(kPanel, kPanelBox);
   Pen pen;
-  const std::string prefijo = text(prod("PREFIJO"));
-  const std::string psi = text(prod("PSI"));
-  const std::string vl = text(prod("VL"));
+  const std::string prefijo = textOf(prod("PREFIJO"));
+  const std::string psi = textOf(prod("PSI"));
+  const std::string vl = textOf(prod("VL"));
   if (psi.size() == 1 && std::string("2346789AS").find(psi[0]) != std::string::npos && prefijo == "F")
     pen.at(10, 2, GET_LISTA4(areaP()), "gr+/r*");
   if (vl == "S") pen.at(10, 25, "(Venta Libre)", "gr+/r*");
   else if (vl == "3") pen.at(10, 25, "(Vta. Bajo Rec. Archivada)", "gr+/r*");
   else if (vl == "4") pen.at(10, 25, "(Vta. Bajo Rec. Oficial)", "gr+/r*");
-  if (text(prod("IMPORTADO")) == "S") pen.at(10, 25, "(Importado)", "gr+/r*");
+  if (textOf(prod("IMPORTADO")) == "S") pen.at(10, 25, "(Importado)", "gr+/r*");
   pen.at(11, 2, xb::alltrim(GEN_DESCX(areaP())), "bg+/bg");
   if (l.lista8) pen.at(10, 63, "(8)", "r/gr*");
   pen.at(11, 63, "(" + prefijo + ")", prefijo == "F" ? "g+/n" : "r+/n");
   pen.at(12, 2, "Monodroga: " + xb::upper(xb::alltrim(l.mono)) + " (" + STR_0(number(prod("MONODROGA")), 5) + ")", "g+/bg");
-  pen.at(13, 2, "Familia: " + xb::alltrim(l.familia) + " (" + STR_0(xb::valNumber(text(prod("FAMILIA"))), 5) + ")", "g+/bg");
+  pen.at(13, 2, "Familia: " + xb::alltrim(l.familia) + " (" + STR_0(xb::valNumber(textOf(prod("FAMILIA"))), 5) + ")", "g+/bg");
   pen.at(13, 53, "Puntos: " + xb::strNumber(number(prod("ULT_RANK")), 5, 0), "gr+/bg");
-  pen.at(14, 2, "Laboratorio: " + xb::alltrim(l.labora) + " (" + STR_0(xb::valNumber(text(prod("LABORA"))), 4) + ")", "w+/bg");
+  pen.at(14, 2, "Laboratorio: " + xb::alltrim(l.labora) + " (" + STR_0(xb::valNumber(textOf(prod("LABORA"))), 4) + ")", "w+/bg");
   if (tilsen()) pen.after(2, "Vigencia: " + dateText(prod("FEC_VIG")), "w+/bg");
   pen.at(15, 2, "Depto: " + xb::strNumber(number(prod("DEPTO")), 4, 0) + " - " + l.depto, "bg+/bg");
-  pen.after(1, xb::cp850("Tamaño: ") + text(prod("TAMANO")) + (text(prod("ES_UNICO")) == "S" ? " (Es Unico)" : ""), "w+/bg");
-  pen.after(1, xb::cp850("Sección: ") + text(prod("SECCION")), "w+/bg");
+  pen.after(1, xb::cp850("Tamaño: ") + textOf(prod("TAMANO")) + (textOf(prod("ES_UNICO")) == "S" ? " (Es Unico)" : ""), "w+/bg");
+  pen.after(1, xb::cp850("Sección: ") + textOf(prod("SECCION")), "w+/bg");
   pen.at(16, 2, "Ult.Vta.: " + dateText(prod("ULT_VTA")), "w+/bg");
   pen.after(3, "Ult.Cmp.: " + ultCpa, "w+/bg");
-  const std::string codvarx = text(prod("CODVARX"));
+  const std::string codvarx = textOf(prod("CODVARX"));
   pen.at(17, 2, "Vouchers / Coseguros: " + copayText(codvarx), "w+/bg");
   const std::string potencia = lookUp("upotenci", "upotenci", "upotenc1", prod("COD_POT"), "NOMBRE", false);
   const std::string unidad = lookUp("tipounid", "tipounid", "tipouni1", prod("TIPO_UNI"), "NOMBRE", false);
-  pen.at(18, 2, "Potencia: " + xb::alltrim(text(prod("POTENCIA"))) + " " + xb::alltrim(potencia) + "    Cantidad: " +
+  pen.at(18, 2, "Potencia: " + xb::alltrim(textOf(prod("POTENCIA"))) + " " + xb::alltrim(potencia) + "    Cantidad: " +
                     xb::strNumber(number(prod("UNIDADES")), 4, 0) + " " + xb::alltrim(unidad), "g+/bg");
   const std::string forma = lookUp("formas", "formas", "formas1", prod("FORMA"), "NOMBRE", true);
   pen.at(19, 2, "Forma: " + xb::alltrim(forma), "g+/bg");
@@ -218,7 +210,7 @@ void drawPanel(const Looked& l, const std::string& ultCpa) {
   pen.at(22, 57, "SMax: " + xb::strNumber(number(prod("ST_MAXI")), 3, 0), "b+/bg");
   pen.at(23, 2, xb::cp850("P.Público: ") + xb::strNumber(number(prod("PREC_VTA")), 8, 2) + " (Vig. " + dateText(prod("FEC_ACTU")) + ")", "bg+/bg");
   pen.after(2, "P.Costo: " + xb::strNumber(number(prod("COSTO")), 8, 2), "bg+/bg");
-  pen.after(1, "Trz:  " + text(prod("TRAZA")) + "/" + text(prod("TRAZA_F")), "n/g*");
+  pen.after(1, "Trz:  " + textOf(prod("TRAZA")) + "/" + textOf(prod("TRAZA_F")), "n/g*");
   pen.at(24, 4, xb::cp850(" <F2> Estadística  <F3> Multidrogas  <F4> ABM  <F1> Alfabeta "), "gr+/bg");
   pen.at(24, 51, "<F1> Alfabeta", "r/gr*");
 }
@@ -241,7 +233,7 @@ std::optional<std::string> vademecumPage() {
 
 void openVademecum() {
   if (const double c2 = number(prod("CODIGO2")); !(c2 > 0 && c2 < kDatabaseCodes)) return;
-  con::setClipboard(xb::alltrim(text(prod("DESCRIPX")).substr(0, 44)));
+  con::setClipboard(xb::alltrim(textOf(prod("DESCRIPX")).substr(0, 44)));
   if (const auto page = vademecumPage()) xb::platform().shell().open(*page);
 }
 
@@ -252,7 +244,7 @@ void openMaintenance() {
   con::tone(3000, 1);
   const std::string perfil = xb::alltrim(host().PERFIL2.text());
   const std::string params = xb::numberText(xb::Value::number(host().VDDR.num(), 10, 0)) + " " +
-                             (perfil.empty() ? "XXX" : host().PERFIL2.text()) + " " + text(var("CO"));
+                             (perfil.empty() ? "XXX" : host().PERFIL2.text()) + " " + textOf(var("CO"));
   xb::platform().shell().open("artmant32", params);
 }
 
@@ -302,14 +294,13 @@ void SPEED_STAT(xb::Value CO, std::optional<std::string> AREA_P, std::optional<b
   xb::memvars().makePrivate("TRABAR", xb::Value::logical(false));
   if (xb::valNumber(co) == 0) return;
 
-  const std::string caller = db::alias();
+  const db::CallerArea caller;
   const std::string ultCpa = GET_ULTCPA(xb::Value::text(co));
   {
-    xb::WorkArea& p = producto();
-    xb::select(p.number());
-    const std::string order = p.setOrder(std::string_view("codigo"));
+    db::selectAlias(productAlias());
+    const std::string order = db::setOrder("codigo");
     seekExact(xb::Value::text(co));
-    p.setOrder(std::string_view(order));
+    db::setOrder(order);
   }
   const Looked looked = lookUps();
 
@@ -322,13 +313,12 @@ void SPEED_STAT(xb::Value CO, std::optional<std::string> AREA_P, std::optional<b
   } else {
     for (int k = 0; k != con::key::Esc && k != ' ' && k != con::key::Enter;) k = con::inkey(-1);
   }
-  db::backTo(caller);
 }
 
 void GET_STOCKS() {
   XB_ROUTINE("GET_STOCKS");
   if (!db::fileExists("sucursal.dbf")) return;
-  const std::string caller = db::alias();
+  const db::CallerArea caller;
   db::selectFree();
   db::use("sucursal");
   attachControlling("sucursal");
@@ -344,7 +334,7 @@ void GET_STOCKS() {
   const bool consolidated = db::fileExists("CONSOLID.DBF");
   const int sucursal = db::area();
   for (db::goTop(); !db::eof(); db::skip()) {
-    const std::string name = xb::upper(text(db::field("NOM_CORTO")));
+    const std::string name = xb::upper(textOf(db::field("NOM_CORTO")));
     const double id = number(db::field("ID_SUC"));
     std::string stock = "     0";
     if (id == own) {
@@ -357,7 +347,6 @@ void GET_STOCKS() {
         CARTEL_1("Lo Siento, No Se Puede Abrir Consolid.dbf!");
         db::select(sucursal);
         db::close();
-        db::backTo(caller);
         var("TRABAR") = xb::Value::logical(true);
         return;
       }
@@ -365,11 +354,11 @@ void GET_STOCKS() {
       if (seekExact(xb::Value::text(codigo + xb::strNumber(id, 2, 0))))
         stock = xb::strNumber(number(db::field("ST_REAL")), 6, 0);
       db::close();
-    } else if (const auto path = branchTable(text(db::field("DIRECTORIO")))) {
+    } else if (const auto path = branchTable(textOf(db::field("DIRECTORIO")))) {
       db::selectFree();
       db::use(*path, "ctrl_" + std::to_string(rows.size() + 1));
       attachControlling(xb::path::replaceExtension(*path, ".cdx"));
-      xb::area().setOrder(std::string_view("codigo"));
+      db::setOrder("codigo");
       if (seekExact(xb::Value::text(codigo))) stock = xb::strNumber(number(db::field("ST_REAL")), 6, 0);
       db::close();
     }
@@ -377,7 +366,6 @@ void GET_STOCKS() {
     rows.push_back({name + " " + stock, "w+/bg"});
   }
   db::close();
-  db::backTo(caller);
 
   const Box stocks{kStocksBottom - 1 - n, kStocksLeft, kStocksBottom, kStocksRight};
   drawBox("gr+/bg", stocks);
@@ -397,12 +385,12 @@ void GET_MULTI() {
   db::use("multidro");
   attachControlling("multidro");
   const int multidro = db::area();
-  xb::area().clearRelations();
-  xb::area().setRelation(nuevadro, "MONODROGA");
+  db::clearRelations(db::area());
+  db::setRelation("MONODROGA", nuevadro);
   std::vector<std::string> names;
   db::seek(codigo2);
   while (!db::eof() && number(db::field("REGISTRO")) == number(codigo2) && names.size() < kMaxMulti) {
-    names.push_back(text(xb::area(nuevadro).get("NOMBRE")));
+    names.push_back(textOf(db::field("NUEVADRO", "NOMBRE")));
     db::skip();
   }
   std::sort(names.begin(), names.end());
@@ -428,43 +416,41 @@ void GET_MULTI() {
 std::string GET_ULTCPA(xb::Value CO2) {
   XB_ROUTINE("GET_ULTCPA");
   std::string out = kNoPurchase;
-  const std::string caller = db::alias();
+  const db::CallerArea caller;
   db::selectFree();
   db::use("compras");
   attachControlling("compras3");
   xb::rt().set.softseek = true;
   const std::string key = codigoKey(CO2);
-  xb::WorkArea& c = xb::area();
   if (db::seek(xb::Value::text(key))) {
-    while (!c.eof() && text(c.get("CODIGO")) == key) c.skip();
-    if (c.eof()) c.goBottom();
-    else c.skip(-1);
+    while (!db::eof() && textOf(db::field("CODIGO")) == key) db::skip();
+    if (db::eof()) db::goBottom();
+    else db::skip(-1);
     // Back through the product's lines, latest first; the walk ends at the first line.
-    while (text(c.get("CODIGO")) == key) {
-      if (number(c.get("CANTIDAD")) > 0 && text(c.get("HORA")) != kNotCounted) {
-        out = dateText(c.get("FECHA")) + " a " + xb::upper(xb::alltrim(text(c.get("COD_PROV")))) + " " +
-              xb::numberText(xb::Value::number(xb::roundNumber(number(c.get("CANTIDAD")), 0), 10, 0)) + "U";
+    while (textOf(db::field("CODIGO")) == key) {
+      if (number(db::field("CANTIDAD")) > 0 && textOf(db::field("HORA")) != kNotCounted) {
+        out = dateText(db::field("FECHA")) + " a " + xb::upper(xb::alltrim(textOf(db::field("COD_PROV")))) + " " +
+              xb::numberText(xb::Value::number(xb::roundNumber(number(db::field("CANTIDAD")), 0), 10, 0)) + "U";
         break;
       }
-      c.skip(-1);
-      if (c.bof()) break;
+      db::skip(-1);
+      if (db::bof()) break;
     }
   }
   db::close();
-  db::backTo(caller);
   return out;
 }
 
 std::string GET_LISTA4(std::optional<std::string> CUAL) {
   XB_ROUTINE("GET_LISTA4");
   const std::string alias = CUAL && !xb::alltrim(*CUAL).empty() ? xb::alltrim(*CUAL) : "producto";
-  const xb::Value psi = xb::area(alias).get("PSI");
+  const xb::Value psi = db::field(alias, "PSI");
   static const std::pair<const char*, const char*> kLabels[] = {
       {"2", "(Psicotrópico II)"},    {"3", "(Psicotrópico III)"},  {"4", "(Psicotrópico IV)"},
       {"6", "(Estupefaciente I)"},   {"7", "(Estupefaciente II)"}, {"8", "(Estupefaciente III)"},
       {"9", "(Succinilcolina)"},     {"A", "(Venta Vigilada)"},    {"S", "(Psicotrópico)"}};
   for (const auto& [code, label] : kLabels)
-    if (text(psi) == code) return xb::cp850(label);
+    if (textOf(psi) == code) return xb::cp850(label);
   return {};
 }
 

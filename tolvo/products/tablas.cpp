@@ -4,18 +4,17 @@
 #include "xbase/core/numeric.h"
 #include "xbase/core/text.h"
 #include "xbase/table/path.h"
-#include "xbase/table/workarea.h"
+#include "tolvo/base/bind/tables.h"
 
 namespace tolvo {
 
 void attachControlling(std::string_view bag) {
-  xb::WorkArea& a = xb::area();
-  a.ordListAdd(bag);
+  db::setIndex(bag);
   // The bag is known by its file name without folder and extension.
   const std::string wanted = xb::lower(xb::path::baseName(bag));
-  for (int n = 1; n <= a.ordCount(); ++n) {
-    if (xb::lower(a.ordBagName(n)) == wanted) {
-      a.setOrder(n);
+  for (int n = 1; n <= db::ordCount(); ++n) {
+    if (xb::lower(db::ordBagName(n)) == wanted) {
+      db::setOrder(n);
       return;
     }
   }
@@ -23,9 +22,8 @@ void attachControlling(std::string_view bag) {
 }
 
 bool seekExact(const xb::Value& key) {
-  xb::WorkArea& a = xb::area();
-  if (a.seek(key, /*soft=*/false)) return true;
-  a.goTo(a.lastRec() + 1);
+  if (db::seekExact(key)) return true;
+  db::goTo(db::lastRec() + 1);
   return false;
 }
 

@@ -4,17 +4,17 @@
 #include "xbase/expr/functions.h"
 #include "xbase/core/text.h"
 #include "xbase/platform/callstack.h"
-#include "xbase/table/workarea.h"
+#include "tolvo/base/bind/tables.h"
 
 namespace tolvo {
 
 namespace {
 
-constexpr std::string_view kProducto = "PRODUCTO";
+constexpr std::string_view kProductAlias = "PRODUCTO";
 // A product code of 8 digits or more is itself the pack's bar code.
-constexpr double kMayorCodigoInterno = 9999999;
+constexpr double kHighestInternalCode = 9999999;
 
-xb::Value productField(std::string_view name) { return xb::area(kProducto).get(name); }
+xb::Value productField(std::string_view name) { return db::field(kProductAlias, name); }
 
 xb::Value val(xb::Value text) {
   static const std::string kVal = "VAL";
@@ -33,10 +33,10 @@ char flagOf(std::string_view name) {
 bool SE_TRAZA() {
   XB_ROUTINE("SE_TRAZA");
   const char traza = flagOf("TRAZA");
-  const char forzada = flagOf("TRAZA_F");
+  const char forced = flagOf("TRAZA_F");
   // The override decides when it says yes or no; blank leaves it to the product's flag.
-  if (forzada == 'S' || forzada == 'N') return forzada == 'S' && (traza == 'S' || traza == 'N' || traza == ' ');
-  if (forzada != ' ') return false;
+  if (forced == 'S' || forced == 'N') return forced == 'S' && (traza == 'S' || traza == 'N' || traza == ' ');
+  if (forced != ' ') return false;
   return traza == 'S';
 }
 
@@ -45,8 +45,8 @@ xb::Value GET_BEST_BAR() {
   // The code's number is the runtime's own VAL(), width and decimals included, as the
   // suite's expression would give it.
   const xb::Value codprod = productField("CODPROD");
-  const xb::Value propio = codprod.isText() ? val(codprod) : codprod;
-  if (propio.isNumber() && propio.num > kMayorCodigoInterno) return propio;
+  const xb::Value own = codprod.isText() ? val(codprod) : codprod;
+  if (own.isNumber() && own.num > kHighestInternalCode) return own;
   const xb::Value codvar = productField("CODVAR");
   // The suite keeps the bar code as a number; tables that hold it as text of digits read
   // the same.

@@ -236,7 +236,7 @@ bool WorkArea::locateFromHere() {
 
 // ---------------------------------------------------------------- relations
 
-void WorkArea::setRelation(int childArea, std::string_view exprText) {
+void WorkArea::setRelation(std::string_view exprText, int childArea) {
   table();
   State::Relation r{childArea, Expr::compileFor(exprText, number_), std::string(exprText)};
   s_->relations.push_back(std::move(r));
@@ -244,9 +244,6 @@ void WorkArea::setRelation(int childArea, std::string_view exprText) {
   syncRelations();
 }
 
-void WorkArea::setRelation(std::string_view childAlias, std::string_view exprText) {
-  setRelation(area(childAlias).number(), exprText);
-}
 
 void WorkArea::clearRelations() {
   s_->relations.clear();

@@ -149,8 +149,7 @@ class WorkArea {
   void setFilter(std::string_view text);   // "" clears
   std::string filterText() const;
   // SET RELATION TO expr INTO child (additive). The child is positioned after every move.
-  void setRelation(int childArea, std::string_view exprText);
-  void setRelation(std::string_view childAlias, std::string_view exprText);
+  void setRelation(std::string_view exprText, int childArea);
   void clearRelations();
   bool locate(std::string_view forText);   // from the top in the controlling order
   bool continueLocate();

@@ -21,6 +21,20 @@ xb::Value numberValue(double n) {
 
 bool HostVar::exists() const { return xb::memvars().find(name_) != nullptr; }
 
+std::string textOf(const xb::Value& v) { return v.isText() ? v.str : std::string(); }
+
+xb::Value HostVar::valueOr(xb::Value fallback) const {
+  const xb::Value* v = xb::memvars().find(name_);
+  return v ? *v : std::move(fallback);
+}
+
+std::string HostVar::textOrEmpty() const { return textOf(valueOr(xb::Value())); }
+
+bool HostVar::isTrue() const {
+  const xb::Value v = valueOr(xb::Value());
+  return v.isLogical() && v.log;
+}
+
 xb::Value& HostVar::ref() const {
   xb::Value* v = xb::memvars().find(name_);
   if (!v) throw xb::noVariable(name_);

@@ -19,6 +19,12 @@ class HostVar {
   constexpr explicit HostVar(const char* name) : name_(name) {}
   const char* name() const { return name_; }
   bool exists() const;
+  // Its value; FALLBACK when the host did not declare it.
+  xb::Value valueOr(xb::Value fallback) const;
+  // Its text; "" when it holds anything else or the host did not declare it.
+  std::string textOrEmpty() const;
+  // True only when it holds a logical true (not declared, or of another type: false).
+  bool isTrue() const;
   // The variable itself; BASE/1003 when the host did not declare it.
   xb::Value& ref() const;
   xb::Value get() const { return ref(); }
@@ -29,6 +35,9 @@ class HostVar {
  private:
   const char* name_;
 };
+
+// The text V holds (a variable's or a field's value); "" when it holds anything else.
+std::string textOf(const xb::Value& v);
 
 class HostNum : public HostVar {
  public:

@@ -15,12 +15,10 @@
 
 namespace tolvo::plat {
 
-std::vector<CallFrame> callStack(int skip) {
-  std::vector<CallFrame> out;
-  const xb::CallStack frames = xb::callStack();
-  for (std::size_t i = static_cast<std::size_t>(std::max(skip, 0)); i < frames.size(); ++i)
-    out.push_back({frames[i].routine, frames[i].line});
-  return out;
+xb::CallStack callStack(int skip) {
+  xb::CallStack frames = xb::callStack();
+  frames.erase(frames.begin(), frames.begin() + std::min<std::size_t>(std::max(skip, 0), frames.size()));
+  return frames;
 }
 
 namespace {

@@ -5,12 +5,12 @@
 #include <string_view>
 #include <vector>
 
-#include "tolvo/base/tecla_n.h"
+#include "xbase/core/error.h"  // xb::CallStack
 
 namespace tolvo::plat {
 
 // Active routines from the innermost outward, skipping the SKIP innermost ones.
-std::vector<CallFrame> callStack(int skip);
+xb::CallStack callStack(int skip);
 std::string timeOfDay();          // "hh:mm:ss"
 double secondsOfDay();            // SECONDS(): since midnight, with fractions
 // Sleeps S seconds on the platform's clock. The waits for another workstation pause here.

@@ -31,6 +31,16 @@ void backTo(const std::string& callerAlias) {
   if (!callerAlias.empty()) xb::select(callerAlias);
 }
 
+void CallerArea::back() const {
+  if (number_) xb::select(number_);
+  else backTo(alias_);
+}
+
+CallerArea::~CallerArea() {
+  // A caller's table closed on the way (the program ending) leaves nothing to go back to.
+  if (number_ || (!alias_.empty() && areaOf(alias_) != 0)) back();
+}
+
 // One table driver exists (DBFCDX), so a named driver opens the same way.
 void use(std::string_view name, std::string_view alias, std::string_view /*driver*/) {
   xb::rt().netErr = false;
@@ -50,6 +60,16 @@ int openOrStop(std::string_view table, Open mode, bool newArea) {
 }  // namespace
 
 int useNew(std::string_view table, Open mode) { return openOrStop(table, mode, true); }
+int useNew(std::string_view table, Open mode, std::string_view bag, std::string_view tag) {
+  const int n = useNew(table, mode);
+  setIndex(bag, tag);
+  return n;
+}
+int useNewAndZap(std::string_view table) {
+  const int n = useNew(table, Open::Exclusive);
+  zap();
+  return n;
+}
 void useHere(std::string_view table, Open mode) { openOrStop(table, mode, false); }
 void setIndex(std::string_view bag, std::string_view tag) {
   // A bag the open already attached (the production bag) takes control too when no order
@@ -57,13 +77,17 @@ void setIndex(std::string_view bag, std::string_view tag) {
   xb::area().ordListAdd(bag);
   if (!tag.empty()) xb::area().setOrder(tag);
 }
-void setOrder(std::string_view order) {
+std::string setOrder(std::string_view order) {
   const std::string_view digits = xb::alltrimView(order);
   if (!digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos)
-    xb::area().setOrder(static_cast<int>(xb::valNumber(digits)));
-  else
-    xb::area().setOrder(digits);
+    return xb::area().setOrder(static_cast<int>(xb::valNumber(digits)));
+  return xb::area().setOrder(digits);
 }
+void setOrder(int n) { xb::area().setOrder(n); }
+void clearIndex() { xb::area().ordListClear(); }
+int indexOrd() { return xb::area().indexOrd(); }
+int ordCount() { return xb::area().ordCount(); }
+std::string ordBagName(int n) { return xb::area().ordBagName(n); }
 void indexOn(std::string_view key, std::string_view bag, std::string_view forCond) {
   // The bag is ours: it is rebuilt from nothing on every run, whatever it held.
   xb::WorkArea& a = xb::area();
@@ -71,13 +95,19 @@ void indexOn(std::string_view key, std::string_view bag, std::string_view forCon
   xb::fileErase(std::string(bag) + ".cdx");
   a.indexOn(key, bag, bag, forCond);
 }
-void setRelation(std::string_view expr, int childArea) { xb::area().setRelation(childArea, expr); }
+void setRelation(std::string_view expr, int childArea) { xb::area().setRelation(expr, childArea); }
+void clearRelations(int area) {
+  if (xb::area(area).used()) xb::area(area).clearRelations();
+}
+uint64_t opening(int area) { return xb::area(area).generation(); }
 void close() { xb::area().close(); }
 void closeAll() { xb::closeAll(); }
 
 bool seek(const xb::Value& key) { return xb::area().seek(key); }
 bool seekExact(const xb::Value& key) { return xb::area().seek(key, false); }
+bool found() { return xb::area().found(); }
 void goTop() { xb::area().goTop(); }
+void goBottom() { xb::area().goBottom(); }
 void goTo(long recno) { xb::area().goTo(static_cast<uint32_t>(recno)); }
 void skip(long n) {
   // Between two records of a walk nothing is half written: a stop requested by a signal
@@ -86,11 +116,16 @@ void skip(long n) {
   xb::area().skip(n);
 }
 bool eof() { return xb::area().eof(); }
+bool bof() { return xb::area().bof(); }
+bool deleted() { return xb::area().deleted(); }
+void deleteRecord() { xb::area().deleteRecord(); }
+void recall() { xb::area().recall(); }
 long recno() { return static_cast<long>(xb::area().recno()); }
 long lastRec() { return static_cast<long>(xb::area().lastRec()); }
 void setFilter(std::string_view condition) { xb::area().setFilter(condition); }
 
 xb::Value field(std::string_view name) { return xb::area().get(name); }
+xb::Value field(std::string_view alias, std::string_view name) { return xb::area(alias).get(name); }
 void replace(std::string_view name, const xb::Value& v) { xb::area().put(name, v); }
 
 xb::FieldRef fieldRef(std::string_view name) { return fieldRef(area(), name); }
@@ -207,13 +242,17 @@ void totalTo(std::string_view key, const std::vector<std::string>& fields, std::
              std::string_view forCond) {
   xb::total(xb::area(), key, fields, table, forCond);
 }
-void appendFrom(std::string_view table, std::string_view forCond) {
+void appendFrom(std::string_view table, std::string_view forCond) { appendFrom(table, forCond, {}); }
+void appendFrom(std::string_view table, std::string_view forCond, const std::function<void()>& each) {
   // On a shared table the appended records need a lock: the file lock covers them all.
-  const bool bloqueo = xb::area().table().shared() && xb::area().flock();
+  const bool locked = xb::area().table().shared() && xb::area().flock();
   // The sources are the export's own work tables, written by nobody else: read through the
   // window, unless this very walk writes a shared table (each write drops the window).
-  xb::appendFrom(xb::area(), table, forCond, !xb::area().table().shared());
-  if (bloqueo) xb::area().unlock();
+  if (each)
+    xb::appendFrom(xb::area(), table, forCond, !xb::area().table().shared(), [&](xb::WorkArea&) { each(); });
+  else
+    xb::appendFrom(xb::area(), table, forCond, !xb::area().table().shared());
+  if (locked) xb::area().unlock();
 }
 void copyTo(std::string_view table) { xb::copyTo(xb::area(), table); }
 void copyDelimited(std::string_view file) { xb::copyDelimited(xb::area(), file); }

@@ -4,6 +4,7 @@
 // opening so that the walks over a year of sales do not look names up per record.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,6 +31,27 @@ void selectFree();          // SELECT 0
 // when it held a table; otherwise the area the routine used stays current.
 void backTo(const std::string& callerAlias);
 
+// The caller's area put back by scope, so that every return and an error on the way leave
+// alike. Made as CallerArea caller; it follows the rule above: the caller's alias is noted
+// and selected again on leaving, when the caller's area held a table and it is still open.
+// Made by CallerArea::byNumber(), the area is noted by its number and selected again
+// whatever it holds (as the runtime's own commands keep it).
+class CallerArea {
+ public:
+  CallerArea() : alias_(db::alias()) {}
+  static CallerArea byNumber() { return CallerArea(area()); }
+  ~CallerArea();
+  CallerArea(const CallerArea&) = delete;
+  CallerArea& operator=(const CallerArea&) = delete;
+  // Selects the caller's area now (a routine that goes on with it before leaving).
+  void back() const;
+
+ private:
+  explicit CallerArea(int number) : number_(number) {}
+  std::string alias_;
+  int number_ = 0;  // 0: noted by alias
+};
+
 // USE NAME [ALIAS] [VIA] in the current area, shared or exclusive by SET EXCLUSIVE. A table
 // held elsewhere in a conflicting mode stops the run right here with the table layer's open
 // error naming it: a routine that opens its table directly never goes on into an empty area.
@@ -45,6 +67,10 @@ enum class Open { Shared, Exclusive };
 // In the lowest free work area (SELECT 0): that area becomes current and its number is
 // returned.
 int useNew(std::string_view table, Open mode);
+// The same with SET INDEX TO BAG (and TAG in control, when given): one step's opening a line.
+int useNew(std::string_view table, Open mode, std::string_view bag, std::string_view tag = {});
+// An interface table of the export, opened exclusive in a free area and emptied (ZAP).
+int useNewAndZap(std::string_view table);
 // In the current work area, closing what it held.
 void useHere(std::string_view table, Open mode);
 void close();               // current area
@@ -53,23 +79,42 @@ void closeAll();            // every area; work area 1 becomes current
 // SET INDEX TO BAG, attached to the others: when no order controls, the bag's first order
 // does; with TAG, ordSetFocus(TAG).
 void setIndex(std::string_view bag, std::string_view tag = {});
-void setOrder(std::string_view order);  // SET ORDER TO: a number ("2") or a tag name
+// SET ORDER TO: a number ("2") or a tag name; the order that controlled before ("" for
+// record order), for putting it back.
+std::string setOrder(std::string_view order);
+void setOrder(int n);                   // SET ORDER TO N (0: record order)
+void clearIndex();                      // SET INDEX TO: no bag, record order
+int indexOrd();                         // INDEXORD(): 0 in record order
+int ordCount();                         // the orders of the open bags
+std::string ordBagName(int n);          // ORDBAGNAME(N): the bag of order N, without folder
 // INDEX ON KEY TAG BAG TO BAG [FOR FOR]: the bag file is replaced and the new order controls.
 void indexOn(std::string_view key, std::string_view bag, std::string_view forCond = {});
 // SET RELATION ADDITIVE TO EXPR INTO CHILD (an area number).
 void setRelation(std::string_view expr, int childArea);
+// SET RELATION TO (none) in area AREA; nothing when it holds no table.
+void clearRelations(int area);
+// Which opening of a table area AREA holds: it changes with every USE there, so that
+// handles kept across calls are taken again for a new opening.
+uint64_t opening(int area);
 void setFilter(std::string_view condition);  // "" clears it
 
 bool seek(const xb::Value& key);  // under SET SOFTSEEK; FOUND()
 bool seekExact(const xb::Value& key);  // as a relation seeks: never soft
+bool found();  // FOUND(): the last seek found its key
 void goTop();
+void goBottom();
 void goTo(long recno);
 void skip(long n = 1);
 bool eof();
+bool bof();
+bool deleted();     // DELETED(): the current record is marked
+void deleteRecord();  // DELETE
+void recall();        // RECALL
 long recno();
 long lastRec();
 
 xb::Value field(std::string_view name);
+xb::Value field(std::string_view alias, std::string_view name);  // ALIAS->NAME
 void replace(std::string_view name, const xb::Value& v);
 
 struct FieldInfo {
@@ -85,6 +130,13 @@ xb::Value fieldAt(int index);  // 0-based
 // table lacks stops the run here, before any record is written.
 xb::FieldRef fieldRef(std::string_view name);
 xb::FieldRef fieldRef(int area, std::string_view name);
+
+// Field TO takes field FROM (another area's, as a rule): a step's copies kept as lists of
+// such pairs, their handles taken once.
+struct FieldCopy {
+  xb::FieldRef to, from;
+  void operator()() const { to.put(from.get()); }
+};
 
 // The record just appended in an area, filled in place: each put writes the field's stored
 // bytes straight into the record, as FieldRef::put() does, without going through the work
@@ -166,10 +218,11 @@ class ReadWalk {
 // a stop a signal asked for ends the run). WALK, when given, counts the records and
 // renews its read locks every stretch of them.
 template <class Each>
-void forEachInPeriod(xb::WorkArea& a, const xb::FieldRef& date, int32_t from, int32_t to, ReadWalk* walk,
+void forEachInPeriod(int area, const xb::FieldRef& date, int32_t from, int32_t to, ReadWalk* walk,
                      Each&& each) {
-  xb::select(a.number());
-  for (a.seek(xb::Value::date(from), true); !a.eof() && date.date() <= to; xb::select(a.number()), skip()) {
+  xb::WorkArea& a = xb::area(area);
+  xb::select(area);
+  for (a.seek(xb::Value::date(from), true); !a.eof() && date.date() <= to; xb::select(area), skip()) {
     if (walk) walk->step();
     each();
   }
@@ -181,6 +234,8 @@ void copyStructureTo(std::string_view table);
 void totalTo(std::string_view key, const std::vector<std::string>& fields, std::string_view table,
              std::string_view forCond = {});
 void appendFrom(std::string_view table, std::string_view forCond = {});
+// The same, EACH called on every record as soon as it is appended (still current).
+void appendFrom(std::string_view table, std::string_view forCond, const std::function<void()>& each);
 void copyTo(std::string_view table);
 // COPY TO FILE DELIMITED: the table's records, one CR LF line each, then 0x1A; a table
 // without records gives an empty file (the suite's importers take that as "nothing").
