@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "tolvo/base/bind/args.h"
+#include "tolvo/base/bind/host.h"
 #include "xbase/core/error.h"
 #include "xbase/expr/memvar.h"
 
@@ -12,7 +13,7 @@ namespace {
 // A run variable: its name and the member it stands for. The member's type gives the
 // variable's: text, date (julian day), number, logical, or text that may be absent.
 struct RunVar {
-  std::string_view name;
+  const char* name;
   std::variant<std::string Run::*, int32_t Run::*, double Run::*, bool Run::*,
                std::optional<std::string> Run::*>
       member;
@@ -32,7 +33,7 @@ constexpr RunVar kRunVars[] = {
 
 const RunVar& runVar(std::string_view name) {
   for (const RunVar& v : kRunVars)
-    if (v.name == name) return v;
+    if (std::string_view(v.name) == name) return v;
   throw xb::noVariable(std::string(name));
 }
 
@@ -51,8 +52,9 @@ xb::Value valueOf(const Run& run, const RunVar& var) {
 }
 
 void take(Run& run, const RunVar& var) {
-  const xb::Value* v = xb::memvars().find(std::string(var.name));
-  if (!v) return;
+  const tolvo::HostVar hv(var.name);
+  if (!hv.exists()) return;
+  const xb::Value v = hv.get();
   struct Visit {
     Run& run;
     const xb::Value& v;
@@ -62,7 +64,7 @@ void take(Run& run, const RunVar& var) {
     void operator()(bool Run::*m) const { if (v.isLogical()) run.*m = v.log; }
     void operator()(std::optional<std::string> Run::*m) const { if (v.isText()) run.*m = v.str; }
   };
-  std::visit(Visit{run, *v}, var.member);
+  std::visit(Visit{run, v}, var.member);
 }
 
 }  // namespace

@@ -15,22 +15,31 @@ constexpr const char* kIniFile = "ini.dbf";
 constexpr const char* kIniTable = "ini";
 constexpr std::size_t kNameWidth = 15;
 
-// Opens ini with its bag in the lowest free area, soft seek off, and seeks the key.
-// Returns the alias that was current before.
-std::string openAndSeek(const std::string& cual, const std::string& pto, bool& found) {
-  std::string caller = db::alias();
-  db::selectFree();
-  db::use(kIniTable, kIniTable);
-  db::setIndex(kIniTable);
-  xb::rt().set.softseek = false;  // a missing key must never land on the next setting
-  found = db::seek(xb::Value::text(iniKey(cual, pto)));
-  return caller;
-}
+// ini opened with its bag in the lowest free area, soft seek off, on the record of the key
+// when found. When it goes, ini is closed and the caller's area selected again.
+class IniRecord {
+ public:
+  IniRecord(const std::string& cual, const std::string& pto) {
+    db::selectFree();
+    area_ = db::area();
+    db::use(kIniTable, kIniTable);
+    db::setIndex(kIniTable);
+    xb::rt().set.softseek = false;  // a missing key must never land on the next setting
+    found = db::seek(xb::Value::text(iniKey(cual, pto)));
+  }
+  ~IniRecord() {
+    db::select(area_);
+    db::close();
+  }
+  IniRecord(const IniRecord&) = delete;
+  IniRecord& operator=(const IniRecord&) = delete;
 
-void closeAndReturn(const std::string& caller) {
-  db::close();
-  db::backTo(caller);
-}
+  bool found = false;
+
+ private:
+  const db::CallerArea caller_;  // made first, so selected again last
+  int area_ = 0;
+};
 }  // namespace
 
 std::string iniKey(const std::string& CUAL, const std::string& PTO) {
@@ -52,14 +61,14 @@ xb::Value GET_INI(std::string CUAL, std::string PTO, xb::Value DEFA) {
   mv.makePrivate("DEFA", DEFA);
   if (!db::fileExists(kIniFile)) return DEFA;
 
-  bool found = false;
-  const std::string caller = openAndSeek(CUAL, PTO, found);
   std::string value;
-  if (found) {
-    const xb::Value v = db::field("VALOR");
-    if (v.isText()) value = xb::alltrim(v.str);
+  {
+    const IniRecord ini(CUAL, PTO);
+    if (ini.found) {
+      const xb::Value v = db::field("VALOR");
+      if (v.isText()) value = xb::alltrim(v.str);
+    }
   }
-  closeAndReturn(caller);
   return value.empty() ? DEFA : xb::Value::text(std::move(value));
 }
 
@@ -70,14 +79,12 @@ std::string GET_INI(std::string CUAL, std::string PTO, std::optional<std::string
 void PUT_INI(std::string CUAL, std::string PTO, std::string DEFA) {
   XB_ROUTINE("PUT_INI");
   if (!db::fileExists(kIniFile)) return;
-  bool found = false;
-  const std::string caller = openAndSeek(CUAL, PTO, found);
-  if (found) {
+  const IniRecord ini(CUAL, PTO);
+  if (ini.found) {
     RBLOQUEO2();
     db::replace("VALOR", xb::Value::text(xb::alltrim(DEFA)));
     db::unlock();
   }
-  closeAndReturn(caller);
 }
 
 }  // namespace tolvo

@@ -42,7 +42,7 @@ void reread() { db::goTo(db::recno()); }
 
 Number TOMANUM1(std::string QUE) {
   XB_ROUTINE("TOMANUM1");
-  const std::string caller = db::alias();
+  const db::CallerArea caller;
   const int open = db::areaOf(kCounters);
   if (open) {
     db::select(open);
@@ -60,30 +60,27 @@ Number TOMANUM1(std::string QUE) {
     db::unlock();
   }
   if (!open) db::close();
-  db::backTo(caller);
   return result;
 }
 
 Number GET_NUM(std::string QUE) {
   XB_ROUTINE("GET_NUM");
-  const std::string caller = db::alias();
+  const db::CallerArea caller;
   db::selectFree();
   db::use(kCounters);
   const Number result = findCounter(QUE) ? nucom() : Number();
   db::close();
-  db::backTo(caller);
   return result;
 }
 
 Number GET_UT() {
   XB_ROUTINE("GET_UT");
-  const std::string caller = db::alias();
+  const db::CallerArea caller;
   db::selectFree();
   db::use(kSingleCounter);
   db::goTop();
   if (db::eof()) {
     db::close();
-    db::backTo(caller);
     // Handing out a number that is never stored would give it twice.
     throw xb::dataFault("Counter table without record", "GET_UT", "numeros2.dbf");
   }
@@ -93,7 +90,6 @@ Number GET_UT() {
   db::commitAll();
   db::unlock();
   db::close();
-  db::backTo(caller);
   return result;
 }
 

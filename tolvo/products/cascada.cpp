@@ -132,7 +132,7 @@ std::vector<Month> statisticMonths() {
 // the routine ends, and the caller's area is selected again.
 class Tables {
  public:
-  explicit Tables(std::string caller) : caller_(std::move(caller)) {}
+  Tables() = default;
   Tables(const Tables&) = delete;
   Tables& operator=(const Tables&) = delete;
   ~Tables() {
@@ -141,7 +141,6 @@ class Tables {
       db::close();
     }
     if (!areas_.empty()) db::select(areas_.front());
-    db::backTo(caller_);
   }
   // Opens TABLE with BAG in the lowest free area (stopping with the open error that names
   // the table when it cannot be opened) and returns the area.
@@ -154,7 +153,7 @@ class Tables {
   }
 
  private:
-  std::string caller_;
+  const db::CallerArea caller_;  // selected again last, once every area is closed
   std::vector<int> areas_;
 };
 
@@ -197,7 +196,7 @@ void CASCADA(xb::Value CO_VIEJO, xb::Value CO_NUEVO) {
   const std::string oldKey = xb::strNumber(*viejo, 7, 0), newKey = xb::strNumber(*nuevo, 7, 0);
   if (oldKey == newKey) return;
 
-  Tables tables(db::alias());
+  Tables tables;
   OpenBox box(kNotice);
   notice(box, "Actualizando Compitem!!!");
   const int items = tables.open("compitem", "compite3");

@@ -52,7 +52,7 @@ void IN_LOG_PRE(xb::Value COD, std::string CAMPO, xb::Value VIE, xb::Value NUE, 
                 std::optional<std::string> LISTA2) {
   XB_ROUTINE("IN_LOG_PRE");
   const std::string lista = LISTA2.value_or("");
-  const std::string caller = db::alias();
+  const db::CallerArea caller;
   const int32_t hoy = DATE1().jd;
   db::selectFree();
   if (NETUSE("log_pre")) {
@@ -73,7 +73,7 @@ void IN_LOG_PRE(xb::Value COD, std::string CAMPO, xb::Value VIE, xb::Value NUE, 
     db::replace("LISTA", xb::Value::text(lista));
     db::close();
   }
-  db::backTo(caller);
+  caller.back();
   if (xb::upper(db::alias()) != "PRODUCTO") return;
   const xb::Value manual = db::field("CODIGO2");
   const double c2 = manual.isNumber() ? manual.num : 0;
