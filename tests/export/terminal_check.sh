@@ -11,18 +11,8 @@ tolvo="$1"
 mksuite="$2"
 command -v tmux >/dev/null 2>&1 || { echo "tmux not installed"; [ -n "${CI:-}" ] && exit 1; exit 77; }
 
-sock="xbexp$$"
-dir=$(mktemp -d)
-T() { tmux -L "$sock" "$@"; }
-cleanup() {
-  T kill-server >/dev/null 2>&1
-  # A program that did not end by itself (the fault this checks) is ended by its pid.
-  for f in "$dir"/*.pid; do [ -s "$f" ] && kill -9 "$(cat "$f")" 2>/dev/null; done
-  rm -rf "$dir"
-}
-trap cleanup EXIT
-echo 'set -g default-terminal screen-256color' > "$dir/tmux.conf"
-T -f "$dir/tmux.conf" start-server \; set -g exit-empty off
+. "$(dirname "$0")/../support/tmux_wait.sh"
+tmux_server xbexp
 
 data="$dir/farmacia"
 mkdir -p "$data" "$dir/bin"
@@ -46,7 +36,6 @@ today=$(date +%Y%m%d)
 state() { (cd "$data" && stat -c '%n %s %y' trova_[0-7].dbf trova_[0-7].txt && cat trova_[0-7].txt | cksum); }
 state > "$dir/before.txt"
 
-. "$(dirname "$0")/../support/tmux_wait.sh"
 # Starts tolvo with arguments $2... in session $1 of 80x25, after the shell line in $PRE;
 # its pid goes to $dir/$1.pid, its exit status to $dir/$1.status. The pane's shell catches
 # SIGINT (the program gets the default, which it handles) so that it lives to write the status.

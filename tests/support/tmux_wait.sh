@@ -1,5 +1,23 @@
-# Waits of the tmux checks, sourced by them; each polls for an event, with a bound for a
-# loaded machine. The sourcing script defines T, its tmux command.
+# The tmux server and the waits of the tmux checks, sourced by them; each wait polls for an
+# event, with a bound for a loaded machine.
+
+# Starts a tmux server of its own on socket $1$$, with a fresh folder $dir for the check's
+# files; T is its tmux command. On exit the server goes, a program the check started that
+# did not end by itself (its pid left in $dir/NAME.pid, the fault a hang-up case checks) is
+# ended, and the folder is removed.
+tmux_server() {
+  sock="$1$$"
+  dir=$(mktemp -d)
+  trap tmux_cleanup EXIT
+  echo 'set -g default-terminal screen-256color' > "$dir/tmux.conf"
+  T -f "$dir/tmux.conf" start-server \; set -g exit-empty off
+}
+T() { tmux -L "$sock" "$@"; }
+tmux_cleanup() {
+  T kill-server >/dev/null 2>&1
+  for f in "$dir"/*.pid; do [ -s "$f" ] && kill -9 "$(cat "$f")" 2>/dev/null; done
+  rm -rf "$dir"
+}
 
 # Polls session $1 (up to 10 s) until its pane shows the extended regex $2.
 waitfor() {

@@ -11,25 +11,14 @@ mksuite="$2"
 check="$3"
 command -v tmux >/dev/null 2>&1 || { echo "tmux not installed"; [ -n "${CI:-}" ] && exit 1; exit 77; }
 
-sock="xbsig$$"
-dir=$(mktemp -d)
-T() { tmux -L "$sock" "$@"; }
-cleanup() {
-  T kill-server >/dev/null 2>&1
-  # A browse that did not end by itself (the fault the hang-up case checks) is ended by its pid.
-  [ -s "$dir/gone.pid" ] && kill -9 "$(cat "$dir/gone.pid")" 2>/dev/null
-  rm -rf "$dir"
-}
-trap cleanup EXIT
-echo 'set -g default-terminal screen-256color' > "$dir/tmux.conf"
-T -f "$dir/tmux.conf" start-server \; set -g exit-empty off
+. "$(dirname "$0")/../support/tmux_wait.sh"
+tmux_server xbsig
 
 data="$dir/farmacia"
 mkdir -p "$data"
 (cd "$data" && "$mksuite" . --size tiny --seed 3 >/dev/null) || { echo "FAILED: mksuite"; exit 1; }
 (cd "$data" && "$trova" </dev/null >/dev/null 2>&1) || { echo "FAILED: trova__x fill"; exit 1; }
 
-. "$(dirname "$0")/../support/tmux_wait.sh"
 # Starts the browse in session $1 of $2 columns and $3 rows, after the shell line in $PRE;
 # its pid goes to $dir/$1.pid, its exit status to $dir/$1.status. The pane's shell catches
 # SIGINT (the browse gets the default, which it handles) so that it lives to write the status.
