@@ -9,6 +9,7 @@
 #include "second_process.h"
 #include "tolvo/base/bind/tables.h"
 #include "xbase/core/error.h"
+#include "xbase/core/runtime.h"
 #include "xbase/table/workarea.h"
 
 namespace tolvo::test {
@@ -81,6 +82,30 @@ TEST_F(DbTest, FieldRefWritesEachNumberItsOwnTextAndAMissingFieldStopsAtOnce) {
   db::goTo(1);
   EXPECT_THROW(cant.put(1e9), xb::Error);
   EXPECT_THROW(db::fieldRef(a, "PRECIO"), xb::Error);
+}
+
+// A working bag built anew over its own table (the bag of the table's name): with SET AUTOPEN
+// on, as at the dot prompt, the bag the open attached is closed before its file is made
+// again, so the new tag lands in the file on disk, not in the one the open held.
+TEST_F(DbTest, IndexOnRebuildsTheTablesOwnBagAlsoWhenItOpenedWithTheTable) {
+  for (const bool autopen : {false, true}) {
+    SCOPED_TRACE(autopen ? "autopen on" : "autopen off");
+    xb::rt().set.autopen = false;
+    db::useNew("stock", db::Open::Exclusive);
+    db::indexOn("codigo", "stock");  // the bag the table opens with from now on
+    db::close();
+    xb::rt().set.autopen = autopen;
+    db::useNew("stock", db::Open::Exclusive);
+    db::indexOn("str(cant,6,2)", "stock", "cant > 1");
+    db::close();
+    xb::rt().set.autopen = false;
+    db::useNew("stock", db::Open::Shared, "stock");
+    EXPECT_EQ(db::ordCount(), 1);
+    EXPECT_EQ(xb::area().ordKey(1), "str(cant,6,2)");
+    db::goTop();
+    EXPECT_EQ(db::field("CODIGO").str, "B2  ");  // the only record the FOR lets in
+    db::close();
+  }
 }
 
 }  // namespace

@@ -210,6 +210,13 @@ void WorkArea::ordListClear() {
   s_->tagSynced = false;
 }
 
+void WorkArea::closeBags() {
+  if (!s_->t) return;
+  flushRecord();
+  closeBagsBut(*s_, [](const cdx::Bag&) { return false; });
+  s_->tagSynced = false;
+}
+
 int WorkArea::orderIndex(int n) const {
   if (n == 0) return s_->controlling - 1;
   if (n < 0 || n > int(s_->orders.size())) return -1;

@@ -113,6 +113,8 @@ class WorkArea {
   // Closes the bags but the production bag, which stays open while SET AUTOPEN is on; no
   // order controls afterwards.
   void ordListClear();
+  // Closes every bag, the production bag too: for a bag about to be made anew.
+  void closeBags();
   // ordSetFocus by number (0 = natural order) or tag name (unknown: none controls).
   // Returns the previous controlling tag's name ("" when none).
   std::string setOrder(int n);

@@ -91,7 +91,7 @@ std::string ordBagName(int n) { return xb::area().ordBagName(n); }
 void indexOn(std::string_view key, std::string_view bag, std::string_view forCond) {
   // The bag is ours: it is rebuilt from nothing on every run, whatever it held.
   xb::WorkArea& a = xb::area();
-  a.ordListClear();
+  a.closeBags();  // the table's own bag too, when the open attached it
   xb::fileErase(std::string(bag) + ".cdx");
   a.indexOn(key, bag, bag, forCond);
 }
