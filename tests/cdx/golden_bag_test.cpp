@@ -117,7 +117,9 @@ TEST_P(GoldenBag, SeeksMatchTheEngine) {
     EXPECT_EQ(found, s.found);
     EXPECT_EQ(!valid, s.eof);
     EXPECT_EQ(valid ? t.recno() : g.exp.recCount + 1, s.recno);
-    if (valid && s.hasKey) EXPECT_EQ(std::string(t.key()), fullKey(e, s.key));
+    if (valid && s.hasKey) {
+      EXPECT_EQ(std::string(t.key()), fullKey(e, s.key));
+    }
     ++checked;
   }
   EXPECT_EQ(checked, int(g.exp.seeks.size()));

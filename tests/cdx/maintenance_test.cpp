@@ -265,7 +265,9 @@ TEST(Maintenance, ZapLeavesEveryTagAnEmptyRootLeaf) {
       EXPECT_EQ(bag->tag(i).keyCount(), 0u);
     }
     EXPECT_EQ(checkBag(*bag), "");
-    if (!shared) EXPECT_EQ(byteDiff(readFile(path), readFile(dir + "/empty.cdx")), "");
+    if (!shared) {
+      EXPECT_EQ(byteDiff(readFile(path), readFile(dir + "/empty.cdx")), "");
+    }
     a.insert("K", 1);
     EXPECT_EQ(walkAll(a), (std::vector<Entry>{{"K         ", 1}}));
     EXPECT_EQ(checkBag(*bag), "");
@@ -345,7 +347,9 @@ TEST(Maintenance, SeeksAcrossLeafBoundariesFollowTheRules) {
         }
         EXPECT_EQ(t.seek(k, last), found);
         ASSERT_EQ(t.valid(), want != nullptr);
-        if (want) EXPECT_EQ(Entry(std::string(t.key()), t.recno()), *want);
+        if (want) {
+          EXPECT_EQ(Entry(std::string(t.key()), t.recno()), *want);
+        }
       }
     }
   }

@@ -47,7 +47,9 @@ TEST_F(FormsTest, EveryLayoutItemStandsWhereItsTableSays) {
       const std::string label(it.label);
       if (it.var.empty()) {
         EXPECT_NE(rowText(it.row).find(label), std::string::npos) << label;
-        if (!it.col.after) EXPECT_EQ(rowText(it.row, it.col.n, it.col.n + static_cast<int>(label.size()) - 1), label);
+        if (!it.col.after) {
+          EXPECT_EQ(rowText(it.row, it.col.n, it.col.n + static_cast<int>(label.size()) - 1), label);
+        }
         continue;
       }
       ASSERT_LT(next, gets.size());
@@ -58,7 +60,9 @@ TEST_F(FormsTest, EveryLayoutItemStandsWhereItsTableSays) {
         EXPECT_EQ(rowText(it.row, g.col() - 1 - static_cast<int>(label.size()), g.col() - 2), label) << it.var;
         EXPECT_EQ(charAt(it.row, g.col() - 1), unsigned(' '));
       }
-      if (!it.col.after) EXPECT_EQ(g.col() - (label.empty() ? 0 : static_cast<int>(label.size()) + 1), it.col.n);
+      if (!it.col.after) {
+        EXPECT_EQ(g.col() - (label.empty() ? 0 : static_cast<int>(label.size()) + 1), it.col.n);
+      }
     }
     EXPECT_EQ(next, gets.size());
     xb::closeAll();

@@ -153,7 +153,9 @@ TEST_F(EarlyEnd, ATableCutShortStopsTheRunBeforeAnythingChanges) {
     EXPECT_NE(err.find(std::string("Corruption detected: ") + table), std::string::npos) << err;
     EXPECT_EQ(contents(dir_ / "console.txt").find("Listo!"), std::string::npos);
     for (const auto& [name, bytes] : cut)
-      if (name != "errors.txt" && name != "console.txt") EXPECT_TRUE(folder(dir_).at(name) == bytes) << name;
+      if (name != "errors.txt" && name != "console.txt") {
+        EXPECT_TRUE(folder(dir_).at(name) == bytes) << name;
+      }
   }
 }
 

@@ -304,7 +304,9 @@ TEST_F(PanelTest, DrugDatabasePageOnlyForItsProductsAndOnlyOverHttp) {
     keys->type({28, 27});
     SPEED_STAT(T("   1014"));
     EXPECT_EQ(rec->opens.size(), c.want ? 1u : 0u) << c.setting;
-    if (c.want && !rec->opens.empty()) EXPECT_EQ(rec->opens[0], c.want);
+    if (c.want && !rec->opens.empty()) {
+      EXPECT_EQ(rec->opens[0], c.want);
+    }
   }
   // Manual code 60000 is the pharmacy's own: F1 does nothing.
   rec->opens.clear();

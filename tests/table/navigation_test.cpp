@@ -63,13 +63,17 @@ class Navigation : public TableTest {
     EXPECT_EQ(logical(wa.eof()), r.at("eof")) << where;
     EXPECT_EQ(logical(wa.bof()), r.at("bof")) << where;
     EXPECT_EQ(logical(wa.found()), r.at("found")) << where;
-    if (r.count("deleted")) EXPECT_EQ(logical(wa.deleted()), r.at("deleted")) << where;
+    if (r.count("deleted")) {
+      EXPECT_EQ(logical(wa.deleted()), r.at("deleted")) << where;
+    }
     std::string codeCol = r.count("code") ? "code" : "code_after";
     EXPECT_EQ(quoted(wa.get("CODE").str), r.at(codeCol)) << where;
-    if (r.count("num") && !r.at("num").empty())
+    if (r.count("num") && !r.at("num").empty()) {
       EXPECT_EQ(strNumber(wa.get("NUM").num, 6, 0), r.at("num")) << where;
-    if (r.count("fecha_dtos") && !r.at("fecha_dtos").empty())
+    }
+    if (r.count("fecha_dtos") && !r.at("fecha_dtos").empty()) {
       EXPECT_EQ(dtos(wa.get("FECHA").jd), r.at("fecha_dtos")) << where;
+    }
   }
 };
 
@@ -101,7 +105,9 @@ TEST_F(Navigation, MovesAsTheEngineDoes) {
     else if (op == "CONTINUE") wa.continueLocate();
     else FAIL() << "unknown operation " << op;
     checkState(r, setup + " / " + op);
-    if (r.count("lastrec")) EXPECT_EQ(std::to_string(wa.lastRec()), r.at("lastrec"));
+    if (r.count("lastrec")) {
+      EXPECT_EQ(std::to_string(wa.lastRec()), r.at("lastrec"));
+    }
   }
 }
 

@@ -112,7 +112,7 @@ TEST_F(StoredKey, DbfdumpRunsNothingEither) {
   patch(R"(iif(ferase("victim.txt") = 0, codigo, codigo))");
   for (const std::vector<std::string>& bags : {std::vector<std::string>{}, std::vector<std::string>{"tipos.cdx"}}) {
     try {
-      dbfdump::dump({dir_, "tipos", bags});
+      dbfdump::dump({.dir = dir_, .table = "tipos", .bags = bags, .keys = false, .probes = {}});
       ADD_FAILURE() << "dumped";
     } catch (const Error& e) {
       EXPECT_EQ(e.reportLine().rfind("Error DBFCDX/1012  Corruption detected: ", 0), 0u) << e.reportLine();

@@ -396,7 +396,9 @@ TEST(ScriptedRun, TextRoundTripsThroughCodePage850UnderAUtf8Locale) {
     ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(xb::rtrim(lines[0]), c.shown);
     EXPECT_EQ(lines[1].substr(0, std::string(c.corner).size()), c.corner);
-    if (std::string(c.locale) == "C.UTF-8") EXPECT_NE(lines[2].find("\xC2\xBFPE\xC3\x91" "A?"), std::string::npos) << lines[2];
+    if (std::string(c.locale) == "C.UTF-8") {
+      EXPECT_NE(lines[2].find("\xC2\xBFPE\xC3\x91" "A?"), std::string::npos) << lines[2];
+    }
     std::ifstream dbf("nombres.dbf", std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(dbf)), std::istreambuf_iterator<char>());
     EXPECT_NE(bytes.find(std::string(" ") + c.stored), std::string::npos);

@@ -74,7 +74,8 @@ std::optional<Assignment> assignment(std::string_view s) {
   if (i >= s.size() || std::isdigit(static_cast<unsigned char>(s[i]))) return std::nullopt;
   while (i < s.size() && isName(s[i])) ++i;
   if (i == start) return std::nullopt;
-  Assignment a{xb::upper(s.substr(start, i - start))};
+  Assignment a;
+  a.name = xb::upper(s.substr(start, i - start));
   const size_t subsAt = i;
   for (int depth = 0; i < s.size() && (s[i] == '[' || depth > 0); ++i) {
     if (s[i] == '[') ++depth;
