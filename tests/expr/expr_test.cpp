@@ -275,14 +275,19 @@ TEST_F(ExprTest, TypeReportsSyntaxAndUndefinedFunctions) {
   EXPECT_EQ(show("TYPE('nofunc()')"), "C:UI");
 }
 
-// TYPE() runs no routine: a text that calls one of the application, or a built-in beyond the
-// side-effect-free ones, is "UI" and nothing is called; the others are evaluated.
-TEST_F(ExprTest, TypeCallsNoRoutine) {
-  int calls = 0;
-  xb::registerFunction("RUN2", [&](std::span<Value>) {
+// A routine of the application, RUN2, that counts its calls instead of running anything.
+void registerCountedRun2(int& calls) {
+  xb::registerFunction("RUN2", [&calls](std::span<Value>) {
     ++calls;
     return Value::logical(true);
   });
+}
+
+// TYPE() runs no routine: a text that calls one of the application is "UI" and nothing is
+// called; a text of fields and the runtime's built-ins is evaluated.
+TEST_F(ExprTest, TypeCallsNoRoutine) {
+  int calls = 0;
+  registerCountedRun2(calls);
   EXPECT_EQ(show("TYPE('run2(\"touch X\")')"), "C:UI");
   EXPECT_EQ(show("TYPE('iif(.t., compte, run2(\"x\"))')"), "C:UI");
   EXPECT_EQ(calls, 0);
@@ -295,10 +300,7 @@ TEST_F(ExprTest, TypeCallsNoRoutine) {
 // what it refuses is refused at compile, before anything runs.
 TEST_F(ExprTest, StoredTextsAreRefusedAtCompile) {
   int calls = 0;
-  xb::registerFunction("RUN2", [&](std::span<Value>) {
-    ++calls;
-    return Value::logical(true);
-  });
+  registerCountedRun2(calls);
   xb::memvars().makePublic("MVAR", Value::text("x"));
   EXPECT_EQ(Expr::compileStored("upper(compte) + str(numero, 6)", 1).eval().str, "FA   123");
   EXPECT_EQ(Expr::compileStored("field->compte", 1).eval().str, "FA");
