@@ -66,24 +66,26 @@ constexpr std::pair<const char*, const char*> kRunBags[] = {
 // before the interface tables are emptied: one cut short, damaged or missing stops the run
 // there, naming it, with nothing changed.
 enum class ReadBy { Sales, Purchases, Claims, Kestrum };
-constexpr std::pair<const char*, ReadBy> kReadTables[] = {
+struct ReadTable {
+  const char* table;
+  ReadBy step;
+  bool optional = false;  // read only where the pharmacy keeps it
+};
+constexpr ReadTable kReadTables[] = {
     {"compenca", ReadBy::Sales},     {"compitem", ReadBy::Sales},     {"pagos", ReadBy::Sales},
     {"reg_afi", ReadBy::Sales},      {"cta_mad", ReadBy::Sales},      {"log_zeta", ReadBy::Sales},
+    {"cie_lote", ReadBy::Sales, true},
     {"producto", ReadBy::Purchases}, {"compras", ReadBy::Purchases},  {"proveenc", ReadBy::Purchases},
     {"provemov", ReadBy::Purchases}, {"entidad", ReadBy::Claims},     {"presenca", ReadBy::Claims},
     {"presitem", ReadBy::Claims},    {"trova__x", ReadBy::Kestrum},
 };
 
 void checkReadTables(const Run& run) {
-  for (const auto& [table, step] : kReadTables) {
-    if (run.SOLOCMP != "N" && (step == ReadBy::Sales || step == ReadBy::Claims)) continue;
-    if (!run.HAY_KSTR && step == ReadBy::Kestrum) continue;
-    db::useNew(table, db::Open::Shared);
-    db::close();
-  }
-  // Read only where the pharmacy keeps it.
-  if (run.SOLOCMP == "N" && db::fileExists("cie_lote.dbf")) {
-    db::useNew("cie_lote", db::Open::Shared);
+  for (const ReadTable& r : kReadTables) {
+    if (run.SOLOCMP != "N" && (r.step == ReadBy::Sales || r.step == ReadBy::Claims)) continue;
+    if (!run.HAY_KSTR && r.step == ReadBy::Kestrum) continue;
+    if (r.optional && !db::fileExists(std::string(r.table) + ".dbf")) continue;
+    db::useNew(r.table, db::Open::Shared);
     db::close();
   }
 }

@@ -52,9 +52,8 @@ xb::Value valueOf(const Run& run, const RunVar& var) {
 }
 
 void take(Run& run, const RunVar& var) {
-  const tolvo::HostVar hv(var.name);
-  if (!hv.exists()) return;
-  const xb::Value v = hv.get();
+  // A variable the caller did not declare leaves its member as it is, as one of another type.
+  const xb::Value v = tolvo::HostVar(var.name).valueOr(xb::Value::nil());
   struct Visit {
     Run& run;
     const xb::Value& v;
