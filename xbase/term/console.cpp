@@ -56,6 +56,35 @@ std::string localFile(const std::string& file) {
   return p->string();
 }
 
+// How an output file is opened: made anew (emptied), added to at its end, or kept and
+// written on from where its text ends (the alternate file's ADDITIVE, which overwrites the
+// closing end-of-file byte).
+enum class Output { Replace, Append, Extend };
+
+// PATH opened through the file layer, so that no link planted under its name is written
+// through (files.h); nullptr with errno set when refused.
+std::FILE* openOutput(const std::string& path, Output how) {
+  sys::Files& fs = files();
+  int fd = -1;
+  int err = how == Output::Append   ? fs.openAppend(path, fd)
+            : how == Output::Extend ? fs.openWrite(path, fd)
+                                    : fs.openCreate(path, fd);
+  if (err == 0 && how == Output::Replace) {
+    if ((err = fs.truncate(fd, 0)) != 0) fs.close(fd);
+  }
+  if (err != 0) {
+    errno = err;
+    return nullptr;
+  }
+  std::FILE* f = ::fdopen(fd, how == Output::Extend ? "r+b" : how == Output::Append ? "ab" : "wb");
+  if (!f) {
+    err = errno;
+    fs.close(fd);
+    errno = err;
+  }
+  return f;
+}
+
 }  // namespace
 
 Console::Console(std::unique_ptr<term::Backend> backend) : backend_(std::move(backend)) {
@@ -520,7 +549,7 @@ void Console::setPrinterFile(std::string_view name, bool additive) {
   if (isPrinterDevice(name)) return;  // opened on first output, as a spool file
   std::string file(alltrimView(name));
   if (!hasExtension(file)) file += ".prn";
-  prn_ = std::fopen(localFile(file).c_str(), additive ? "ab" : "wb");
+  prn_ = openOutput(localFile(file), additive ? Output::Append : Output::Replace);
   if (!prn_) createError(file, errno);
   prnName_ = file;
 }
@@ -535,7 +564,8 @@ void Console::setAlternateFile(std::string_view name, bool additive) {
   std::string file(alltrimView(name));
   if (!hasExtension(file)) file += ".txt";
   if (additive) {
-    alt_ = std::fopen(localFile(file).c_str(), "r+b");
+    alt_ = openOutput(localFile(file), Output::Extend);
+    if (!alt_ && errno != ENOENT) createError(file, errno);
     if (alt_) {
       std::fseek(alt_, 0, SEEK_END);
       long size = std::ftell(alt_);
@@ -548,7 +578,7 @@ void Console::setAlternateFile(std::string_view name, bool additive) {
       return;
     }
   }
-  alt_ = std::fopen(localFile(file).c_str(), "wb");
+  alt_ = openOutput(localFile(file), Output::Replace);
   if (!alt_) createError(file, errno);
 }
 
