@@ -463,8 +463,9 @@ void Console::handJob() {
   auto to = std::move(spoolTo_);
   spoolTo_.reset();
   if (written && to && to->spool().print(job)) {
-    std::error_code ec;
-    std::filesystem::remove(job, ec);
+    // The job is printed; a spool file that stays behind in the temporary folder harms
+    // nobody and is no reason to tell the operator the printing failed.
+    to->files().unlink(job);
     return;
   }
   throw printError(job);
