@@ -560,6 +560,76 @@ TEST_F(ExportOutputs, OutputsAreNeverWrittenThroughALink) {
   EXPECT_FALSE(std::filesystem::exists(dir_ / "trova_4.txt"));
 }
 
+// The tables and bags the export makes or empties, and its Z report, are never written
+// through a link planted under their names, whatever the link names: a table is refused
+// naming it (or, for a hard link to one of the suite's tables, naming whichever of the two
+// names the run meets first), with a non-zero status and no "Listo!". A bag is the
+// export's own and is erased before it is built, so a link there goes and the run may
+// complete. Either way the suite's tables and a file outside the folder stay byte for byte.
+TEST_F(ExportOutputs, InterfaceTablesAreNeverWrittenThroughALink) {
+  ASSERT_EQ(run(), 0) << said();
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir_)) {
+    const std::string name = e.path().filename().string(), ext = e.path().extension().string();
+    if (name.rfind("trova_", 0) == 0 && (ext == ".dbf" || ext == ".fpt" || ext == ".cdx")) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  ASSERT_GE(names.size(), 11u);
+  // Each row starts from the folder the first run left (a refused run may leave its work
+  // half done; the next run would find that, not the link).
+  std::map<std::string, std::string> firstRun;
+  for (const std::string& n : names) firstRun[n] = leer(dir_ / n);
+  const std::filesystem::path outside = dir_.string() + "_outside";
+  std::ofstream(outside, std::ios::binary) << "outside";
+  std::map<std::string, std::string> canaries{{outside.string(), ""}};
+  for (const char* c : {"compenca.dbf", "producto.dbf", "reg_afi.dbf"}) canaries[(dir_ / c).string()] = "";
+  for (auto& [file, bytes] : canaries) bytes = leer(file);
+
+  enum class Kind { Symlink, AbsoluteSymlink, HardLink };
+  struct Row {
+    std::string name;
+    Kind kind;
+    std::string target;  // in the folder; the outside file when empty
+  };
+  std::vector<Row> rows;
+  for (const std::string& n : names) {
+    rows.push_back({n, Kind::Symlink, "compenca.dbf"});
+    rows.push_back({n, Kind::AbsoluteSymlink, ""});
+    rows.push_back({n, Kind::HardLink, ""});
+  }
+  rows.push_back({"trova_6o.dbf", Kind::HardLink, "reg_afi.dbf"});
+  rows.push_back({"trova_3.dbf", Kind::HardLink, "producto.dbf"});
+  rows.push_back({"ajuste_z.txt", Kind::HardLink, "compenca.dbf"});
+  for (const Row& r : rows) {
+    const std::filesystem::path target = r.target.empty() ? outside : dir_ / r.target;
+    SCOPED_TRACE(r.name + (r.kind == Kind::HardLink ? " = " : " -> ") + target.string());
+    std::filesystem::remove(dir_ / r.name);
+    if (r.kind == Kind::Symlink) std::filesystem::create_symlink(r.target, dir_ / r.name);
+    else if (r.kind == Kind::AbsoluteSymlink) std::filesystem::create_symlink(outside, dir_ / r.name);
+    else std::filesystem::create_hard_link(target, dir_ / r.name);
+    const int status = run();
+    const std::string words = said();
+    const bool bag = std::filesystem::path(r.name).extension() == ".cdx";
+    if (!bag || status != 0) {
+      EXPECT_NE(status, 0) << words;
+      EXPECT_TRUE(words.find(r.name) != std::string::npos ||
+                  (!r.target.empty() && words.find(r.target) != std::string::npos))
+          << words;
+      EXPECT_EQ(words.find("Listo!"), std::string::npos) << words;
+    } else {
+      EXPECT_FALSE(std::filesystem::is_symlink(dir_ / r.name));
+      EXPECT_EQ(std::filesystem::hard_link_count(dir_ / r.name), 1u);
+    }
+    for (const auto& [file, bytes] : canaries) EXPECT_EQ(leer(file), bytes) << file;
+    std::filesystem::remove(dir_ / r.name);
+    for (const auto& [n, bytes] : firstRun) {
+      std::filesystem::remove(dir_ / n);
+      std::ofstream(dir_ / n, std::ios::binary) << bytes;
+    }
+  }
+  std::filesystem::remove(outside);
+}
+
 // A stop that arrives while the last outputs are made (here SIGTERM from the converter) ends
 // the run with its status and no word of success.
 TEST_F(ExportOutputs, AStopDuringTheLastStepSaysNoListo) {

@@ -2,6 +2,12 @@
 // strip with its up-to-date warning, the 30-row switch, and what diaria.mem may bring in.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -172,6 +178,38 @@ TEST_F(Speed2Test, UpToDateFromDiariaOnly) {
   EXPECT_EQ(host().PERFIL2.text(), "AB");
   EXPECT_EQ(xb::memvars().find("DIARIA"), nullptr);
   EXPECT_EQ(xb::memvars().find("OTRA"), nullptr);
+}
+
+// A FIFO planted as diaria.mem is refused at once: the statistics show "not up to date"
+// instead of waiting for a writer for good. Run in a child whose answer comes through a
+// pipe; a child that hangs is killed at a safety limit far above any healthy run.
+TEST_F(Speed2Test, AFifoAsDiariaIsNoWait) {
+  ASSERT_EQ(mkfifo("diaria.mem", 0600), 0);
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(p[0]);
+    keys->type({27});
+    SPEED2();
+    const std::string said = shown().rowText(0, 35, 36);
+    _exit(write(p[1], said.data(), said.size()) == ssize_t(said.size()) ? 0 : 1);
+  }
+  close(p[1]);
+  pollfd pf{p[0], POLLIN, 0};
+  std::string said;
+  if (poll(&pf, 1, 30000) > 0) {
+    char buf[64];
+    for (ssize_t n; (n = read(p[0], buf, sizeof buf)) > 0;) said.append(buf, size_t(n));
+  } else {
+    kill(child, SIGKILL);
+    said = "hung";
+  }
+  close(p[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_EQ(said, "No");
+  std::filesystem::remove("diaria.mem");
 }
 
 TEST_F(Speed2Test, BranchRowsFromConsolidOrFromTheirOwnTables) {

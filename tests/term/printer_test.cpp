@@ -243,6 +243,38 @@ TEST_F(PrinterTest, AFileThatCannotBeCreatedIsAnError) {
   }
 }
 
+// Printer and alternate files are never written through a link planted under their names
+// (ADDITIVE or not), and a write that fails is told when the file is closed, naming it.
+TEST_F(PrinterTest, OutputFilesRefuseLinksAndTellAFailedWrite) {
+  std::ofstream("canary", std::ios::binary) << "canary";
+  fs::create_symlink(dir / "canary", "linked.prn");
+  fs::create_symlink(dir / "canary", "linked.txt");
+  fs::create_hard_link("canary", "second.txt");
+  for (bool additive : {false, true}) {
+    EXPECT_THROW(con().setPrinterFile("linked.prn", additive), Error);
+    EXPECT_THROW(con().setAlternateFile("linked", additive), Error);
+    EXPECT_THROW(con().setAlternateFile("second", additive), Error);
+  }
+  EXPECT_EQ(slurp("canary"), "canary");
+
+  auto faulty = std::make_shared<sys::FaultyFiles>();
+  faulty->inject({sys::FileOp::Write, "alt2.txt", 1, 28});
+  platform().setFiles(faulty);
+  con().setAlternateFile("alt2");
+  con().setAlternate(true);
+  con().qout("lost");
+  con().setAlternate(false);
+  try {
+    con().setAlternateFile({});
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.fileName, "alt2.txt");
+    EXPECT_EQ(e.osCode, 28);
+  }
+  platform().setFiles(std::shared_ptr<sys::Files>(std::shared_ptr<void>(), &sys::systemFiles()));
+  EXPECT_EQ(faulty->struck(), 1);
+}
+
 TEST_F(PrinterTest, FilesUnderTheDataRoot) {
   fs::create_directories(dir / "plg" / "Listados");
   const char* old = std::getenv("PLG_ROOT");

@@ -1,12 +1,13 @@
 #include "tolvo/base/consola.h"
 
 #include <algorithm>
-#include <fstream>
+#include <string>
 
 #include "tolvo/base/box.h"
 #include "tolvo/base/bind/terminal.h"
 #include "tolvo/base/bind/platform.h"
 #include "xbase/platform/callstack.h"
+#include "xbase/platform/platform.h"
 
 namespace tolvo {
 
@@ -16,8 +17,13 @@ constexpr double kSecondsPerDay = 86400;
 
 int PUTLOGTXT(std::string AR3, std::string LI3) {
   XB_ROUTINE("PUTLOGTXT");
-  std::ofstream out(AR3, std::ios::binary | std::ios::app);
-  if (out) out << "\r\n" << LI3;
+  // The suite's rule: a log line that cannot be written is not reported. The file layer
+  // still refuses a link planted under the log's name (files.h).
+  xb::sys::Files& fs = xb::files();
+  xb::sys::FileHandle out(fs);
+  if (fs.openAppend(AR3, *out.out()) != 0) return 0;
+  const std::string line = "\r\n" + LI3;
+  fs.writeAt(out.fd(), -1, line.data(), line.size());
   return 0;
 }
 

@@ -1,11 +1,12 @@
 // dbfdump DIR TABLE [BAG...] [--keys] [--probes FILE]
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <iostream>
-#include <sstream>
 
 #include "tools/dbfdump/dump.h"
 #include "xbase/core/error.h"
+#include "xbase/core/text.h"
+#include "xbase/platform/platform.h"
 
 int main(int argc, char** argv) {
   xb::dbfdump::Options o;
@@ -15,14 +16,10 @@ int main(int argc, char** argv) {
     if (a == "--keys") {
       o.keys = true;
     } else if (a == "--probes" && i + 1 < argc) {
-      std::ifstream f(argv[++i], std::ios::binary);
-      if (!f) {
-        std::cerr << "dbfdump: cannot read " << argv[i] << "\n";
+      if (const int err = xb::sys::readWhole(xb::files(), argv[++i], xb::kMaxTextLength, o.probes)) {
+        std::cerr << "dbfdump: cannot read " << argv[i] << ": " << std::strerror(err) << "\n";
         return 2;
       }
-      std::stringstream ss;
-      ss << f.rdbuf();
-      o.probes = ss.str();
     } else {
       pos.push_back(a);
     }

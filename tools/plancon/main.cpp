@@ -1,13 +1,14 @@
 // plancon TEXT TEMPLATE BOOK: turns the purchase book TEXT.txt into the spreadsheet BOOK.xls.
 // The template TEMPLATE.xls only has to exist (its presence is what asked for the book);
 // the layout is our own, so nothing is read from it.
-#include <fstream>
+#include <cstdint>
+#include <cstring>
 #include <iostream>
-#include <iterator>
 #include <string>
 
 #include "tools/plancon/workbook.h"
 #include "xbase/core/error.h"
+#include "xbase/platform/platform.h"
 #include "xbase/table/output_file.h"
 
 int main(int argc, char** argv) {
@@ -17,12 +18,13 @@ int main(int argc, char** argv) {
   }
   const std::string in = std::string(argv[1]) + ".txt";
   const std::string out = std::string(argv[3]) + ".xls";
-  std::ifstream f(in, std::ios::binary);
-  if (!f) {
-    std::cerr << "plancon: cannot read " << in << "\n";
+  // The book is a text copy of one period's purchases; far beyond any such size it is no book.
+  constexpr uint64_t kLongestBook = uint64_t(1) << 30;
+  std::string text;
+  if (const int err = xb::sys::readWhole(xb::files(), in, kLongestBook, text)) {
+    std::cerr << "plancon: cannot read " << in << ": " << std::strerror(err) << "\n";
     return 1;
   }
-  std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   // Written beside the target and renamed once whole, never through a link: a failed write
   // leaves the earlier workbook, or none, never half of one.
   try {

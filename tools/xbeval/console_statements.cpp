@@ -1,7 +1,5 @@
 // The dot prompt's file and console statements, its MEMOREAD, and the runtime a session
 // starts with.
-#include <fstream>
-#include <iterator>
 
 #include "pel2tro2/register.h"
 #include "tolvo/base/base.h"
@@ -11,6 +9,7 @@
 #include "xbase/core/error.h"
 #include "xbase/core/text.h"
 #include "xbase/expr/functions.h"
+#include "xbase/platform/platform.h"
 #include "xbase/table/commands.h"
 #include "xbase/table/memfile.h"
 #include "xbase/table/path.h"
@@ -70,8 +69,9 @@ std::string screen(std::string_view rest) {
 // MEMOREAD(<file>): the whole file as text, "" when it cannot be read.
 xb::Value memoread(std::span<xb::Value> a) {
   if (a.empty() || !a[0].isText()) return xb::Value::text("");
-  std::ifstream in(xb::path::resolve(xb::alltrimView(a[0].str)), std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text;
+  if (xb::sys::readWhole(xb::files(), xb::path::resolve(xb::alltrimView(a[0].str)), xb::kMaxTextLength, text) != 0)
+    return xb::Value::text("");
   if (!text.empty() && text.back() == kEofByte) text.pop_back();
   return xb::Value::text(std::move(text));
 }

@@ -57,6 +57,8 @@ std::string dosErrorMeaning(int dos) {
     case 20: return "a part of the path is not a folder";
     case 21: return "is a folder";
     case 27: case 28: return "disk full";  // 27: past the size this account may write
+    case 29: return "not a regular file (a FIFO or a device), not opened";
+    case 31: return "a file with a second name (a hard link), not written through";
     case 30: return "read-only disk";
     case 32: return "in use by another program";
     case 40: return "a symbolic link, not written through";

@@ -5,6 +5,10 @@
 
 namespace xb {
 
+// The longest text the runtime makes (longer results are a string overflow); no file holds a
+// sound value beyond it.
+inline constexpr long long kMaxTextLength = 64LL * 1024 * 1024;
+
 // ASCII letters only: the engine's default code page leaves 0x80..0xFF alone.
 inline char upperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 inline char lowerChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }

@@ -61,7 +61,7 @@ long long toInt(double d) {
 int toSmall(double d) { return static_cast<int>(toInt(d)); }
 
 // The longest text a function builds; beyond it the engine's string overflow error.
-constexpr long long kMaxText = 64LL * 1024 * 1024;
+constexpr long long kMaxText = kMaxTextLength;
 void checkLength(long long n, const char* fn) {
   if (n > kMaxText) throw stringOverflow(fn);
 }

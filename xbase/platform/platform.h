@@ -7,6 +7,7 @@
 //   clipboard            - text for other programs (kept in process; xclip when present)
 //   console font         - font size in pixels, only on a GUI terminal
 //   clock                - the time of day and the pauses the programs take
+//   files                - the file system (files.h), the one way the suite reaches it
 // The Platform object lives in rt().platform; reach it through xb::platform().
 #pragma once
 #include <functional>
@@ -14,6 +15,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "xbase/platform/files.h"
 
 namespace xb {
 
@@ -158,6 +161,7 @@ class Platform {
   sys::Clipboard& clipboard() { return *clip_; }
   sys::ConsoleFont& font() { return *font_; }
   sys::Clock& clock() { return *clock_; }
+  sys::Files& files() { return *files_; }
 
   void setInterpreter(std::shared_ptr<sys::CommandInterpreter> p) { interp_ = std::move(p); }
   void setPrograms(std::shared_ptr<sys::ProgramRunner> p) { programs_ = std::move(p); }
@@ -166,6 +170,7 @@ class Platform {
   void setClipboard(std::shared_ptr<sys::Clipboard> p) { clip_ = std::move(p); }
   void setFont(std::shared_ptr<sys::ConsoleFont> p) { font_ = std::move(p); }
   void setClock(std::shared_ptr<sys::Clock> p) { clock_ = std::move(p); }
+  void setFiles(std::shared_ptr<sys::Files> p) { files_ = std::move(p); }
   // Runs a command line of the suite and waits: the Windows lines the suite issues
   // ("start", "7z e", "del", "> nul"; see commandline.h) are carried out here with
   // argument lists, any other line goes to the interpreter. Returns the exit status: 0
@@ -183,8 +188,11 @@ class Platform {
   std::shared_ptr<sys::Clipboard> clip_;
   std::shared_ptr<sys::ConsoleFont> font_;
   std::shared_ptr<sys::Clock> clock_;
+  std::shared_ptr<sys::Files> files_;
 };
 
 Platform& platform();
+// platform().files(): the file system in use.
+sys::Files& files();
 
 }  // namespace xb

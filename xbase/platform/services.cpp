@@ -9,7 +9,6 @@
 #include <ctime>
 #include <thread>
 #include <filesystem>
-#include <fstream>
 
 #include "xbase/core/runtime.h"
 #include "xbase/core/text.h"
@@ -153,12 +152,20 @@ class SystemSpool : public PrinterSpool {
       // standard input, so the file's name never becomes part of the command text.
       return spawn({"/bin/sh", "-c", target_.substr(1)}, true, false, file) == 0;
     }
-    std::ifstream in(file, std::ios::binary);
-    std::ofstream out(target_, std::ios::binary | std::ios::app);
-    if (!in || !out) return false;
-    out << in.rdbuf();
-    out.flush();
-    return static_cast<bool>(out);
+    // The job is added to the printer file; neither is reached through a link, nor waited
+    // on (files.h).
+    Files& fs = xb::files();
+    FileHandle in(fs), out(fs);
+    if (fs.openRead(file, *in.out()) != 0 || fs.openAppend(target_, *out.out()) != 0) return false;
+    std::vector<char> buf(size_t(1) << 16);
+    for (int64_t at = 0;;) {
+      size_t got = 0;
+      if (fs.readAt(in.fd(), at, buf.data(), buf.size(), got) != 0) return false;
+      if (got == 0) break;
+      if (fs.writeAt(out.fd(), -1, buf.data(), got) != 0) return false;
+      at += int64_t(got);
+    }
+    return out.close() == 0;
   }
 
  private:
@@ -261,8 +268,9 @@ bool Recorder::open(const std::string& target, const std::string& params) {
 }
 
 bool Recorder::print(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  printed.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string job;
+  readWhole(xb::files(), file, kMaxTextLength, job);  // what reached the spool, or nothing
+  printed.push_back(std::move(job));
   return printResult;
 }
 
@@ -287,7 +295,8 @@ Platform::Platform()
       spool_(sys::systemSpool()),
       clip_(sys::systemClipboard()),
       font_(sys::systemFont()),
-      clock_(sys::systemClock()) {}
+      clock_(sys::systemClock()),
+      files_(std::shared_ptr<void>(), &sys::systemFiles()) {}
 
 std::shared_ptr<sys::Recorder> Platform::useRecorder() {
   auto r = std::make_shared<sys::Recorder>();
@@ -305,5 +314,7 @@ Platform& platform() {
   if (!slot) slot = std::make_shared<Platform>();
   return *slot;
 }
+
+sys::Files& files() { return platform().files(); }
 
 }  // namespace xb

@@ -17,6 +17,7 @@
 #include "xbase/core/runtime.h"
 #include "xbase/core/text.h"
 #include "xbase/expr/expr.h"
+#include "xbase/platform/platform.h"
 #include "xbase/table/field.h"
 #include "xbase/table/field_decode.h"
 #include "xbase/table/output_file.h"
@@ -436,18 +437,10 @@ bool fileExists(std::string_view name) {
   std::string pat(path::fileName(full));
   std::string realDir = dir.empty() ? std::string(".") : path::findCaseBlind(dir);
   if (realDir.empty()) return false;
-  DIR* d = ::opendir(realDir.c_str());
-  if (!d) return false;
-  bool found = false;
-  while (dirent* e = ::readdir(d)) {
-    if (e->d_name[0] == '.' && (e->d_name[1] == 0 || (e->d_name[1] == '.' && e->d_name[2] == 0))) continue;
-    if (::fnmatch(pat.c_str(), e->d_name, FNM_CASEFOLD) == 0) {
-      found = true;
-      break;
-    }
-  }
-  ::closedir(d);
-  return found;
+  std::vector<std::string> names;
+  if (files().list(realDir, names) != 0) return false;
+  return std::any_of(names.begin(), names.end(),
+                     [&](const std::string& e) { return ::fnmatch(pat.c_str(), e.c_str(), FNM_CASEFOLD) == 0; });
 }
 
 int fileError() { return workAreas().fileError; }
@@ -460,8 +453,8 @@ int fileErase(std::string_view name) {
     workAreas().fileError = e.osCode;  // a drive that this machine does not map
     return -1;
   }
-  if (::unlink(p.c_str()) != 0) {
-    workAreas().fileError = errno == ENOENT ? 2 : (errno == EACCES ? 5 : errno);
+  if (const int err = files().unlink(p)) {
+    workAreas().fileError = err == ENOENT ? 2 : (err == EACCES ? 5 : err);
     return -1;
   }
   workAreas().fileError = 0;
@@ -471,52 +464,16 @@ int fileErase(std::string_view name) {
 void copyFile(std::string_view src, std::string_view dst) {
   std::string s = path::resolve(src);
   std::string d = path::resolve(dst);
-  int in = ::open(s.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) throw fileOpenError(std::string(alltrimView(src)), 2);
-  int out = ::open(d.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (out < 0) {
-    const int err = errno;
-    ::close(in);
-    throw fileCreateError(std::string(alltrimView(dst)), err);
-  }
-  // The kernel copies the bytes file to file; where it cannot (another file system, an
-  // old kernel) they go through a buffer.
-  int err = 0;
-  bool porBuffer = false;
-  for (;;) {
-    const ssize_t r = ::copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0);
-    if (r > 0) continue;
-    if (r == 0) break;
-    if (errno == EINTR) continue;
-    if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP) porBuffer = true;
-    else err = errno;
-    break;
-  }
-  if (porBuffer) {
-    std::vector<char> buf(size_t(1) << 20);
-    for (;;) {
-      ssize_t r = ::read(in, buf.data(), buf.size());
-      if (r < 0 && errno == EINTR) continue;
-      if (r < 0) {
-        err = errno;
-        break;
-      }
-      if (r == 0) break;
-      for (ssize_t done = 0; done < r;) {
-        ssize_t w = ::write(out, buf.data() + done, size_t(r - done));
-        if (w < 0 && errno == EINTR) continue;
-        if (w < 0) {
-          err = errno;
-          break;
-        }
-        done += w;
-      }
-      if (err) break;
-    }
-  }
-  ::close(in);
-  if (::close(out) != 0 && err == 0) err = errno;
-  if (err) throw fileWriteError(std::string(alltrimView(dst)), err);
+  sys::Files& fs = files();
+  sys::FileHandle in(fs);
+  if (const int err = fs.openRead(s, *in.out()))
+    throw fileOpenError(std::string(alltrimView(src)), err == ENOENT ? 2 : err);
+  // The copy is made beside the target and renamed onto it: a stop or a failed write leaves
+  // the target as it was, never cut. A target that is a link or has a second name is not
+  // written through.
+  if (const int err = sys::checkReplaceable(fs, d)) throw fileCreateError(std::string(alltrimView(dst)), err);
+  if (const int err = sys::replaceWith(fs, d, in.fd())) throw fileWriteError(std::string(alltrimView(dst)), err);
+  in.close();  // read only: its close has nothing to lose
 }
 
 }  // namespace xb

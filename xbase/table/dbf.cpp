@@ -8,6 +8,7 @@
 #include "xbase/core/error.h"
 #include "xbase/core/runtime.h"
 #include "xbase/core/text.h"
+#include "xbase/platform/platform.h"
 #include "xbase/table/dbf_format.h"
 #include "xbase/table/field.h"
 #include "xbase/table/path.h"
@@ -146,6 +147,8 @@ void DbfTable::parseHeader(int64_t size) {
   // Hidden fields (the _NullFlags bit field) are never visible to programs; keep them last.
   std::stable_partition(fields_.begin(), fields_.end(), [](const FieldInfo& f) { return !f.hidden; });
   visibleFields_ = int(std::count_if(fields_.begin(), fields_.end(), [](const FieldInfo& f) { return !f.hidden; }));
+  // The record count is a 32-bit word: a file beyond what it can count is no sound table.
+  if ((size - hdrLen_) / recLen_ > int64_t(UINT32_MAX)) corrupt();
   count_ = uint32_t((size - hdrLen_) / recLen_);
   prodBag_ = false;
 }
@@ -419,8 +422,7 @@ void DbfTable::pack(const std::vector<uint32_t>& keep) {
     }
     w.finish();
     memo_.reset();
-    if (std::rename((mp + ".pack").c_str(), mp.c_str()) != 0)
-      throw writeError(mp, errno);
+    if (const int err = files().rename(mp + ".pack", mp)) throw writeError(mp, err);
     memo_ = MemoFile::open(mp, shared_, readonly_);
     count_ = out;
   } else {
@@ -604,7 +606,7 @@ void DbfTable::create(const std::string& path, const std::vector<FieldSpec>& spe
   int err = f.create(path);
   if (err != 0) throw tableCreateError(path, err == ENOENT ? 2 : err);
   f.writeAt(0, h.data(), h.size());
-  f.close();
+  if (const int e = f.close()) throw writeError(path, e);
   if (memo) MemoFile::create(path::replaceExtension(path, ".fpt"));
 }
 

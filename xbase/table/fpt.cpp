@@ -6,6 +6,7 @@
 
 #include "xbase/core/error.h"
 #include "xbase/core/runtime.h"
+#include "xbase/core/text.h"
 #include "xbase/table/dbf_format.h"
 
 namespace xb {
@@ -79,6 +80,7 @@ void MemoFile::create(const std::string& path, uint32_t blockSize) {
   if (err != 0) throw tableCreateError(path, err);
   std::string h = freshHeader(blockSize, firstBlock(blockSize));
   f.writeAt(0, h.data(), h.size());
+  if (const int e = f.close()) throw writeError(path, e);
 }
 
 void MemoFile::readHeader() {
@@ -107,7 +109,9 @@ std::string MemoFile::read(uint32_t block) {
   unsigned char hdr[8];
   if (off < fpt::kHeaderSize || off + 8 > size || file_.readAt(off, hdr, 8) != 8) corrupt();
   uint32_t len = be32(hdr + 4);
-  if (int64_t(len) > size - off - 8) corrupt();
+  // No sound memo is longer than the longest text the runtime holds; a claim beyond it or
+  // beyond the file (a damaged or sparse file) is never allocated.
+  if (int64_t(len) > size - off - 8 || len > kMaxTextLength) corrupt();
   std::string out(len, '\0');
   if (file_.readAt(off + 8, out.data(), len) != len) corrupt();
   return out;
@@ -288,7 +292,7 @@ uint32_t MemoFile::CompactWriter::add(std::string_view memo) {
 void MemoFile::CompactWriter::finish() {
   std::string h = freshHeader(blockSize_, next_);
   file_.writeAt(0, h.data(), h.size());
-  file_.close();
+  if (const int e = file_.close()) throw writeError(file_.path(), e);
 }
 
 void MemoFile::zap() {

@@ -5,12 +5,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <functional>
 
 #include "xbase/core/error.h"
 #include "xbase/core/text.h"
 #include "xbase/expr/memvar.h"
+#include "xbase/platform/platform.h"
 #include "xbase/table/path.h"
 
 namespace xb {
@@ -54,13 +54,16 @@ bool nameChar(unsigned char c, bool first) {
 
 std::string memFileName(std::string_view name) { return std::string(alltrimView(name)); }
 
-std::string readWhole(std::string_view name, std::string& shown) {
-  shown = memFileName(name);
+// The bytes of a memory file as the parser asks for them: AT(pos, buf, n) fills N bytes at
+// POS of a file of TOTAL bytes. Only one entry is held at a time, so a file that claims
+// more than it holds (or a huge sparse one) is refused at its first bad entry, never read
+// whole into memory.
+using ReadAt = std::function<void(size_t pos, unsigned char* buf, size_t n)>;
+
+std::string fileOf(std::string_view name) {
+  std::string shown = memFileName(name);
   if (!path::hasExtension(shown)) shown += ".mem";
-  std::string p = path::resolve(shown);
-  std::ifstream in(p, std::ios::binary);
-  if (!in) throw memFileOpenError(shown, errno == ENOENT ? 2 : errno);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return shown;
 }
 
 std::string cutName(std::string_view name) {
@@ -71,15 +74,22 @@ std::string cutName(std::string_view name) {
 
 }  // namespace
 
-std::vector<MemEntry> parseMemFile(std::string_view bytes, const std::string& file) {
+namespace {
+
+std::vector<MemEntry> parseEntries(size_t total, const ReadAt& at, const std::string& file) {
   std::vector<MemEntry> out;
-  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
   size_t pos = 0;
+  unsigned char h[HeaderSize];
+  std::string value;
   while (true) {
     // The closing byte ends the file; anything shorter than a header is a cut entry.
-    if (bytes.size() - pos == 1 && b[pos] == EndOfFile) return out;
-    if (bytes.size() - pos < HeaderSize) damaged(file, pos);
-    const unsigned char* h = b + pos;
+    if (total - pos == 1) {
+      unsigned char last = 0;
+      at(pos, &last, 1);
+      if (last == EndOfFile) return out;
+    }
+    if (total - pos < HeaderSize) damaged(file, pos);
+    at(pos, h, HeaderSize);
     std::string name;
     size_t i = 0;
     for (; i < NameField && h[i] != 0; ++i) {
@@ -91,21 +101,28 @@ std::vector<MemEntry> parseMemFile(std::string_view bytes, const std::string& fi
       if (h[i] != 0) damaged(file, pos);
     const char type = static_cast<char>(h[TypeAt] & ~TypeFlag);
     const unsigned lo = h[LenLowAt], hi = h[LenHighAt];
-    const unsigned char* v = h + HeaderSize;
-    const size_t left = bytes.size() - pos - HeaderSize;
+    const size_t left = total - pos - HeaderSize;
     size_t size = 0;
+    switch (type) {
+      case 'C': size = lo | (hi << 8); break;
+      case 'N': case 'D': case 'T': size = DoubleSize; break;
+      case 'L': size = 1; break;
+      default: damaged(file, pos);
+    }
+    if (size == 0 || size > left) damaged(file, pos);
+    value.resize(size);  // at most 64 KB, and within the file
+    at(pos + HeaderSize, reinterpret_cast<unsigned char*>(value.data()), size);
+    const auto* v = reinterpret_cast<const unsigned char*>(value.data());
     Value val;
     switch (type) {
       case 'C': {
-        size = lo | (hi << 8);
         // The stored length counts the closing NUL.
-        if (size == 0 || size > left || v[size - 1] != 0) damaged(file, pos);
+        if (v[size - 1] != 0) damaged(file, pos);
         val = Value::text(std::string(reinterpret_cast<const char*>(v), size - 1));
         break;
       }
       case 'N': {
-        size = DoubleSize;
-        if (size > left || lo == 0 || hi >= lo) damaged(file, pos);
+        if (lo == 0 || hi >= lo) damaged(file, pos);
         const double d = getDouble(v);
         if (!std::isfinite(d)) damaged(file, pos);
         val = Value::number(d, static_cast<int>(lo), static_cast<int>(hi));
@@ -113,8 +130,7 @@ std::vector<MemEntry> parseMemFile(std::string_view bytes, const std::string& fi
       }
       case 'D':
       case 'T': {
-        size = DoubleSize;
-        if (size > left || lo != 1 || hi != 0) damaged(file, pos);
+        if (lo != 1 || hi != 0) damaged(file, pos);
         const double d = getDouble(v);
         if (!std::isfinite(d) || d < 0 || d >= MaxJulian + 1) damaged(file, pos);
         const auto jd = static_cast<int32_t>(std::floor(d));
@@ -127,8 +143,7 @@ std::vector<MemEntry> parseMemFile(std::string_view bytes, const std::string& fi
         break;
       }
       case 'L':
-        size = 1;
-        if (size > left || lo != 1 || hi != 0 || v[0] > 1) damaged(file, pos);
+        if (lo != 1 || hi != 0 || v[0] > 1) damaged(file, pos);
         val = Value::logical(v[0] == 1);
         break;
       default:
@@ -137,6 +152,34 @@ std::vector<MemEntry> parseMemFile(std::string_view bytes, const std::string& fi
     out.emplace_back(std::move(name), std::move(val));
     pos += HeaderSize + size;
   }
+}
+
+// The entries of the memory file NAME (SHOWN receives the name errors give).
+std::vector<MemEntry> readMemFile(std::string_view name, std::string& shown) {
+  shown = fileOf(name);
+  const std::string p = path::resolve(shown);
+  sys::Files& fs = files();
+  sys::FileHandle in(fs);
+  // A FIFO or a device under the name is refused at once, never waited on.
+  if (const int err = fs.openRead(p, *in.out())) throw memFileOpenError(shown, err == ENOENT ? 2 : err);
+  int64_t total = 0;
+  if (const int err = fs.size(in.fd(), total)) throw memFileOpenError(shown, err);
+  auto at = [&](size_t pos, unsigned char* buf, size_t n) {
+    size_t got = 0;
+    if (const int err = fs.readAt(in.fd(), int64_t(pos), buf, n, got)) throw memFileOpenError(shown, err);
+    if (got != n) damaged(shown, pos);  // cut while it was read
+  };
+  std::vector<MemEntry> entries = parseEntries(size_t(total), at, shown);
+  in.close();  // read only: nothing for its close to lose
+  return entries;
+}
+
+}  // namespace
+
+std::vector<MemEntry> parseMemFile(std::string_view bytes, const std::string& file) {
+  return parseEntries(bytes.size(), [&](size_t pos, unsigned char* buf, size_t n) {
+    std::memcpy(buf, bytes.data() + pos, n);
+  }, file);
 }
 
 std::string formatMemFile(const std::vector<MemEntry>& entries) {
@@ -193,20 +236,17 @@ void saveMemvars(std::string_view name) {
   for (auto& [n, v] : memvars().visible()) entries.emplace_back(n, *v);
   // The engine writes them in descending order of their names.
   std::sort(entries.begin(), entries.end(), [](const MemEntry& a, const MemEntry& b) { return a.first > b.first; });
-  std::string shown = memFileName(name);
-  if (!path::hasExtension(shown)) shown += ".mem";
+  const std::string shown = fileOf(name);
   const std::string p = path::resolve(shown);
-  const std::string bytes = formatMemFile(entries);
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (out) out.close();
-  if (!out) throw memFileCreateError(shown, errno ? errno : 5);
+  // Other programs read the file at any time: it is written beside and renamed into place,
+  // never through a link planted under its name.
+  if (const int err = sys::replaceWithBytes(files(), p, formatMemFile(entries)))
+    throw memFileCreateError(shown, err);
 }
 
 void restoreMemvars(std::string_view name, bool additive) {
   std::string shown;
-  const std::string bytes = readWhole(name, shown);
-  std::vector<MemEntry> entries = parseMemFile(bytes, shown);
+  std::vector<MemEntry> entries = readMemFile(name, shown);
   Memvars& m = memvars();
   if (!additive) m.releaseAll();
   for (auto& [n, v] : entries) m.assign(n, std::move(v));
@@ -214,8 +254,7 @@ void restoreMemvars(std::string_view name, bool additive) {
 
 std::vector<std::string> restoreMemvarsNamed(std::string_view name, const std::vector<std::string>& names) {
   std::string shown;
-  const std::string bytes = readWhole(name, shown);
-  std::vector<MemEntry> entries = parseMemFile(bytes, shown);
+  std::vector<MemEntry> entries = readMemFile(name, shown);
   std::vector<std::string> wanted;
   for (const auto& n : names) wanted.push_back(cutName(n));
   std::vector<std::string> done;

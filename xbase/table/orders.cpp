@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "xbase/core/error.h"
+#include "xbase/platform/platform.h"
 #include "xbase/core/runtime.h"
 #include "xbase/core/text.h"
 #include "xbase/table/cdx/key_encoding.h"
@@ -627,8 +628,8 @@ void WorkArea::ordDestroy(std::string_view tagName, std::string_view bagName) {
       s_->bags.erase(s_->bags.begin() + long(i));
       break;
     }
-  std::remove(bp.c_str());
   if (production) t.setProductionBag(false);
+  if (const int err = files().unlink(bp); err != 0 && err != ENOENT) throw writeError(bp, err);
 }
 
 }  // namespace xb

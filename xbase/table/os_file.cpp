@@ -8,18 +8,20 @@
 #include <cerrno>
 
 #include "xbase/core/error.h"
+#include "xbase/platform/platform.h"
 
 namespace xb {
 
-OsFile::~OsFile() { close(); }
+OsFile::~OsFile() { close(); }  // a table's writes were checked as they went
 
 int OsFile::open(const std::string& path, bool shared, bool readonly) {
   close();
-  int fd = ::open(path.c_str(), (readonly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
-  if (fd < 0) return errno;
+  // Read-write: never through a link nor a file with a second name (files.h).
+  int fd = -1;
+  if (int err = readonly ? files().openRead(path, fd) : files().openWrite(path, fd)) return err;
   if (::flock(fd, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
     int e = errno;
-    ::close(fd);
+    files().close(fd);  // read-only or unwritten: nothing for the close to lose
     return e;
   }
   fd_ = fd;
@@ -29,8 +31,8 @@ int OsFile::open(const std::string& path, bool shared, bool readonly) {
 
 int OsFile::openForLocks(const std::string& path) {
   close();
-  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return errno;
+  int fd = -1;
+  if (int err = files().openWrite(path, fd)) return err;
   fd_ = fd;
   path_ = path;
   return 0;
@@ -38,16 +40,16 @@ int OsFile::openForLocks(const std::string& path) {
 
 int OsFile::create(const std::string& path) {
   close();
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return errno;
+  int fd = -1;
+  if (int err = files().openCreate(path, fd)) return err;
+  // The exclusive lock comes before the truncation, so nobody reading the old file loses it.
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     int e = errno;
-    ::close(fd);
+    files().close(fd);
     return e;
   }
-  if (::ftruncate(fd, 0) != 0) {
-    int e = errno;
-    ::close(fd);
+  if (int e = files().truncate(fd, 0)) {
+    files().close(fd);
     return e;
   }
   fd_ = fd;
@@ -55,49 +57,36 @@ int OsFile::create(const std::string& path) {
   return 0;
 }
 
-void OsFile::close() {
-  if (fd_ >= 0) ::close(fd_);  // drops the flock and every OFD lock of this description
+int OsFile::close() {
+  if (fd_ < 0) return 0;
+  const int fd = fd_;
   fd_ = -1;
+  return files().close(fd);  // drops the flock and every OFD lock of this description
 }
 
 int64_t OsFile::size() const {
-  struct stat st;
-  if (::fstat(fd_, &st) != 0) return 0;
-  return st.st_size;
+  int64_t bytes = 0;
+  if (files().size(fd_, bytes) != 0) return 0;
+  return bytes;
 }
 
 size_t OsFile::readAt(int64_t off, void* buf, size_t len) const {
-  size_t done = 0;
-  while (done < len) {
-    ssize_t n = ::pread(fd_, static_cast<char*>(buf) + done, len - done, off + done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw readError(path_, errno);
-    }
-    if (n == 0) break;
-    done += static_cast<size_t>(n);
-  }
-  return done;
+  size_t got = 0;
+  if (int err = files().readAt(fd_, off, buf, len, got)) throw readError(path_, err);
+  return got;
 }
 
 void OsFile::writeAt(int64_t off, const void* buf, size_t len) {
-  size_t done = 0;
-  while (done < len) {
-    ssize_t n = ::pwrite(fd_, static_cast<const char*>(buf) + done, len - done, off + done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw writeError(path_, errno);
-    }
-    done += static_cast<size_t>(n);
-  }
+  if (int err = files().writeAt(fd_, off, buf, len)) throw writeError(path_, err);
 }
 
 void OsFile::truncate(int64_t len) {
-  if (::ftruncate(fd_, len) != 0)
-    throw writeError(path_, errno);
+  if (int err = files().truncate(fd_, len)) throw writeError(path_, err);
 }
 
-void OsFile::sync() { ::fdatasync(fd_); }
+void OsFile::sync() {
+  if (int err = files().sync(fd_)) throw writeError(path_, err);
+}
 
 bool OsFile::lock(int64_t start, int64_t len, bool wait, bool exclusive) {
   struct flock fl{};

@@ -24,7 +24,8 @@ class OsFile {
   int openForLocks(const std::string& path);
   // Creates PATH (taking an exclusive flock before truncating). Returns errno.
   int create(const std::string& path);
-  void close();
+  // Returns the close's errno (0 when fine or not open).
+  int close();
   bool isOpen() const { return fd_ >= 0; }
   int fd() const { return fd_; }
   const std::string& path() const { return path_; }
@@ -35,7 +36,7 @@ class OsFile {
   size_t readAt(int64_t off, void* buf, size_t len) const;
   void writeAt(int64_t off, const void* buf, size_t len);
   void truncate(int64_t len);
-  void sync();
+  void sync();  // throws the write error when the data did not reach the disk
 
   // Byte-range write locks on the open file description. WAIT blocks until granted.
   bool lock(int64_t start, int64_t len, bool wait, bool exclusive = true);

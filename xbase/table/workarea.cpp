@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "xbase/core/error.h"
+#include "xbase/platform/platform.h"
 #include "xbase/core/numeric.h"
 #include "xbase/core/runtime.h"
 #include "xbase/core/text.h"
@@ -149,8 +150,10 @@ bool WorkAreas::bringKeptBagsInStep() {
         current().close();
       } catch (const Error&) {
       }
-      // A bag that cannot be built is better missing than wrong: the next run makes it.
-      std::remove(bagFile.c_str());
+      // A bag that cannot be built is better missing than wrong: the next run makes it. One
+      // that cannot even be removed stays wrong, and that is told.
+      if (const int err = files().unlink(bagFile); err != 0 && err != ENOENT && !closing)
+        closing = std::make_exception_ptr(writeError(bagFile, err));
       allBuilt = false;
     }
   }

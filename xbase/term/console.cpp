@@ -56,6 +56,38 @@ std::string localFile(const std::string& file) {
   return p->string();
 }
 
+// How an output file is opened: made anew (emptied), added to at its end, or kept and
+// written on from where its text ends (the alternate file's ADDITIVE, which overwrites the
+// closing end-of-file byte).
+enum class Output { Replace, Append, Extend };
+
+constexpr size_t kOutputBuffer = size_t(1) << 16;
+
+// PATH opened through the file layer, so that no link planted under its name is written
+// through (files.h). Returns 0 or the errno; ENOENT for Extend means there is no file yet.
+int openOutput(const std::string& path, Output how, int& fd, int64_t& at) {
+  sys::Files& fs = files();
+  fd = -1;
+  at = how == Output::Append ? -1 : 0;
+  int err = how == Output::Append   ? fs.openAppend(path, fd)
+            : how == Output::Extend ? fs.openWrite(path, fd)
+                                    : fs.openCreate(path, fd);
+  if (err == 0 && how == Output::Replace) err = fs.truncate(fd, 0);
+  if (err == 0 && how == Output::Extend) {
+    int64_t size = 0;
+    err = fs.size(fd, size);
+    char last = 0;
+    size_t got = 0;
+    if (err == 0 && size > 0) err = fs.readAt(fd, size - 1, &last, 1, got);
+    at = got == 1 && last == EndOfFile ? size - 1 : size;
+  }
+  if (err != 0 && fd >= 0) {
+    fs.close(fd);  // nothing written through it yet
+    fd = -1;
+  }
+  return err;
+}
+
 }  // namespace
 
 Console::Console(std::unique_ptr<term::Backend> backend) : backend_(std::move(backend)) {
@@ -358,8 +390,8 @@ void Console::outLine(std::string_view text, bool newline) {
     pcol_ += static_cast<int>(text.size());
   }
   if (altOn_ && alt_) {
-    if (newline) std::fwrite(eol.data(), 1, eol.size(), alt_);
-    std::fwrite(text.data(), 1, text.size(), alt_);
+    if (newline) put(alt_, eol);
+    put(alt_, text);
   }
 }
 
@@ -425,17 +457,16 @@ void Console::setPrinter(bool on) {
 
 void Console::handJob() {
   if (!prn_ || !prnSpool_) return;
-  const bool written = std::fflush(prn_) == 0;
-  std::fclose(prn_);
-  prn_ = nullptr;
+  const bool written = closeOut(prn_) == 0;
   prnSpool_ = false;
   const std::string job = std::move(prnName_);
   prnName_.clear();
   auto to = std::move(spoolTo_);
   spoolTo_.reset();
   if (written && to && to->spool().print(job)) {
-    std::error_code ec;
-    std::filesystem::remove(job, ec);
+    // The job is printed; a spool file that stays behind in the temporary folder harms
+    // nobody and is no reason to tell the operator the printing failed.
+    to->files().unlink(job);
     return;
   }
   throw printError(job);
@@ -452,19 +483,15 @@ void Console::toPrinter(std::string_view bytes) {
     std::string tmpl = (std::filesystem::temp_directory_path() / "xbprn-XXXXXX.prn").string();
     const int fd = ::mkostemps(tmpl.data(), 4, O_CLOEXEC);
     if (fd < 0) createError(tmpl, errno);
-    prn_ = ::fdopen(fd, "wb");
-    if (!prn_) {
-      const int err = errno;
-      ::close(fd);
-      createError(tmpl, err);
-    }
+    prn_.fd = fd;
+    prn_.at = 0;
     prnName_ = tmpl;
     prnSpool_ = true;
     // Held here: the job may be handed over while the runtime itself is being torn down.
     platform();
     spoolTo_ = rt().platform;
   }
-  std::fwrite(bytes.data(), 1, bytes.size(), prn_);
+  put(prn_, bytes);
 }
 
 void Console::printerMove(int row, int col) {
@@ -495,7 +522,7 @@ void Console::printerMove(int row, int col) {
 void Console::eject() {
   if (prn_) {
     const char page[] = {FormFeed, CarriageReturn};
-    std::fwrite(page, 1, sizeof page, prn_);
+    put(prn_, std::string_view(page, sizeof page));
   }
   prow_ = pcol_ = 0;
 }
@@ -512,44 +539,56 @@ int Console::run(const std::string& cmd) {
 void Console::setPrinterFile(std::string_view name, bool additive) {
   if (prn_ && prnSpool_) handJob();
   if (prn_) {
-    std::fclose(prn_);
-    prn_ = nullptr;
+    const std::string was = std::move(prnName_);
     prnName_.clear();
+    if (const int err = closeOut(prn_)) throw outputWriteError(was, err, "SET PRINTER");
   }
   if (alltrimView(name).empty()) return;
   if (isPrinterDevice(name)) return;  // opened on first output, as a spool file
   std::string file(alltrimView(name));
   if (!hasExtension(file)) file += ".prn";
-  prn_ = std::fopen(localFile(file).c_str(), additive ? "ab" : "wb");
-  if (!prn_) createError(file, errno);
+  if (const int err = openOutput(localFile(file), additive ? Output::Append : Output::Replace, prn_.fd, prn_.at))
+    createError(file, err);
   prnName_ = file;
 }
 
 void Console::setAlternateFile(std::string_view name, bool additive) {
   if (alt_) {
-    std::fputc(EndOfFile, alt_);
-    std::fclose(alt_);
-    alt_ = nullptr;
+    put(alt_, std::string_view(&EndOfFile, 1));
+    const std::string was = std::move(altName_);
+    altName_.clear();
+    if (const int err = closeOut(alt_)) throw outputWriteError(was, err, "SET ALTERNATE");
   }
   if (alltrimView(name).empty()) return;
   std::string file(alltrimView(name));
   if (!hasExtension(file)) file += ".txt";
-  if (additive) {
-    alt_ = std::fopen(localFile(file).c_str(), "r+b");
-    if (alt_) {
-      std::fseek(alt_, 0, SEEK_END);
-      long size = std::ftell(alt_);
-      if (size > 0) {
-        std::fseek(alt_, size - 1, SEEK_SET);
-        int last = std::fgetc(alt_);
-        // The end-of-file byte of the last close is overwritten by the new text.
-        std::fseek(alt_, last == EndOfFile ? size - 1 : size, SEEK_SET);
-      }
-      return;
-    }
+  const std::string local = localFile(file);
+  int err = additive ? openOutput(local, Output::Extend, alt_.fd, alt_.at) : ENOENT;
+  if (err == ENOENT) err = openOutput(local, Output::Replace, alt_.fd, alt_.at);
+  if (err != 0) createError(file, err);
+  altName_ = file;
+}
+
+void Console::put(OutputFile& f, std::string_view bytes) {
+  f.pending.append(bytes);
+  if (f.pending.size() >= kOutputBuffer) flushOut(f);
+}
+
+void Console::flushOut(OutputFile& f) {
+  if (f.error == 0 && !f.pending.empty()) {
+    f.error = files().writeAt(f.fd, f.at, f.pending.data(), f.pending.size());
+    if (f.at >= 0) f.at += int64_t(f.pending.size());
   }
-  alt_ = std::fopen(localFile(file).c_str(), "wb");
-  if (!alt_) createError(file, errno);
+  f.pending.clear();
+}
+
+int Console::closeOut(OutputFile& f) {
+  if (f.fd < 0) return 0;
+  flushOut(f);
+  const int closed = files().close(f.fd);
+  const int err = f.error != 0 ? f.error : closed;
+  f = OutputFile{};
+  return err;
 }
 
 // ---- keyboard and tones

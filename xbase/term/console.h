@@ -2,6 +2,7 @@
 // printer and the alternate file, cursor, screen modes, tones and the keyboard.
 // One Console lives in rt().console; reach it through xb::console().
 #pragma once
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -186,8 +187,22 @@ class Console {
 
   term::Device device_ = term::Device::Screen;
   bool printerOn_ = false, altOn_ = false;
-  std::FILE* prn_ = nullptr;
-  std::FILE* alt_ = nullptr;
+  // A printer or alternate file, written through the file layer from a buffer; the first
+  // write that fails is kept and told when the file is closed.
+  struct OutputFile {
+    int fd = -1;
+    int64_t at = -1;  // where the next bytes go; -1: at the end (an ADDITIVE printer file)
+    std::string pending;
+    int error = 0;
+    explicit operator bool() const { return fd >= 0; }
+  };
+  static void put(OutputFile& f, std::string_view bytes);
+  static void flushOut(OutputFile& f);
+  static int closeOut(OutputFile& f);  // 0, or the first error of its writes or its close
+
+  OutputFile prn_;
+  OutputFile alt_;
+  std::string altName_;
   bool prnSpool_ = false;       // the file is a spool file handed to the printer on close
   std::shared_ptr<Platform> spoolTo_;
   std::string prnName_;

@@ -5,10 +5,9 @@
 #include <cstring>
 #include <exception>
 #include <utility>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "xbase/core/error.h"
+#include "xbase/platform/platform.h"
 #include "xbase/table/cdx/builder.h"
 #include "xbase/table/cdx/leaf_codec.h"
 #include "xbase/table/cdx/lock.h"
@@ -46,10 +45,12 @@ KeySorter fedSorter(const Bag& bag, const TagInfo& info,
 // ---- opening and creating -------------------------------------------------------------------
 
 std::unique_ptr<Bag> Bag::open(const std::string& path, bool shared, bool readonly) {
-  int fd = ::open(path.c_str(), (readonly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
-  if (fd < 0) throw openError(1003, path, errno);
+  // Read-write: never through a link nor a bag with a second name (files.h).
+  int fd = -1;
+  if (const int err = readonly ? files().openRead(path, fd) : files().openWrite(path, fd))
+    throw openError(1003, path, err);
   if (!lock::openMode(fd, shared)) {
-    ::close(fd);
+    files().close(fd);  // nothing written through it
     throw openError(1003, path, 32);  // held in a conflicting mode elsewhere (sharing violation)
   }
   auto bag = std::make_unique<BagImpl>(path, fd, shared, readonly);
@@ -58,11 +59,11 @@ std::unique_ptr<Bag> Bag::open(const std::string& path, bool shared, bool readon
 }
 
 std::unique_ptr<Bag> Bag::create(const std::string& path, bool shared) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) throw tableCreateError(path, errno);
+  int fd = -1;
+  if (const int err = files().openCreate(path, fd)) throw tableCreateError(path, err);
   // The exclusive lock comes before the truncation, so nobody reading the old file loses it.
   if (!lock::openMode(fd, false)) {
-    ::close(fd);
+    files().close(fd);
     throw tableCreateError(path, 32);
   }
   auto bag = std::make_unique<BagImpl>(path, fd, shared, false);

@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "xbase/core/error.h"
+#include "xbase/platform/platform.h"
 #include "xbase/table/cdx/interior.h"
 #include "xbase/table/cdx/leaf_codec.h"
 
@@ -21,12 +20,12 @@ void throwCorruption(const std::string& path, std::string_view tag) {
 }
 
 PageFile::PageFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {
-  struct stat st {};
-  if (::fstat(fd_, &st) == 0) size_ = uint64_t(st.st_size);
+  int64_t bytes = 0;
+  if (files().size(fd_, bytes) == 0) size_ = uint64_t(bytes);
 }
 
 PageFile::~PageFile() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) files().close(fd_);  // the pages were written (and checked) at flush
 }
 
 bool PageFile::isPage(uint32_t off) const {
@@ -35,46 +34,34 @@ bool PageFile::isPage(uint32_t off) const {
 
 void PageFile::read(uint32_t off, uint8_t* buf, std::string_view ctx, uint32_t len) const {
   if (off % fmt::kPageSize != 0 || uint64_t(off) + len > size_) throwCorruption(path_, ctx);
-  size_t done = 0;
-  while (done < len) {
-    ssize_t r = ::pread(fd_, buf + done, len - done, off_t(off + done));
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) throw readError(path_, errno, std::string(ctx));
-    if (r == 0) {  // allocated but not yet on disk (header pages are written at once, so rare)
-      std::memset(buf + done, 0, len - done);
-      break;
-    }
-    done += size_t(r);
-  }
+  size_t got = 0;
+  if (const int err = files().readAt(fd_, off, buf, len, got)) throw readError(path_, err, std::string(ctx));
+  // Allocated but not yet on disk (header pages are written at once, so rare).
+  if (got < len) std::memset(buf + got, 0, len - got);
 }
 
 void PageFile::write(uint32_t off, const uint8_t* buf, uint32_t len) {
-  size_t done = 0;
-  while (done < len) {
-    ssize_t r = ::pwrite(fd_, buf + done, len - done, off_t(off + done));
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) throw writeError(path_, errno);
-    done += size_t(r);
-  }
+  if (const int err = files().writeAt(fd_, off, buf, len)) throw writeError(path_, err);
   if (uint64_t(off) + len > size_) size_ = uint64_t(off) + len;
 }
 
 void PageFile::truncate(uint64_t size) {
-  if (::ftruncate(fd_, off_t(size)) != 0)
-    throw writeError(path_, errno);
+  if (const int err = files().truncate(fd_, int64_t(size))) throw writeError(path_, err);
   size_ = size;
 }
 
 bool PageFile::refreshHeaderWords() {
   uint8_t b[8];
-  if (::pread(fd_, b, 8, fmt::kHdrFreeHead) != 8) throwCorruption(path_, "");
+  size_t got = 0;
+  if (const int err = files().readAt(fd_, fmt::kHdrFreeHead, b, 8, got)) throw readError(path_, err);
+  if (got != 8) throwCorruption(path_, "");
   uint32_t head = fmt::get32(b), cnt = fmt::get32be(b + 4);
   bool changed = head != freeHead_ || cnt != counter_;
   freeHead_ = head;
   counter_ = cnt;
   if (changed) {  // another writer may have grown the file
-    struct stat st {};
-    if (::fstat(fd_, &st) == 0) size_ = std::max<uint64_t>(size_, uint64_t(st.st_size));
+    int64_t bytes = 0;
+    if (files().size(fd_, bytes) == 0) size_ = std::max<uint64_t>(size_, uint64_t(bytes));
   }
   return changed;
 }

@@ -1,0 +1,173 @@
+// The file layer's rules on a real folder: what it refuses where it writes and where it
+// reads, what a replacement leaves behind when any one of its steps fails (the fault
+// double), and that a whole-file read never takes more than it is allowed.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "xbase/platform/files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using xb::sys::FileOp;
+
+std::string contents(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+class FilesRules : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("files_rules_" + std::to_string(getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    std::ofstream(dir_ / "canary", std::ios::binary) << "canary";
+    std::ofstream(dir_ / "plain", std::ios::binary) << "plain";
+    fs::create_symlink(dir_ / "canary", dir_ / "symlink");
+    fs::create_symlink("canary", dir_ / "relative");
+    fs::create_hard_link(dir_ / "canary", dir_ / "hardlink");
+    fs::create_symlink(dir_ / "nowhere", dir_ / "dangling");
+    ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+    fs::create_directory(dir_ / "folder");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string at(const char* name) const { return (dir_ / name).string(); }
+
+  fs::path dir_;
+};
+
+// Every way to open, against every kind of name: a writer never goes through a link or a
+// second name, nobody waits on a FIFO, a folder is no file. Nothing is changed by a refusal.
+TEST_F(FilesRules, OpensRefuseLinksAndFilesThatAreNoFiles) {
+  xb::sys::Files& files = xb::sys::systemFiles();
+  using Open = int (xb::sys::Files::*)(const std::string&, int&);
+  struct Row {
+    const char* how;
+    Open open;
+    const char* name;
+    int err;
+  };
+  const Row rows[] = {
+      {"read", &xb::sys::Files::openRead, "plain", 0},
+      {"read", &xb::sys::Files::openRead, "symlink", 0},  // reading through a link harms nothing
+      {"read", &xb::sys::Files::openRead, "hardlink", 0},
+      {"read", &xb::sys::Files::openRead, "fifo", ESPIPE},
+      {"read", &xb::sys::Files::openRead, "folder", EISDIR},
+      {"read", &xb::sys::Files::openRead, "missing", ENOENT},
+      {"write", &xb::sys::Files::openWrite, "plain", 0},
+      {"write", &xb::sys::Files::openWrite, "symlink", ELOOP},
+      {"write", &xb::sys::Files::openWrite, "relative", ELOOP},
+      {"write", &xb::sys::Files::openWrite, "hardlink", EMLINK},
+      {"write", &xb::sys::Files::openWrite, "fifo", ESPIPE},
+      {"write", &xb::sys::Files::openWrite, "folder", EISDIR},
+      {"create", &xb::sys::Files::openCreate, "symlink", ELOOP},
+      {"create", &xb::sys::Files::openCreate, "dangling", ELOOP},
+      {"create", &xb::sys::Files::openCreate, "hardlink", EMLINK},
+      {"create", &xb::sys::Files::openCreate, "fifo", ESPIPE},
+      {"create", &xb::sys::Files::openCreate, "new", 0},
+      {"append", &xb::sys::Files::openAppend, "symlink", ELOOP},
+      {"append", &xb::sys::Files::openAppend, "hardlink", EMLINK},
+      {"append", &xb::sys::Files::openAppend, "fifo", ESPIPE},
+      {"new", &xb::sys::Files::createNew, "plain", EEXIST},
+      {"new", &xb::sys::Files::createNew, "dangling", EEXIST},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.how) + " " + r.name);
+    int fd = -1;
+    EXPECT_EQ((files.*r.open)(at(r.name), fd), r.err);
+    if (r.err == 0) {
+      ASSERT_GE(fd, 0);
+      EXPECT_EQ(fcntl(fd, F_GETFL) & O_NONBLOCK, 0);  // reads and writes block as usual
+      EXPECT_EQ(files.close(fd), 0);
+    } else {
+      EXPECT_EQ(fd, -1);
+    }
+  }
+  EXPECT_EQ(contents(dir_ / "canary"), "canary");
+  EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
+  EXPECT_EQ(xb::sys::checkReplaceable(files, at("symlink")), ELOOP);
+  EXPECT_EQ(xb::sys::checkReplaceable(files, at("hardlink")), EMLINK);
+  EXPECT_EQ(xb::sys::checkReplaceable(files, at("fifo")), ESPIPE);
+  EXPECT_EQ(xb::sys::checkReplaceable(files, at("missing")), 0);
+}
+
+// A replacement is the old file or the whole new one whichever of its steps fails, and
+// leaves no temporary; a link under the target's name is refused before anything is made.
+TEST_F(FilesRules, AReplacementFailingAtAnyStepLeavesTheOldFile) {
+  const FileOp steps[] = {FileOp::Status, FileOp::CreateNew, FileOp::Write, FileOp::Sync, FileOp::Close,
+                          FileOp::Rename};
+  for (FileOp step : steps) {
+    SCOPED_TRACE(xb::sys::fileOpName(step));
+    xb::sys::FaultyFiles faulty;
+    faulty.inject({step, "plain", 1, ENOSPC});
+    EXPECT_EQ(xb::sys::replaceWithBytes(faulty, at("plain"), "new bytes"), ENOSPC);
+    EXPECT_EQ(faulty.struck(), 1);
+    EXPECT_EQ(contents(dir_ / "plain"), "plain");
+    EXPECT_FALSE(fs::exists(dir_ / "plain.xbcopy"));
+  }
+  // A temporary left by a stopped run, or a link planted under its name, goes; what the
+  // link names stays as it was.
+  fs::create_symlink(dir_ / "canary", dir_ / "plain.xbcopy");
+  EXPECT_EQ(xb::sys::replaceWithBytes(xb::sys::systemFiles(), at("plain"), "new bytes"), 0);
+  EXPECT_EQ(contents(dir_ / "plain"), "new bytes");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "plain.xbcopy")));
+  for (const char* name : {"symlink", "hardlink"}) {
+    EXPECT_NE(xb::sys::replaceWithBytes(xb::sys::systemFiles(), at(name), "new bytes"), 0);
+    EXPECT_TRUE(fs::is_symlink(dir_ / "symlink"));
+  }
+  EXPECT_EQ(contents(dir_ / "canary"), "canary");
+}
+
+// A whole-file read allocates nothing for a file beyond its limit (a sparse file claims
+// gigabytes it does not hold) and refuses a FIFO at once.
+TEST_F(FilesRules, AWholeReadKeepsToItsLimit) {
+  xb::sys::Files& files = xb::sys::systemFiles();
+  {
+    const int fd = ::open(at("sparse").c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, off_t(20) << 30), 0);
+    ::close(fd);
+  }
+  std::string out = "x";
+  EXPECT_EQ(xb::sys::readWhole(files, at("sparse"), 1 << 20, out), EFBIG);
+  EXPECT_TRUE(out.empty());
+  EXPECT_EQ(xb::sys::readWhole(files, at("fifo"), 1 << 20, out), ESPIPE);
+  EXPECT_EQ(xb::sys::readWhole(files, at("plain"), 5, out), 0);
+  EXPECT_EQ(out, "plain");
+  EXPECT_EQ(xb::sys::readWhole(files, at("plain"), 4, out), EFBIG);
+}
+
+// The double fails exactly the call it names (the Nth matching one), on a path or on a
+// descriptor opened with that path, and lets every other call through.
+TEST_F(FilesRules, TheDoubleFailsOnlyTheNamedCall) {
+  xb::sys::FaultyFiles faulty;
+  faulty.inject({FileOp::Read, "plain", 2, EIO});
+  int fd = -1;
+  ASSERT_EQ(faulty.openRead(at("plain"), fd), 0);
+  char buf[8];
+  size_t got = 0;
+  EXPECT_EQ(faulty.readAt(fd, 0, buf, sizeof buf, got), 0);
+  EXPECT_EQ(got, 5u);
+  EXPECT_EQ(faulty.readAt(fd, 0, buf, sizeof buf, got), EIO);
+  EXPECT_EQ(faulty.readAt(fd, 0, buf, sizeof buf, got), 0);
+  EXPECT_EQ(faulty.close(fd), 0);
+  EXPECT_EQ(faulty.struck(), 1);
+  const std::vector<std::string> calls = faulty.calls();
+  ASSERT_EQ(calls.size(), 5u);
+  EXPECT_EQ(calls[0], "openRead " + at("plain"));
+  EXPECT_EQ(calls[4], "close " + at("plain"));
+}
+
+}  // namespace
