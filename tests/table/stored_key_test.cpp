@@ -229,6 +229,20 @@ TEST_F(StoredKey, IndexOnRefusesAKeyTheBagCouldNotBeOpenedWith) {
   EXPECT_EQ(readFile(file("tipos.cdx")), bag);
 }
 
+// A key longer than a bag holds is cut to the longest, as the engine cuts it: the tag so
+// made opens again, its keys of that length. Below the longest, a longer key is damage.
+TEST_F(StoredKey, AKeyCutToTheLongestABagHoldsOpensAgain) {
+  useArea("tipos", {}, false);
+  area().indexOn("padr(nombre, 300)", "LARGA");
+  closeAll();
+  ASSERT_EQ(open(), "");
+  useArea("tipos", {}, false);
+  const int larga = area().ordNumber("LARGA");
+  ASSERT_GT(larga, 0);
+  EXPECT_EQ(area().orderKeyLength(larga), 240);
+  closeAll();
+}
+
 // Every bag of the golden sets opens with its table, every tag made an order.
 TEST_F(StoredKey, EveryGoldenBagOpens) {
   struct Set {
