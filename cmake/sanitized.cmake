@@ -103,3 +103,4 @@ xb_sanitized_test(fuzz_tables_replay_sanitized fuzz_tables_replay - ${PROJECT_SO
 xb_sanitized_test(fuzz_desdo_tz_replay_sanitized fuzz_desdo_tz_replay - ${PROJECT_SOURCE_DIR}/tests/data/fuzz/desdo_tz)
 xb_sanitized_test(table_sanitized table_tests table_data)
 xb_sanitized_test(cdx_sanitized cdx_tests cdx_data)
+xb_sanitized_test(expr_sanitized expr_tests -)

@@ -44,6 +44,8 @@ SmallTable::SmallTable(std::string_view table, std::string_view bag, std::string
   std::vector<int> pos;
   for (const auto& f : fields) pos.push_back(a.fieldPos(f));
   const xb::Expr keyExpr = xb::Expr::compileStored(a.ordKey(), n);  // read from the bag
+  // Keys are kept as the order keeps them: cut at the tag's key length.
+  const std::size_t tagLength = std::size_t(a.orderKeyLength());
   a.goTo(0);  // the phantom record gives the empty values
   for (int p : pos) empty_.push_back(p ? a.get(p) : xb::Value());
   // Read once, in key order: one read lock of the bag for the walk, the records from memory.
@@ -62,6 +64,7 @@ SmallTable::SmallTable(std::string_view table, std::string_view bag, std::string
     if (k.isNumber()) {
       byNumber_.emplace(k.num, records_.size() - 1);
     } else {
+      if (k.str.size() > tagLength) k.str.resize(tagLength);
       keyLength_ = std::max(keyLength_, k.str.size());
       byText_.emplace(k.str, records_.size() - 1);
     }

@@ -7,6 +7,7 @@
 #include "xbase/core/error.h"
 #include "xbase/core/runtime.h"
 #include "xbase/expr/expr.h"
+#include "xbase/platform/platform.h"
 
 namespace {
 
@@ -285,6 +286,18 @@ TEST_F(BuiltinEdges, ErrorsRaisedAndNot) {
   EXPECT_TRUE(xb::Expr::compile("ARRAY()").eval().isNil());
   EXPECT_EQ(eval("STR(RAT(90,100))"), "         0");
   EXPECT_EQ(eval("VALTYPE(RIGHT(100,-10))"), "C");
+}
+
+// SECONDS() reads the platform's clock to the hundredth (cut, never rounded up past the
+// clock), with two decimals as the engine shows it.
+TEST_F(BuiltinEdges, SecondsReadsTheClockToTheHundredth) {
+  auto clock = std::make_shared<xb::sys::ManualClock>(36000.129);
+  xb::platform().setClock(clock);
+  check({{"str(seconds(), 9, 2)", " 36000.12"}, {"str(seconds())", "     36000.12"}});
+  clock->sleep(0.5);
+  check({{"str(seconds(), 9, 2)", " 36000.62"}});
+  clock->now = 86399.999;
+  check({{"str(seconds(), 9, 2)", " 86399.99"}});
 }
 
 }  // namespace

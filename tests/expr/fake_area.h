@@ -47,6 +47,10 @@ class FakeAreas : public xb::AreaAccess {
       if (it->second.fields[i].first == name) return static_cast<int>(i);
     return -1;
   }
+  // A field whose name begins with MEMO_ stands for a memo field.
+  bool fieldIsMemo(int area, int field) override {
+    return areas_[area].fields[static_cast<size_t>(field)].first.starts_with("MEMO_");
+  }
   void fieldValue(int area, int field, xb::Value& out) override {
     out = areas_[area].fields[static_cast<size_t>(field)].second;
   }

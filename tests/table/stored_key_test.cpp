@@ -4,7 +4,13 @@
 // the bag's corruption error and nothing of the text runs. Every bag of the golden sets opens.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <functional>
+#include <new>
 
 #include "tests/support/bag_patch.h"
 #include "tests/table/table_fixture.h"
@@ -106,6 +112,82 @@ TEST_F(StoredKey, AForbiddenTextIsTheBagsCorruptionAndRunsNothing) {
   }
 }
 
+// Runs FN in a forked child whose address space is capped at LIMIT bytes and returns what FN
+// answered there: an allocation beyond the cap fails the child ("bad_alloc"), never the
+// machine. The address sanitizer reserves far more than any cap, so its build runs uncapped.
+std::string inCappedChild(const std::function<std::string()>& fn, rlim_t limit) {
+  int fds[2];
+  if (::pipe(fds) != 0) return "pipe failed";
+  const pid_t pid = ::fork();
+  if (pid < 0) return "fork failed";
+  if (pid == 0) {
+    ::close(fds[0]);
+#if !defined(__SANITIZE_ADDRESS__)
+    const rlimit cap{limit, limit};
+    ::setrlimit(RLIMIT_AS, &cap);
+#else
+    (void)limit;
+#endif
+    std::string r;
+    try {
+      r = fn();
+    } catch (const std::bad_alloc&) {
+      r = "bad_alloc";
+    } catch (...) {
+      r = "another exception";
+    }
+    const bool written = ::write(fds[1], r.data(), r.size()) == ssize_t(r.size());
+    ::_exit(written ? 0 : 1);
+  }
+  ::close(fds[1]);
+  std::string got;
+  char buf[512];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) got.append(buf, size_t(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) got += " (child ended badly)";
+  return got;
+}
+
+// Keys and FOR texts that would make the open allocate without bound, read a memo of any
+// length, or run out of stack: each is the bag's corruption, found at open in a child held
+// to 512 MB, with nothing else touched.
+TEST_F(StoredKey, AHostileKeyIsRefusedWithinBoundedMemory) {
+  std::string joins = "space(67108864)";
+  for (int i = 1; i < 31; ++i) joins += "+space(67108864)";
+  const std::string deep = std::string(210, '(') + "codigo" + std::string(210, ')');
+  struct Case {
+    const char* what;
+    std::string key;
+    std::string forText;
+  } const cases[] = {
+      {"a pad to 64 MB", "padr(codigo, 67108864)", ""},
+      {"31 texts of 64 MB joined", joins, ""},
+      {"texts at the cap joined", "left(space(65536) + space(65536), 7)", ""},
+      {"texts at the cap joined with -", "left(space(65536) - space(65536), 7)", ""},
+      {"a memo field as the key", "notas", ""},
+      {"a memo field cut to the key", "left(notas, 7)", ""},
+      {"a memo field in the FOR", "codigo", "len(notas) > 0"},
+      {"a key longer than the tag's", "codigo + codigo", ""},
+      {"a FOR that is not logical", "codigo", "codigo"},
+      {"an array", "{codigo}[1]", ""},
+      {"a code block", "eval({|| codigo})", ""},
+      {"a text nested too deep", deep, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    copyIn("golden", {"tipos.dbf", "tipos.fpt", "tipos.cdx"});
+    patch(c.key, c.forText);
+    const std::string dbf = readFile(file("tipos.dbf"));
+    const std::string got = inCappedChild([this] { return open(); }, rlim_t(512) << 20);
+    EXPECT_EQ(got.rfind("Error DBFCDX/1012  Corruption detected: ", 0), 0u) << got;
+    EXPECT_NE(got.find("tipos.cdx"), std::string::npos) << got;
+    EXPECT_EQ(readFile(file("victim.txt")), "keep me");
+    EXPECT_EQ(readFile(file("tipos.dbf")), dbf);
+  }
+}
+
 // dbfdump opens bags the same way: dumping a table whose bag holds such a text fails as a
 // damaged bag and runs nothing.
 TEST_F(StoredKey, DbfdumpRunsNothingEither) {
@@ -122,10 +204,11 @@ TEST_F(StoredKey, DbfdumpRunsNothingEither) {
   EXPECT_EQ(readFile(file("victim.txt")), "keep me");
 }
 
-// The built-ins a stored text may call all work in a key, fields named bare or with FIELD->.
+// The built-ins a stored text may call all work in a key, fields named bare or with FIELD->
+// (the key cut to the tag's seven bytes).
 TEST_F(StoredKey, TheAllowedBuiltinsOpen) {
-  patch("iif(deleted(), space(2), padl(alltrim(trim(lower(upper(left(right(substr(codigo, 1), 4), 3))))), 3))"
-        " + strzero(recno(), 5) + str(val(\"12\"), 2) + dtos(fecha) + dtoc(field->fecha) + padr(letra, 2)",
+  patch("left(iif(deleted(), space(2), padl(alltrim(trim(lower(upper(left(right(substr(codigo, 1), 4), 3))))), 3))"
+        " + strzero(recno(), 5) + str(val(\"12\"), 2) + dtos(fecha) + dtoc(field->fecha) + padr(letra, 2), 7)",
         "recno() > 0 .and. !deleted()");
   EXPECT_EQ(open(), "");
   for (std::string_view f : storedFunctions()) EXPECT_TRUE(isStoredFunction(f)) << f;
@@ -144,6 +227,20 @@ TEST_F(StoredKey, IndexOnRefusesAKeyTheBagCouldNotBeOpenedWith) {
   EXPECT_EQ(calls_, 0);
   EXPECT_EQ(readFile(file("victim.txt")), "keep me");
   EXPECT_EQ(readFile(file("tipos.cdx")), bag);
+}
+
+// A key longer than a bag holds is cut to the longest, as the engine cuts it: the tag so
+// made opens again, its keys of that length. Below the longest, a longer key is damage.
+TEST_F(StoredKey, AKeyCutToTheLongestABagHoldsOpensAgain) {
+  useArea("tipos", {}, false);
+  area().indexOn("padr(nombre, 300)", "LARGA");
+  closeAll();
+  ASSERT_EQ(open(), "");
+  useArea("tipos", {}, false);
+  const int larga = area().ordNumber("LARGA");
+  ASSERT_GT(larga, 0);
+  EXPECT_EQ(area().orderKeyLength(larga), 240);
+  closeAll();
 }
 
 // Every bag of the golden sets opens with its table, every tag made an order.

@@ -1,5 +1,6 @@
 #include "xbase/core/arith.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "xbase/core/error.h"
@@ -38,7 +39,10 @@ int32_t addDays(int32_t jd, double n) {
   return static_cast<int32_t>(r);
 }
 
+thread_local long long tTextCap = kMaxText;
+
 void setText(Value& out, const std::string& a, const std::string& b) {
+  checkTextLength(static_cast<long long>(a.size() + b.size()), "+");
   out.type = VType::Text;
   if (&out.str == &a) {
     out.str.append(b);
@@ -48,6 +52,13 @@ void setText(Value& out, const std::string& a, const std::string& b) {
   }
 }
 }  // namespace
+
+void checkTextLength(long long n, const char* op) {
+  if (n > tTextCap) throw stringOverflow(op);
+}
+
+TextLimit::TextLimit(long long cap) : saved_(tTextCap) { tTextCap = std::min(cap, saved_); }
+TextLimit::~TextLimit() { tTextCap = saved_; }
 
 Value numberResult(double r, int dec) {
   Value v;
@@ -79,6 +90,7 @@ void opAdd(const Value& a, const Value& b, Value& out) {
 
 void opAddInPlace(Value& a, const Value& b) {
   if (a.type == VType::Text && b.type == VType::Text) {
+    checkTextLength(static_cast<long long>(a.str.size() + b.str.size()), "+");
     a.str.append(b.str);
     return;
   }
@@ -90,6 +102,7 @@ void opAddInPlace(Value& a, const Value& b) {
 void opSub(const Value& a, const Value& b, Value& out) {
   if (a.type == VType::Text && b.type == VType::Text) {
     // a - b: the trailing blanks of a move to the end of the result.
+    checkTextLength(static_cast<long long>(a.str.size() + b.str.size()), "-");
     std::string_view at = rtrimView(a.str);
     size_t blanks = a.str.size() - at.size();
     std::string r;

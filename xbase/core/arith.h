@@ -2,6 +2,7 @@
 // numbers, text concatenation, date arithmetic, comparisons under SET EXACT, and the
 // argument errors (BASE/10xx) for operands of the wrong type.
 #pragma once
+#include "xbase/core/text.h"
 #include "xbase/core/value.h"
 
 namespace xb {
@@ -27,6 +28,22 @@ bool opContains(const Value& a, const Value& b);              // a $ b; BASE/110
 // Number constructors with the engine's width rules.
 Value numberResult(double r, int dec);     // 10 (or 20 when large) + 1 + dec
 Value integerResult(double r);             // 10, or digits + 1 beyond 32 bits
+
+// The longest text the runtime builds, by a function (SPACE, PADR, STR...) or a join (+, -):
+// beyond it the engine's string overflow error (BASE/1234) naming OP. While a TextLimit is
+// in scope on this thread the cap is that scope's, never above kMaxText.
+constexpr long long kMaxText = kMaxTextLength;
+void checkTextLength(long long n, const char* op);
+class TextLimit {
+ public:
+  explicit TextLimit(long long cap);
+  ~TextLimit();
+  TextLimit(const TextLimit&) = delete;
+  TextLimit& operator=(const TextLimit&) = delete;
+
+ private:
+  long long saved_;
+};
 
 // EMPTY(): blanks-only text (blank, tab, CR, LF), 0, empty date, .F., NIL, empty array.
 bool isEmptyValue(const Value& v);

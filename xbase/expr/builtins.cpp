@@ -13,6 +13,7 @@
 #include "xbase/core/text.h"
 #include "xbase/core/transform.h"
 #include "xbase/expr/expr.h"
+#include "xbase/platform/platform.h"
 
 namespace xb {
 namespace {
@@ -60,9 +61,9 @@ long long toInt(double d) {
 }
 int toSmall(double d) { return static_cast<int>(toInt(d)); }
 
-// The longest text a function builds; beyond it the engine's string overflow error.
-constexpr long long kMaxText = kMaxTextLength;
-void checkLength(long long n, const char* fn) {
+// Texts a function builds are held to the runtime's cap (checkTextLength); arrays to as
+// many elements.
+void checkElements(long long n, const char* fn) {
   if (n > kMaxText) throw stringOverflow(fn);
 }
 
@@ -80,25 +81,27 @@ void fnStr(Args a, Value& out) {
   if (!strArgs(a)) throw fnArg(1099, "STR");
   const Value& n = a[0];
   // The value's own shape: integer places and decimals.
-  int dec = n.dec;
-  int intWidth = (n.width ? n.width : 10) - (dec > 0 ? dec + 1 : 0);
+  // Widths and decimals are counted in 64 bits: arguments are held within +-2^31, so no
+  // sum of them overflows; a size beyond the text cap is the string overflow error.
+  long long dec = n.dec;
+  long long intWidth = (n.width ? n.width : 10) - (dec > 0 ? dec + 1 : 0);
   bool widthGiven = isNum(a, 1);
   if (widthGiven) {
     // A width replaces the shape; 0 or less means 10. Decimals then only when asked for.
-    intWidth = toSmall(a[1].num);
+    intWidth = toInt(a[1].num);
     if (intWidth < 1) intWidth = 10;
     dec = 0;
   }
   if (intWidth > 1 && isNum(a, 2)) {
     // The width given includes the decimals and their point (one place wide: none).
-    dec = std::max(0, toSmall(a[2].num));
+    dec = std::max(0LL, toInt(a[2].num));
     if (dec > 0 && widthGiven) intWidth -= dec + 1;
   }
-  long long size = dec > 0 ? static_cast<long long>(intWidth) + 1 + dec : intWidth;
-  checkLength(size, "STR");
+  long long size = dec > 0 ? intWidth + 1 + dec : intWidth;
+  checkTextLength(size, "STR");
   out.type = VType::Text;
   out.str.clear();
-  if (size > 0) appendStrNumber(out.str, n.num, static_cast<int>(size), dec);
+  if (size > 0) appendStrNumber(out.str, n.num, static_cast<int>(size), static_cast<int>(std::min(dec, size)));
 }
 
 void fnStrZero(Args a, Value& out) {
@@ -197,7 +200,7 @@ void pad(Args a, Value& out, int where) {
   if (!padSource(a, s) || !isNum(a, 1)) return;
   long long w = toInt(a[1].num);
   if (w <= 0) return;
-  checkLength(w, where == 0 ? "PADR" : (where == 1 ? "PADL" : "PADC"));
+  checkTextLength(w, where == 0 ? "PADR" : (where == 1 ? "PADL" : "PADC"));
   // The fill is the first byte of the text given: an empty text pads with CHR(0).
   char fill = isText(a, 2) ? (a[2].str.empty() ? '\0' : a[2].str[0]) : ' ';
   size_t n = static_cast<size_t>(w);
@@ -305,7 +308,7 @@ void fnStuff(Args a, Value& out) {
 void fnReplicate(Args a, Value& out) {
   if (!isText(a, 0) || !isNum(a, 1)) throw fnArg(1106, "REPLICATE");
   long long n = toInt(a[1].num);
-  if (n > 0) checkLength(n * static_cast<long long>(a[0].str.size()), "REPLICATE");
+  if (n > 0) checkTextLength(n * static_cast<long long>(a[0].str.size()), "REPLICATE");
   std::string r;
   for (long long k = 0; k < n; ++k) r += a[0].str;
   setText(out, r);
@@ -314,7 +317,7 @@ void fnReplicate(Args a, Value& out) {
 void fnSpace(Args a, Value& out) {
   if (!isNum(a, 0)) throw fnArg(1105, "SPACE");
   long long n = toInt(a[0].num);
-  checkLength(n, "SPACE");
+  checkTextLength(n, "SPACE");
   out.type = VType::Text;
   out.str.assign(n > 0 ? static_cast<size_t>(n) : 0, ' ');
 }
@@ -458,11 +461,9 @@ void fnLog(Args a, Value& out) {
 
 // ---- dates ---------------------------------------------------------------
 
+// Seconds since midnight to the hundredth, from the platform's clock (its double in tests).
 void fnSeconds(Args, Value& out) {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  out = numberResult(tm.tm_hour * 3600.0 + tm.tm_min * 60.0 + tm.tm_sec, 2);
+  out = numberResult(std::floor(platform().clock().secondsOfDay() * 100.0) / 100.0, 2);
 }
 
 void fnDate(Args, Value& out) { setDate(out, today()); }
@@ -578,7 +579,7 @@ void fnArray(Args a, Value& out) {
   }
   if (!isNum(a, 0) || a[0].num < 0) throw arrayDimensionError();
   long long n = toInt(a[0].num);
-  checkLength(n, "ARRAY");
+  checkElements(n, "ARRAY");
   out = Value::array(Array(n > 0 ? static_cast<size_t>(n) : 0));
 }
 
@@ -592,7 +593,7 @@ void fnAadd(Args a, Value& out) {
 void fnAsize(Args a, Value& out) {
   if (!has(a, 0, VType::Array) || !isNum(a, 1)) throw fnArg(2023, "ASIZE");
   long long n = toInt(a[1].num);
-  checkLength(n, "ASIZE");
+  checkElements(n, "ASIZE");
   a[0].arr->resize(n > 0 ? static_cast<size_t>(n) : 0);
   out = a[0];
 }

@@ -34,6 +34,7 @@ AreaAccess* areaAccess() { return gAreaAccess; }
 
 struct Expr::Node {
   virtual ~Node() = default;
+  int height = 1;  // the longest way down to a leaf, this node included
   virtual void eval(Value& out) const = 0;
   // Assignable nodes (memory variables) return their name; others "".
   virtual const std::string* assignName() const { return nullptr; }
@@ -46,6 +47,19 @@ using Node = Expr::Node;
 using NodeP = std::unique_ptr<Node>;
 
 Error syntaxErr() { return syntaxError("&"); }
+
+// A node keeps its operands' values between evaluations, so that a key costs no allocation
+// per record; a large text or an array is let go once used, so that a tree does not hold
+// it until the tree is freed.
+constexpr size_t kKeptScratch = 256;
+[[gnu::noinline]] void releaseHeld(Value& v) {
+  if (v.str.capacity() > kKeptScratch) std::string().swap(v.str);
+  v.arr.reset();
+}
+inline void release(Value& v) {
+  if (v.str.capacity() > kKeptScratch || v.arr) [[unlikely]]
+    releaseHeld(v);
+}
 
 // ---- leaves ----
 
@@ -225,17 +239,19 @@ struct ArithNode : Node {
     switch (op) {
       case Arith::Add:
         if (out.type == VType::Text && rv.type == VType::Text) {
+          checkTextLength(static_cast<long long>(out.str.size() + rv.str.size()), "+");
           out.str.append(rv.str);
-          return;
+        } else {
+          opAdd(out, rv, out);
         }
-        opAdd(out, rv, out);
-        return;
-      case Arith::Sub: opSub(out, rv, out); return;
-      case Arith::Mul: opMul(out, rv, out); return;
-      case Arith::Div: opDiv(out, rv, out); return;
-      case Arith::Mod: opMod(out, rv, out); return;
-      case Arith::Pow: opPow(out, rv, out); return;
+        break;
+      case Arith::Sub: opSub(out, rv, out); break;
+      case Arith::Mul: opMul(out, rv, out); break;
+      case Arith::Div: opDiv(out, rv, out); break;
+      case Arith::Mod: opMod(out, rv, out); break;
+      case Arith::Pow: opPow(out, rv, out); break;
     }
+    release(rv);
   }
 };
 
@@ -264,6 +280,8 @@ struct CmpNode : Node {
     l->eval(lv);
     r->eval(rv);
     bool b = opCompare(op, lv, rv);
+    release(lv);
+    release(rv);
     out.type = VType::Logical;
     out.log = b;
   }
@@ -276,6 +294,8 @@ struct ContainsNode : Node {
     l->eval(lv);
     r->eval(rv);
     bool b = opContains(lv, rv);
+    release(lv);
+    release(rv);
     out.type = VType::Logical;
     out.log = b;
   }
@@ -378,6 +398,7 @@ struct NativeCallNode : Node {
       else av[i] = Value::nil();
     }
     fn(std::span<Value>(av.data(), av.size()), out);
+    for (Value& v : av) release(v);
   }
 };
 
@@ -403,6 +424,7 @@ struct CallNode : Node {
     // The callee gets this node's argument values as its own copies (they are
     // re-evaluated before every call), so it may change them freely.
     out = (*fn)(std::span<Value>(av.data(), av.size()));
+    for (Value& v : av) release(v);
   }
 };
 
@@ -582,11 +604,47 @@ class Parser {
   size_t p_ = 0;
   int area_;
   bool stored_;  // a text read from a file: see Expr::compileStored
+  int nesting_ = 0;
+
+  // The parser descends once per parenthesis, call, operand of a unary operator; the tree
+  // it builds is as tall as its nesting plus its operator chains. Both are bounded, far
+  // above any text of the suite (a few levels, a few dozen terms), so that neither
+  // compiling nor evaluating nor freeing a hostile text can run out of stack: a deeper
+  // text is a syntax error.
+  static constexpr int kMaxNesting = 200;
+  static constexpr int kMaxHeight = 1000;
+
+  class Nested {
+   public:
+    explicit Nested(Parser& p) : p_(p) {
+      if (p_.nesting_ >= kMaxNesting) throw syntaxErr();
+      ++p_.nesting_;
+    }
+    ~Nested() { --p_.nesting_; }
+    Nested(const Nested&) = delete;
+    Nested& operator=(const Nested&) = delete;
+
+   private:
+    Parser& p_;
+  };
+
+  // Records KID under N (N's height grows over it); a tree taller than the bound is refused.
+  static void over(Node& n, const Node* kid) {
+    if (!kid) return;
+    n.height = std::max(n.height, kid->height + 1);
+    if (n.height > kMaxHeight) throw syntaxErr();
+  }
+  static void over(Node& n, const std::vector<NodeP>& kids) {
+    for (const NodeP& k : kids) over(n, k.get());
+  }
 
   // In a stored text every name is a field of the bound area's table, known now.
+  // A memo field is refused: its text, read whole from the memo file, may be any length.
   void requireField(const std::string& name) const {
     AreaAccess* aa = gAreaAccess;
-    if (!aa || area_ <= 0 || aa->fieldIndex(area_, name) < 0) throw noVariable(name);
+    const int f = aa && area_ > 0 ? aa->fieldIndex(area_, name) : -1;
+    if (f < 0) throw noVariable(name);
+    if (aa->fieldIsMemo(area_, f)) throw dataTypeError(name);
   }
 
   Tok peek(size_t k = 0) const { return t_[std::min(p_ + k, t_.size() - 1)].kind; }
@@ -601,6 +659,7 @@ class Parser {
   }
 
   NodeP parseAssign() {
+    Nested nested(*this);
     NodeP lhs = parseOr();
     Tok k = peek();
     if (k == Tok::Assign || k == Tok::PlusAssign || k == Tok::MinusAssign || k == Tok::StarAssign ||
@@ -617,6 +676,7 @@ class Parser {
                  : k == Tok::StarAssign  ? Arith::Mul
                                          : Arith::Div;
       n->e = parseAssign();
+      over(*n, n->e.get());
       return n;
     }
     return lhs;
@@ -627,6 +687,8 @@ class Parser {
     n->isAnd = isAnd;
     n->l = std::move(l);
     n->r = std::move(r);
+    over(*n, n->l.get());
+    over(*n, n->r.get());
     return n;
   }
 
@@ -650,6 +712,7 @@ class Parser {
       auto list = std::make_unique<ListNode>();
       list->items.push_back(std::move(e));
       while (accept(Tok::Comma)) list->items.push_back(parseAssign());
+      over(*list, list->items);
       e = std::move(list);
     }
     expect(Tok::RParen);
@@ -658,8 +721,10 @@ class Parser {
 
   NodeP parseNot() {
     if (accept(Tok::Not)) {
+      Nested nested(*this);
       auto n = std::make_unique<NotNode>();
       n->e = parseNot();
+      over(*n, n->e.get());
       return n;
     }
     return parseCompare();
@@ -674,6 +739,8 @@ class Parser {
         auto n = std::make_unique<ContainsNode>();
         n->l = std::move(l);
         n->r = parseAdd();
+        over(*n, n->l.get());
+        over(*n, n->r.get());
         l = std::move(n);
         continue;
       }
@@ -693,6 +760,8 @@ class Parser {
       n->op = op;
       n->l = std::move(l);
       n->r = parseAdd();
+      over(*n, n->l.get());
+      over(*n, n->r.get());
       l = std::move(n);
     }
   }
@@ -702,6 +771,8 @@ class Parser {
     n->op = op;
     n->l = std::move(l);
     n->r = std::move(r);
+    over(*n, n->l.get());
+    over(*n, n->r.get());
     return n;
   }
 
@@ -732,6 +803,7 @@ class Parser {
 
   NodeP parseUnary() {
     if (accept(Tok::Minus)) {
+      Nested nested(*this);
       NodeP e = parseUnary();
       if (const Value* c = e->constant(); c && c->isNumber()) {
         Value v;
@@ -740,9 +812,13 @@ class Parser {
       }
       auto n = std::make_unique<NegNode>();
       n->e = std::move(e);
+      over(*n, n->e.get());
       return n;
     }
-    if (accept(Tok::Plus)) return parseUnary();
+    if (accept(Tok::Plus)) {
+      Nested nested(*this);
+      return parseUnary();
+    }
     if (peek() == Tok::Not) {
       // `!` binds below comparisons; here it starts a nested logical term.
       return parseNot();
@@ -753,11 +829,14 @@ class Parser {
   NodeP parsePostfix() {
     NodeP n = parsePrimary();
     while (peek() == Tok::LBracket) {
+      if (stored_) throw syntaxError("[");  // arrays have no place in a key
       ++p_;
       for (;;) {
         auto ix = std::make_unique<IndexNode>();
         ix->base = std::move(n);
         ix->index = parseAssign();
+        over(*ix, ix->base.get());
+        over(*ix, ix->index.get());
         n = std::move(ix);
         if (!accept(Tok::Comma)) break;
       }
@@ -787,6 +866,9 @@ class Parser {
       n->c = std::move(args[0]);
       n->a = args[1] ? std::move(args[1]) : std::make_unique<ConstNode>(Value::nil());
       n->b = args[2] ? std::move(args[2]) : std::make_unique<ConstNode>(Value::nil());
+      over(*n, n->c.get());
+      over(*n, n->a.get());
+      over(*n, n->b.get());
       return n;
     }
     NativeFn native = functions().findNative(name);
@@ -798,12 +880,14 @@ class Parser {
       n->fn = fn;
       n->av.resize(args.size());
       n->args = std::move(args);
+      over(*n, n->args);
       return n;
     }
     auto n = std::make_unique<CallNode>();
     n->name = name;
     n->av.resize(args.size());
     n->args = std::move(args);
+    over(*n, n->args);
     return n;
   }
 
@@ -820,6 +904,7 @@ class Parser {
       area_ = -1;
       n->expr = parseParenList();
       area_ = saved;
+      over(*n, n->expr.get());
       return n;
     }
     if (peek() != Tok::Ident) throw syntaxErr();
@@ -841,7 +926,9 @@ class Parser {
         if (peek() == Tok::Arrow) {
           ++p_;
           AliasRef ref;
-          ref.number = static_cast<int>(numberLiteral(t.text).num);
+          // Held within an int: a number beyond the work areas is refused when used, with
+          // the engine's argument error, as any area number beyond them is.
+          ref.number = static_cast<int>(std::min(numberLiteral(t.text).num, 2147483647.0));
           return aliased(std::move(ref), false, false);
         }
         return std::make_unique<ConstNode>(numberLiteral(t.text));
@@ -852,10 +939,12 @@ class Parser {
       case Tok::Nil: return std::make_unique<ConstNode>(Value::nil());
       case Tok::LParen: return parseParenList();
       case Tok::LBrace: {
+        if (stored_) throw syntaxError("{");  // nor arrays nor code blocks in a key
         auto n = std::make_unique<ArrayNode>();
         std::vector<NodeP> items = parseArgs(Tok::RBrace);
         for (NodeP& i : items)
           n->items.push_back(i ? std::move(i) : std::make_unique<ConstNode>(Value::nil()));
+        over(*n, n->items);
         return n;
       }
       case Tok::Ident: {
@@ -941,24 +1030,38 @@ bool isStoredFunction(std::string_view name) {
   return std::find(kStoredFunctions.begin(), kStoredFunctions.end(), n) != kStoredFunctions.end();
 }
 
-void Expr::eval(Value& out) const {
-  if (!node_) throw syntaxErr();
-  const RootNode* root = static_cast<const RootNode*>(node_.get());
-  if (root->busy) {
+namespace {
+
+void evalRoot(const RootNode& root, const std::string& text, Value& out) {
+  if (root.busy) {
     // Evaluated again from inside itself (a function it calls evaluates it): the tree
     // keeps scratch values per node, so this evaluation gets a tree of its own.
-    std::shared_ptr<const Node> fresh = build(*text_, root->area, root->stored);
+    std::shared_ptr<const Node> fresh = build(text, root.area, root.stored);
     fresh->eval(out);
     return;
   }
-  ++root->busy;
+  ++root.busy;
   try {
-    root->child->eval(out);
+    root.child->eval(out);
   } catch (...) {
-    --root->busy;
+    --root.busy;
     throw;
   }
-  --root->busy;
+  --root.busy;
+}
+
+}  // namespace
+
+void Expr::eval(Value& out) const {
+  if (!node_) throw syntaxErr();
+  const RootNode& root = static_cast<const RootNode&>(*node_);
+  if (root.stored) {
+    // A text read from a file builds no text beyond its own cap, part or whole.
+    TextLimit cap(kStoredText);
+    evalRoot(root, *text_, out);
+  } else {
+    evalRoot(root, *text_, out);
+  }
 }
 
 Value Expr::eval() const {

@@ -20,6 +20,8 @@ class AreaAccess {
   virtual int areaOf(std::string_view alias) = 0;           // 0 when unknown (alias is upper-cased by caller)
   // Field position (0-based) of NAME in the table open in AREA, -1 when none / no table.
   virtual int fieldIndex(int area, std::string_view name) = 0;
+  // Whether field FIELD of AREA is a memo (its text lives in the memo file, of any length).
+  virtual bool fieldIsMemo(int area, int field) = 0;
   // Value of field FIELD of the current record of AREA (phantom record: empty value).
   virtual void fieldValue(int area, int field, Value& out) = 0;
   // A number that changes whenever AREA is reopened on another table: cached bindings check it.
@@ -46,8 +48,13 @@ class Expr {
   // table open in AREA (bare or FIELD->), its calls are storedFunctions() only, and it has no
   // assignment, alias, memory variable or macro. Anything else throws xb::Error here, at
   // compile, so nothing of the text ever runs (undefined function, variable does not exist or
-  // syntax error, naming what was refused).
+  // syntax error, naming what was refused). Nor does it read a memo field (data type error)
+  // or build an array or a code block. Evaluated, its texts are held to kStoredText.
   static Expr compileStored(std::string_view text, int area);
+  // The longest text a stored text's evaluation builds, in part or whole: a record holds
+  // at most 64 KB (its length is a 16-bit header field) and a key at most 240 bytes, so no
+  // key of the suite comes near it; a hostile key stops here, not at gigabytes.
+  static constexpr long long kStoredText = 64 * 1024;
 
   Value eval() const;
   void eval(Value& out) const;          // reuse OUT's storage (hot paths)

@@ -119,15 +119,15 @@ std::string WorkArea::findBag(std::string_view name) const {
 }
 
 // The key type the engine learns by evaluating the key on a blank record (the bag does not
-// store it).
-char WorkArea::blankKeyType(const Expr& key) {
+// store it), and the FOR's type, are found there.
+Value WorkArea::blankValue(const Expr& e) {
   bool saveEof = s_->eof;
   s_->eof = true;
   try {
     CurrentAreaGuard g(number_);
-    Value v = key.eval();
+    Value v = e.eval();
     s_->eof = saveEof;
-    return cdx::keyTypeOf(v);
+    return v;
   } catch (...) {
     s_->eof = saveEof;
     throw;
@@ -142,11 +142,17 @@ Order WorkArea::makeOrder(cdx::Bag* bag, cdx::Tag& tag) {
   o.name = upper(info.name);
   // The key and FOR texts come from the file: they may read the record and nothing more
   // (Expr::compileStored). A text refused there, or one that cannot give a key on a blank
-  // record of this table, is a damaged bag, reported as one naming the bag and the tag.
+  // record of this table, is a damaged bag, reported as one naming the bag and the tag. So
+  // is a key longer than the tag's keys (INDEX ON cuts only a key beyond the longest a bag
+  // holds) and a FOR that is not a condition: the first evaluation finds them.
   try {
     o.key = Expr::compileStored(info.keyExpr, number_);
     if (!info.forExpr.empty()) o.forCond = Expr::compileStored(info.forExpr, number_);
-    o.keyType = blankKeyType(o.key);
+    const Value blank = blankValue(o.key);
+    o.keyType = cdx::keyTypeOf(blank);
+    if (blank.isText() && blank.str.size() > info.keyLen && info.keyLen < cdx::fmt::kMaxKeyLen)
+      throw corruption(bag->path(), info.name);
+    if (o.forCond.valid() && !blankValue(o.forCond).isLogical()) throw corruption(bag->path(), info.name);
   } catch (const Error&) {
     throw corruption(bag->path(), info.name);
   }

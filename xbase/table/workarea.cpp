@@ -36,6 +36,7 @@ class TableAccess final : public AreaAccess {
     if (!wa.used()) return -1;
     return wa.fieldPos(name) - 1;
   }
+  bool fieldIsMemo(int area, int field) override { return isMemoField(workAreas().at(area).fieldInfo(field + 1)); }
   void fieldValue(int area, int field, Value& out) override { workAreas().at(area).get(field + 1, out); }
   uint64_t areaGeneration(int area) override { return area < 1 ? 0 : workAreas().at(area).generation(); }
   void withArea(int area, void (*fn)(void*), void* ctx) override {

@@ -199,7 +199,7 @@ class WorkArea {
   // orders
   void attachBag(const std::string& path, bool putFirst, bool control = true);
   Order makeOrder(cdx::Bag* bag, cdx::Tag& tag);
-  char blankKeyType(const Expr& key);
+  Value blankValue(const Expr& e);  // E evaluated on a blank record
   void rebuildOrders();
   int orderIndex(int n) const;  // 0-based index of order N (0 = controlling); -1 none
   std::string findBag(std::string_view name) const;
