@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "xbase/core/runtime.h"
+#include "xbase/core/stop.h"
 #include "xbase/platform/commandline.h"
 #include "xbase/platform/platform.h"
 
@@ -206,11 +208,11 @@ TEST_F(SuiteLines, OnlyPlainFilesOfTheirOwnLeaveTheUnpackFolder) {
 }
 
 // An unpacker for an archive whose listing says LISTING and which unpacks to gigabytes (a
-// sparse file, small on disk) beside a good table: the watch of the private folder must
-// stop it, since a listing can lie.
+// sparse file, small on disk) beside a good table, or, with STOP, during which a stop is
+// asked: the watch of the private folder must stop it, since a listing can lie.
 class FloodingUnpacker : public sys::ProgramRunner {
  public:
-  explicit FloodingUnpacker(std::string listing) : listing_(std::move(listing)) {}
+  FloodingUnpacker(std::string listing, bool stop) : listing_(std::move(listing)), stop_(stop) {}
   int exec(const std::vector<std::string>& argv, const sys::RunHow& how) override {
     if (argv.at(1) == "l") {
       std::ofstream(how.output) << listing_;
@@ -219,8 +221,12 @@ class FloodingUnpacker : public sys::ProgramRunner {
     ++unpacks;
     fs::path out = argv.at(3).substr(2);  // -o<dir>
     touch(out / "PADRON.DBF", "nuevo");
-    touch(out / "RELLENO.DBF");
-    fs::resize_file(out / "RELLENO.DBF", std::uintmax_t{3} << 30);
+    if (stop_) {
+      requestStop(SIGTERM);
+    } else {
+      touch(out / "RELLENO.DBF");
+      fs::resize_file(out / "RELLENO.DBF", std::uintmax_t{3} << 30);
+    }
     stopped = how.keepGoing && !how.keepGoing();
     return stopped ? -1 : 0;
   }
@@ -229,29 +235,34 @@ class FloodingUnpacker : public sys::ProgramRunner {
 
  private:
   std::string listing_;
+  bool stop_;
 };
 
-TEST_F(SuiteLines, ArchivePastItsSizeLimitSettlesNothing) {
+TEST_F(SuiteLines, ArchivePastItsSizeLimitOrStoppedSettlesNothing) {
   struct Case {
     const char* what;
     const char* listing;
+    bool stop;    // a stop is asked while 7z runs
     int unpacks;  // 7z e runs
   };
   const Case cases[] = {
-      {"listed past the limit", "Path = PADRON.DBF\nSize = 5\n\nPath = RELLENO.DBF\nSize = 3221225472\n", 0},
-      {"listed small, unpacked past the limit", "Path = PADRON.DBF\nSize = 5\n", 1},
+      {"listed past the limit", "Path = PADRON.DBF\nSize = 5\n\nPath = RELLENO.DBF\nSize = 3221225472\n", false, 0},
+      {"listed small, unpacked past the limit", "Path = PADRON.DBF\nSize = 5\n", false, 1},
+      {"a stop while it unpacks", "Path = PADRON.DBF\nSize = 5\n", true, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     touch(vade() / "PADRON.DBF", "viejo");
     touch(vade() / "V.ZIP", "PK");
-    auto unpacker = std::make_shared<FloodingUnpacker>(c.listing);
+    auto unpacker = std::make_shared<FloodingUnpacker>(c.listing, c.stop);
     platform().setPrograms(unpacker);
     EXPECT_NE(platform().command("7z e \\PLG\\VADEMECU\\V.ZIP -o\\PLG\\VADEMECU -y > nul"), 0);
     EXPECT_EQ(unpacker->unpacks, c.unpacks);
     EXPECT_EQ(unpacker->stopped, c.unpacks == 1);
     EXPECT_EQ(entries(vade()), (std::vector<std::string>{"PADRON.DBF", "V.ZIP"}));
     EXPECT_EQ(slurp(vade() / "PADRON.DBF"), "viejo");
+    EXPECT_EQ(stopSignal(), c.stop ? SIGTERM : 0);
+    clearStop();
   }
 }
 

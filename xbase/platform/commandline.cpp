@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "xbase/core/error.h"
+#include "xbase/core/stop.h"
 #include "xbase/core/text.h"
 #include "xbase/platform/paths.h"
 #include "xbase/platform/platform.h"
@@ -176,16 +177,19 @@ int unpackOne(Platform& p, const fs::path& archive, const fs::path& stage, const
   const std::optional<std::uintmax_t> listed = listedBytes(p, archive, stage);
   if (!listed) return kRefused;
   if (*listed > limit) return kRefused;
+  // A stop asked meanwhile ends 7z as well: the program stops at its next safe point with
+  // nothing of this archive settled.
   bool tooBig = false;
   const int r = p.programs().exec({"7z", "e", archive.string(), "-o" + stage.string(), "-y"},
                                   {.quiet = quiet, .output = {}, .keepGoing = [&] {
                                      tooBig = bytesUnder(stage) > limit;
-                                     return !tooBig;
+                                     return !tooBig && stopSignal() == 0;
                                    }});
   // What 7z leaves behind when it reports a failure (a member cut short, a 0-byte file
   // for one it could not read) must not replace a good table: nothing of a failed
   // archive reaches the target.
   if (tooBig || bytesUnder(stage) > limit) return kRefused;
+  if (stopSignal() != 0) return -1;
   if (r != 0) return r;
   return settle(stage, out) ? 0 : kRefused;
 }
