@@ -222,7 +222,7 @@ void ReadWalk::take() {
   for (int a : areas_)
     for (xb::cdx::Bag* b : xb::area(a).bagList())
       held_.push_back({std::make_unique<xb::cdx::Bag::ReadLock>(*b), b, a, xb::area(a).generation()});
-  taken_ = std::chrono::steady_clock::now();
+  taken_ = xb::platform().clock().secondsOfDay();
 }
 
 uint64_t ReadWalk::generations() const {
@@ -242,14 +242,16 @@ void ReadWalk::release() {
 }
 
 void ReadWalk::renew() {
-  if (std::chrono::steady_clock::now() - taken_ < lasts_) return;
+  // A time of day before the stretch's start is a midnight passed (or a clock set back):
+  // the stretch has lasted long enough.
+  const double lasted = xb::platform().clock().secondsOfDay() - taken_;
+  if (lasted >= 0 && lasted < lasts_) return;
   const uint64_t before = generations();
   release();
   xb::platform().clock().sleep(kTurnSeconds);  // the blocked writers' turn
   take();
   const bool written = generations() != before;
-  lasts_ = written ? std::chrono::duration<double>(kShortestStretch)
-                   : std::min(lasts_ * 2, std::chrono::duration<double>(kLongestStretch));
+  lasts_ = written ? kShortestStretch : std::min(lasts_ * 2, kLongestStretch);
 }
 
 void copyStructureTo(std::string_view table) { xb::copyStructure(xb::area(), table); }

@@ -3,7 +3,6 @@
 // One place binds them to xbase/table. Field handles (xb::FieldRef) are resolved once per
 // opening so that the walks over a year of sales do not look names up per record.
 #pragma once
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -222,8 +221,8 @@ class ReadWalk {
   std::vector<uint64_t> generations_;  // of each area's opening when the walk began
   std::vector<Held> held_;             // taken in area order
   int stretch_ = 0, walked_ = 0;
-  std::chrono::steady_clock::time_point taken_;  // when the stretch began
-  std::chrono::duration<double> lasts_{kShortestStretch};
+  double taken_ = 0;                  // when the stretch began (platform clock)
+  double lasts_ = kShortestStretch;  // how long this stretch may last
 };
 
 // The export's walk over a period: area A from its first record dated FROM or later (a soft
