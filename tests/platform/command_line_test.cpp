@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "xbase/core/runtime.h"
+#include "xbase/core/stop.h"
 #include "xbase/platform/commandline.h"
 #include "xbase/platform/platform.h"
 
@@ -118,30 +120,34 @@ TEST_F(SuiteLines, UnpackRunsSevenZipOncePerArchiveInAPrivateFolder) {
   touch(vade() / "B.ZIP");
   touch(vade() / "a.zip");
   touch(vade() / "notas.txt");
-  rec->programExits = {2, 0};
-  // The first archive failed: reported, and the second is still unpacked.
+  rec->programExits = {0, 2, 0, 0};
+  // The first archive failed: reported, and the second is still unpacked. Each is listed
+  // first, its sizes read before anything is unpacked.
   EXPECT_EQ(platform().command("7z e \\PLG\\VADEMECU\\*.ZIP -o\\PLG\\VADEMECU -y > nul"), 2);
-  ASSERT_EQ(rec->programs.size(), 2u);
+  ASSERT_EQ(rec->programs.size(), 4u);
   const char* names[] = {"B.ZIP", "a.zip"};
   for (size_t i = 0; i < 2; ++i) {
-    const auto& argv = rec->programs[i];
+    EXPECT_EQ(rec->programs[2 * i],
+              (std::vector<std::string>{"7z", "l", "-slt", (vade() / names[i]).string()}));
+    const auto& argv = rec->programs[2 * i + 1];
     ASSERT_EQ(argv.size(), 5u);
     EXPECT_EQ(argv[0], "7z");
     EXPECT_EQ(argv[1], "e");
     EXPECT_EQ(argv[2], (vade() / names[i]).string());
     EXPECT_EQ(argv[3].rfind("-o" + (vade() / ".xb7z-").string(), 0), 0u) << argv[3];
     EXPECT_EQ(argv[4], "-y");
-    EXPECT_TRUE(rec->programsQuiet[i]);
+    EXPECT_TRUE(rec->programsQuiet[2 * i + 1]);
   }
   // The private folders are gone; nothing was interpreted by a shell.
   EXPECT_EQ(entries(vade()), (std::vector<std::string>{"B.ZIP", "a.zip", "notas.txt"}));
   EXPECT_TRUE(rec->commands.empty());
   // The price archive goes into the working directory.
   rec->programs.clear();
+  touch(dir / "ALT.ZIP");
   EXPECT_EQ(platform().command("7z e ALT.ZIP -y > nul"), 0);
-  ASSERT_EQ(rec->programs.size(), 1u);
-  EXPECT_EQ(rec->programs[0][2], "ALT.ZIP");
-  EXPECT_EQ(rec->programs[0][3].rfind("-o" + (dir / ".xb7z-").string(), 0), 0u);
+  ASSERT_EQ(rec->programs.size(), 2u);
+  EXPECT_EQ(rec->programs[1][2], "ALT.ZIP");
+  EXPECT_EQ(rec->programs[1][3].rfind("-o" + (dir / ".xb7z-").string(), 0), 0u);
   // A folder on a drive this machine does not map: nothing runs, the line failed.
   unsetenv("XB_DRIVE_Q");
   rec->programs.clear();
@@ -176,7 +182,8 @@ TEST_F(SuiteLines, DelRemovesTheMatchedFilesItself) {
 class HostileUnpacker : public sys::ProgramRunner {
  public:
   explicit HostileUnpacker(fs::path outside) : outside_(std::move(outside)) {}
-  int exec(const std::vector<std::string>& argv, bool) override {
+  int exec(const std::vector<std::string>& argv, const sys::RunHow&) override {
+    if (argv.at(1) == "l") return 0;      // lists nothing
     fs::path out = argv.at(3).substr(2);  // -o<dir>
     touch(out / "plano.dbf", "bien");
     fs::create_symlink(outside_, out / "enlace.dbf");
@@ -198,6 +205,65 @@ TEST_F(SuiteLines, OnlyPlainFilesOfTheirOwnLeaveTheUnpackFolder) {
   EXPECT_EQ(entries(vade()), (std::vector<std::string>{"V.ZIP", "plano.dbf"}));
   EXPECT_EQ(slurp(dir / "secreto"), "no tocar");
   EXPECT_EQ(fs::hard_link_count(dir / "secreto"), 1u);
+}
+
+// An unpacker for an archive whose listing says LISTING and which unpacks to gigabytes (a
+// sparse file, small on disk) beside a good table, or, with STOP, during which a stop is
+// asked: the watch of the private folder must stop it, since a listing can lie.
+class FloodingUnpacker : public sys::ProgramRunner {
+ public:
+  FloodingUnpacker(std::string listing, bool stop) : listing_(std::move(listing)), stop_(stop) {}
+  int exec(const std::vector<std::string>& argv, const sys::RunHow& how) override {
+    if (argv.at(1) == "l") {
+      std::ofstream(how.output) << listing_;
+      return 0;
+    }
+    ++unpacks;
+    fs::path out = argv.at(3).substr(2);  // -o<dir>
+    touch(out / "PADRON.DBF", "nuevo");
+    if (stop_) {
+      requestStop(SIGTERM);
+    } else {
+      touch(out / "RELLENO.DBF");
+      fs::resize_file(out / "RELLENO.DBF", std::uintmax_t{3} << 30);
+    }
+    stopped = how.keepGoing && !how.keepGoing();
+    return stopped ? -1 : 0;
+  }
+  int unpacks = 0;
+  bool stopped = false;
+
+ private:
+  std::string listing_;
+  bool stop_;
+};
+
+TEST_F(SuiteLines, ArchivePastItsSizeLimitOrStoppedSettlesNothing) {
+  struct Case {
+    const char* what;
+    const char* listing;
+    bool stop;    // a stop is asked while 7z runs
+    int unpacks;  // 7z e runs
+  };
+  const Case cases[] = {
+      {"listed past the limit", "Path = PADRON.DBF\nSize = 5\n\nPath = RELLENO.DBF\nSize = 3221225472\n", false, 0},
+      {"listed small, unpacked past the limit", "Path = PADRON.DBF\nSize = 5\n", false, 1},
+      {"a stop while it unpacks", "Path = PADRON.DBF\nSize = 5\n", true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    touch(vade() / "PADRON.DBF", "viejo");
+    touch(vade() / "V.ZIP", "PK");
+    auto unpacker = std::make_shared<FloodingUnpacker>(c.listing, c.stop);
+    platform().setPrograms(unpacker);
+    EXPECT_NE(platform().command("7z e \\PLG\\VADEMECU\\V.ZIP -o\\PLG\\VADEMECU -y > nul"), 0);
+    EXPECT_EQ(unpacker->unpacks, c.unpacks);
+    EXPECT_EQ(unpacker->stopped, c.unpacks == 1);
+    EXPECT_EQ(entries(vade()), (std::vector<std::string>{"PADRON.DBF", "V.ZIP"}));
+    EXPECT_EQ(slurp(vade() / "PADRON.DBF"), "viejo");
+    EXPECT_EQ(stopSignal(), c.stop ? SIGTERM : 0);
+    clearStop();
+  }
 }
 
 // ---- a stored zip written here, with the members a downloaded archive may carry

@@ -101,8 +101,29 @@ TEST(SystemServices, ShellOpenStartsAProgramWithItsCommandLine) {
   EXPECT_EQ(slurp(out), out.string() + "|123|a;b|$HOME|");
   // A program that is not there is reported.
   EXPECT_FALSE(sys::systemShell()->open("no_such_program_xb", "1 2"));
-  EXPECT_EQ(sys::systemPrograms()->exec({"no_such_program_xb"}, true), -1);
-  EXPECT_EQ(sys::systemPrograms()->exec({"sh", "-c", "exit 4"}, true), 4);
+  EXPECT_EQ(sys::systemPrograms()->exec({"no_such_program_xb"}, {.quiet = true, .output = {}, .keepGoing = {}}), -1);
+  EXPECT_EQ(sys::systemPrograms()->exec({"sh", "-c", "exit 4"}, {.quiet = true, .output = {}, .keepGoing = {}}), 4);
+}
+
+// A program's output taken into a new file (never one that is there), and a program that
+// would run for ever stopped once its watch says so.
+TEST(SystemServices, ProgramOutputGoesToANewFileAndAWatchStopsIt) {
+  const fs::path dir = fs::temp_directory_path() / ("xb_exec_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const std::string out = (dir / "salida.txt").string();
+  EXPECT_EQ(sys::systemPrograms()->exec({"sh", "-c", "echo hola; echo nada >&2"},
+                                        {.quiet = true, .output = out, .keepGoing = {}}),
+            0);
+  EXPECT_EQ(slurp(out), "hola\n");
+  EXPECT_EQ(sys::systemPrograms()->exec({"sh", "-c", "echo otra"}, {.quiet = true, .output = out, .keepGoing = {}}),
+            -1);
+  EXPECT_EQ(slurp(out), "hola\n");
+  int asked = 0;
+  EXPECT_EQ(sys::systemPrograms()->exec({"sh", "-c", "while :; do :; done"},
+                                        {.quiet = true, .output = {}, .keepGoing = [&] { return ++asked < 3; }}),
+            -1);
+  EXPECT_EQ(asked, 3);
+  fs::remove_all(dir);
 }
 
 TEST(Recorder, RecordsCallsAndAnswersAsScripted) {

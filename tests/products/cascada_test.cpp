@@ -2,9 +2,14 @@
 // statistics, with the bags kept in step and other workstations' locks respected.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
 
 #include "products_fixture.h"
+#include "tolvo/base/bind/host.h"
 #include "tolvo/base/bind/platform.h"
 #include "tolvo/products/products.h"
 #include "xbase/core/runtime.h"
@@ -22,6 +27,10 @@ class CascadaTest : public ProductsTest {
  protected:
   void SetUp() override {
     ProductsTest::SetUp();
+    makeTables();
+  }
+
+  void makeTables() {
     businessDate(2012, 3, 31);
     // Sale items: three of the old code among others; one code that the old one is the
     // start of, and one the old one ends.
@@ -234,6 +243,89 @@ TEST_F(CascadaTest, ItemChangedWhileHeldKeepsTheNewerCode) {
             (std::vector<std::string>{kNew, "  10071", "   5555", "   5555", kNew, "  91007"}));
   EXPECT_EQ(count("compras", kNew), 2);
   EXPECT_EQ(bagsFollowRecords("compitem", {"compite3", "compitem"}), "");
+}
+
+// Another workstation gives the old code back to sale item 1 after the change has rewritten
+// it, while the change waits for item 3: a program that had waited for item 1's lock and
+// writes what it read, or a CASCADA carrying the code the other way. The seek finds item 1
+// again, holding the old code, and the change rewrites it again: it is no damaged bag.
+TEST_F(CascadaTest, ItemGivenTheOldCodeBackIsRewrittenAgain) {
+  struct Case {
+    const char* what;
+    std::function<bool()> then;
+  };
+  const Case cases[] = {
+      {"the old code written back",
+       [] {
+         xb::area().goTo(1);
+         if (!xb::area().rlock() || xb::area().get("CODIGO").str != kNew) return false;
+         xb::area().put("CODIGO", T(kOld));
+         xb::area().unlock();
+         return true;
+       }},
+      {"a change of the new code into the old one",
+       [] {
+         xb::area().close();  // CASCADA opens compitem under its own name
+         declareHostVars();  // the second process's runtime is a fresh one
+         host().ARCH_FECHA = "fecha";
+         try {
+           CASCADA(T(kNew), T(kOld));
+         } catch (const xb::Error& e) {
+           ADD_FAILURE() << e.reportLine();
+           return false;
+         }
+         return true;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The tables as they were.
+    for (const auto& f : std::filesystem::directory_iterator(".")) std::filesystem::remove(f.path());
+    makeTables();
+    holdInChild(
+        [] {
+          xb::useArea("compitem", {}, true, true);
+          xb::area().ordListAdd("compite3");
+          xb::area().goTo(3);
+          return xb::area().rlock();
+        },
+        c.then);
+    // The other workstation acts once the change waits for item 3, after item 1 is rewritten.
+    auto clock = std::make_shared<xb::sys::ManualClock>();
+    clock->onSleep = [this] { letGo(); };
+    xb::platform().setClock(clock);
+    CASCADA(T(kOld), T(kNew));
+    ASSERT_TRUE(childFinished());
+    EXPECT_FALSE(clock->sleeps.empty());
+    EXPECT_EQ(column("compitem", "CODIGO"),
+              (std::vector<std::string>{kNew, "  10071", kNew, "   5555", kNew, "  91007"}));
+    EXPECT_EQ(count("compras", kNew), 2);
+    EXPECT_EQ(bagsFollowRecords("compitem", {"compite3", "compitem"}), "");
+    EXPECT_EQ(xb::workAreas().openAreas().size(), 0u);
+  }
+}
+
+// A bag that files a record under the old code while the record holds another is damaged:
+// the change says so, naming the bag, instead of seeking that record for ever.
+TEST_F(CascadaTest, BagFilingAnotherCodeUnderTheOldOneIsCorruption) {
+  const auto bagBytes = [] {
+    std::ifstream in("compite3.cdx", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string stale = bagBytes();
+  xb::useArea("compitem", "ITEMS", false);
+  xb::area().ordListAdd("compite3");
+  xb::area().goTo(1);
+  xb::area().put("CODIGO", T("   5555"));
+  xb::area().close();
+  std::ofstream("compite3.cdx", std::ios::binary | std::ios::trunc) << stale;
+  try {
+    CASCADA(T(kOld), T(kNew));
+    FAIL() << "no error";
+  } catch (const xb::Error& e) {
+    EXPECT_NE(e.reportLine().find("compite3.cdx"), std::string::npos) << e.reportLine();
+  }
+  EXPECT_EQ(xb::workAreas().openAreas().size(), 0u);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "products_fixture.h"
 #include "tolvo/products/products.h"
@@ -40,8 +41,10 @@ class ProcesaZipTest : public ProductsTest {
   static void write(const fs::path& p, const std::string& bytes) {
     std::ofstream(p, std::ios::binary) << bytes;
   }
-  // Packs FILES (written in a scratch folder) into ARCHIVE with 7z.
-  void pack(const fs::path& archive, const std::vector<std::pair<std::string, std::string>>& files) {
+  // Packs FILES (written in a scratch folder, where SHAPE may then change them) into
+  // ARCHIVE with 7z.
+  void pack(const fs::path& archive, const std::vector<std::pair<std::string, std::string>>& files,
+            const std::function<void(const fs::path&)>& shape = {}) {
     const fs::path scratch = dir / ("scratch_" + archive.filename().string());
     fs::create_directories(scratch);
     std::string names;
@@ -49,6 +52,7 @@ class ProcesaZipTest : public ProductsTest {
       write(scratch / name, bytes);
       names += " " + name;
     }
+    if (shape) shape(scratch);
     const std::string cmd = "cd " + scratch.string() + " && 7z a -tzip " + archive.string() + names + " >/dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     fs::remove_all(scratch);
@@ -116,6 +120,54 @@ TEST_F(ProcesaZipTest, EveryKindItsFolderAndOtherKindsNothing) {
   EXPECT_TRUE(fs::exists(root / "AFILIADO" / "Y.ZIP"));
   EXPECT_TRUE(keys->tones.empty());
   EXPECT_EQ(xb::console().saveScreen(), before);
+}
+
+// A price archive is downloaded data: one that unpacks past its size limit (twenty times
+// the archive, at least 64 MB) or carries a program the suite runs by name settles nothing,
+// and a member that was executable settles as a plain file, so nothing it brings runs.
+TEST_F(ProcesaZipTest, PriceArchiveSettlesNoFloodAndNoProgram) {
+  const auto executable = [](const fs::path& p) {
+    return (fs::status(p).permissions() & (fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec)) !=
+           fs::perms::none;
+  };
+  const auto setExec = [](const std::string& name) {
+    return [name](const fs::path& scratch) { fs::permissions(scratch / name, fs::perms(0755)); };
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> members;
+    std::function<void(const fs::path&)> shape;
+    bool settles;
+  };
+  const Case cases[] = {
+      // 100 MB of zeros pack into a few hundred KB: far more than 20 times the archive.
+      {"members past the limit",
+       {{"ALT.DBF", "nuevo"}, {"CEROS.DBF", ""}},
+       [](const fs::path& scratch) { fs::resize_file(scratch / "CEROS.DBF", std::uintmax_t{100} << 20); },
+       false},
+      {"a member named plancon", {{"ALT.DBF", "nuevo"}, {"plancon", "#!/bin/sh\necho plantado\n"}},
+       setExec("plancon"), false},
+      {"a member named like 7z with an extension", {{"ALT.DBF", "nuevo"}, {"7Z.EXE", "MZ"}}, {}, false},
+      {"an executable member", {{"ALT.DBF", "nuevo"}}, setExec("ALT.DBF"), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write(dir / "ALT.DBF", "los precios de ayer");
+    write(dir / "canario", "intacto");
+    pack(dir / "ALT.ZIP", c.members, c.shape);
+    PROCESA_ZIP("P");
+    EXPECT_EQ(slurp(dir / "ALT.DBF"), c.settles ? "nuevo" : "los precios de ayer");
+    EXPECT_FALSE(executable(dir / "ALT.DBF"));
+    EXPECT_EQ(slurp(dir / "canario"), "intacto");
+    EXPECT_TRUE(fs::exists(dir / "ALT.ZIP"));  // the price archive stays
+    // Nothing else of the archive, and no private folder, is left here.
+    for (const auto& e : fs::directory_iterator(dir)) {
+      const std::string name = e.path().filename().string();
+      EXPECT_TRUE(name == "ALT.DBF" || name == "canario" || name == "ALT.ZIP" || name == "PLG" || name == "fecha.dbf")
+          << name;
+    }
+    fs::remove(dir / "ALT.ZIP");
+  }
 }
 
 }  // namespace

@@ -44,6 +44,7 @@ TEST_F(ConsolaTest, CommandLineKeepsTheScreen) {
   rec->exitCodes = {1};
   EXPECT_FALSE(RUN2("plancon x"));
   rec->programExits = {-1};
+  std::ofstream("ALT.ZIP") << "PK";
   EXPECT_FALSE(RUN2("7z e ALT.ZIP -y > nul"));
   ASSERT_EQ(rec->programs.size(), 1u);
   EXPECT_EQ(rec->programs[0][0], "7z");

@@ -4,12 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
 
 #include "fixture.h"
+#include "lock_waiters.h"
 #include "second_process.h"
 #include "tolvo/base/bind/tables.h"
 #include "xbase/core/error.h"
 #include "xbase/core/runtime.h"
+#include "xbase/platform/platform.h"
 #include "xbase/table/workarea.h"
 
 namespace tolvo::test {
@@ -58,6 +64,54 @@ TEST_F(DbTest, OpenOrStopOfATableHeldElsewhereNamesTheTable) {
     }
     EXPECT_FALSE(xb::area(area).used());
   }
+}
+
+// A walk that only reads lets a writer blocked on its bag in between stretches: once a
+// stretch has lasted its time the bags go free for a moment, and the walk takes them back
+// only after it. A pause nobody used lets the next stretch last twice as long.
+TEST_F(DbTest, ReadWalkLetsABlockedWriterInBetweenStretches) {
+  makeIndex("stock", "codigo", "stock", "stock");
+  auto clock = std::make_shared<xb::sys::ManualClock>();
+  xb::platform().setClock(clock);
+  const int area = xb::useArea("stock", "ST", true);
+  ASSERT_EQ(xb::area(area).bagList().size(), 1u);
+  std::optional<db::ReadWalk> walk(std::in_place, std::vector<int>{area}, 1);
+  // The other workstation appends a record: the write of its bag waits for the walk.
+  ASSERT_TRUE(other_.hold([] { return xb::useArea("stock", {}, true, false) != 0; },
+                          [] {
+                            xb::area().appendBlank();
+                            xb::area().put("CODIGO", T("C3"));
+                            xb::area().unlock();
+                            return true;
+                          }));
+  std::thread writer([this] { other_.release(); });  // it writes, then ends
+  ASSERT_TRUE(xbtest::awaitLockWaiter("stock.cdx"));
+  const double stretch = db::ReadWalk::kShortestStretch;
+  // A stretch shorter than its time goes on, the writer still waiting.
+  clock->now += stretch / 2;
+  walk->step();
+  EXPECT_TRUE(clock->sleeps.empty());
+  EXPECT_TRUE(xbtest::lockWaiterOn("stock.cdx"));
+  // Past its time the walk pauses with the bag free; the writer gets in meanwhile.
+  bool wrote = false;
+  clock->onSleep = [&] {
+    writer.join();
+    wrote = true;
+  };
+  clock->now += stretch;
+  walk->step();
+  EXPECT_EQ(clock->sleeps.size(), 1u);
+  EXPECT_TRUE(wrote) << "the blocked writer did not get in between stretches";
+  clock->onSleep = {};
+  // Nobody wrote in the next pause: the stretch after it lasts twice as long.
+  const std::size_t pauses[] = {2, 2, 3};
+  for (std::size_t expected : pauses) {
+    clock->now += stretch * 1.001;
+    walk->step();
+    EXPECT_EQ(clock->sleeps.size(), expected);
+  }
+  walk.reset();
+  if (writer.joinable()) writer.join();
 }
 
 TEST_F(DbTest, FieldRefWritesEachNumberItsOwnTextAndAMissingFieldStopsAtOnce) {

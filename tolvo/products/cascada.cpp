@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -47,34 +48,49 @@ bool stillOld(const std::string& oldKey) {
   return codigo.isText() && xb::rtrimView(codigo.str) == oldKey;
 }
 
-// The seek finds the next record of the old code each time, because the one just taken
-// has left the old key: rewritten here, or given another code by the workstation that
-// held it. A bag that does not follow CODIGO would hand the same record back, and that is
-// a damaged bag, not a reason to loop.
+// The seek finds the next record of the old code each time, because the one just taken has
+// left the old key: rewritten here, or given another code by the workstation that held it.
+// Another workstation may also write the old code back onto an item already rewritten (a
+// program that waited for that record's lock, or a CASCADA carrying the code the other way):
+// the seek then finds that item again, holding the old code, and it is rewritten again, for
+// no item may keep the old code. What is damage is a record the seek finds by the old key
+// while, locked here so that nobody can change it, it holds another code: the bag does not
+// follow CODIGO and would hand the same record back for ever.
 class Walk {
  public:
-  Walk(std::string bag, const std::string& oldKey) : bag_(std::move(bag)), oldKey_(oldKey) {}
+  Walk(std::string table, std::string bag, const std::string& oldKey)
+      : table_(std::move(table)), bag_(std::move(bag)), oldKey_(oldKey) {}
   // The next record of the old code, sought again; false when none is left.
-  bool next() {
-    if (!db::seek(xb::Value::text(oldKey_))) return false;
-    if (db::recno() == taken_) throw xb::corruption(bag_ + ".cdx", "CODIGO");
-    return true;
+  bool next() { return db::seek(xb::Value::text(oldKey_)); }
+  // The current record is locked and holds the old code: it is about to be rewritten. A
+  // record given the old code back more often than any workstation would do it stops the
+  // change with a lock error naming the table instead of rewriting it for ever.
+  void rewriting() {
+    if (++rewrites_[db::recno()] > kMostRewrites) throw xb::lockError(table_);
   }
-  // Called once the current record's lock is granted.
-  void took() { taken_ = db::recno(); }
+  // The current record is locked but holds another code: a workstation changed it after the
+  // seek saw it. Sought again while the lock keeps the record as it is, it must not be
+  // found: when it is, the bag is damaged.
+  void changedElsewhere() {
+    const long recno = db::recno();
+    if (db::seek(xb::Value::text(oldKey_)) && db::recno() == recno) throw xb::corruption(bag_ + ".cdx", "CODIGO");
+  }
 
  private:
-  std::string bag_;
+  // Times one record may be found holding the old code again within one call.
+  static constexpr int kMostRewrites = 100;
+  std::string table_, bag_;
   const std::string& oldKey_;
-  long taken_ = 0;
+  std::unordered_map<long, int> rewrites_;
 };
 
 // Every item of the old code gets the new one. A refused lock is tried again on the record
 // the seek finds again, so that an item whose code another workstation changed while it
 // held it is left with that newer code.
-void rewriteEvery(int area, const std::string& bag, const std::string& oldKey, const std::string& newKey) {
+void rewriteEvery(int area, const std::string& table, const std::string& bag, const std::string& oldKey,
+                  const std::string& newKey) {
   db::select(area);
-  Walk walk(bag, oldKey);
+  Walk walk(table, bag, oldKey);
   long refused = 0;
   int tries = 0;
   while (walk.next()) {
@@ -84,21 +100,30 @@ void rewriteEvery(int area, const std::string& bag, const std::string& oldKey, c
       if (++tries >= kQuickTries) plat::sleepSeconds(kLockPause);
       continue;
     }
-    walk.took();
-    if (stillOld(oldKey)) db::replace("CODIGO", xb::Value::text(newKey));
+    if (stillOld(oldKey)) {
+      walk.rewriting();
+      db::replace("CODIGO", xb::Value::text(newKey));
+    } else {
+      walk.changedElsewhere();
+    }
     db::unlock();
   }
 }
 
 // A month's table keeps one record per product: the first record of the old code is
 // rewritten, and one another workstation holds keeps the old code for that month.
-void rewriteFirst(int area, const std::string& bag, const std::string& oldKey, const std::string& newKey) {
+void rewriteFirst(int area, const std::string& table, const std::string& bag, const std::string& oldKey,
+                  const std::string& newKey) {
   db::select(area);
-  Walk walk(bag, oldKey);
+  Walk walk(table, bag, oldKey);
   while (walk.next() && db::rlock()) {
-    walk.took();
     const bool old = stillOld(oldKey);
-    if (old) db::replace("CODIGO", xb::Value::text(newKey));
+    if (old) {
+      walk.rewriting();
+      db::replace("CODIGO", xb::Value::text(newKey));
+    } else {
+      walk.changedElsewhere();
+    }
     db::unlock();
     if (old) return;
   }
@@ -201,15 +226,15 @@ void CASCADA(xb::Value CO_VIEJO, xb::Value CO_NUEVO) {
   notice(box, "Actualizando Compitem!!!");
   const int items = tables.open("compitem", "compite3");
   const int purchases = tables.open("compras", "compras3");
-  std::vector<std::pair<int, std::string>> months;
+  std::vector<std::pair<int, Month>> months;
   for (const Month& mes : statisticMonths())
-    if (db::fileExists(mes.table)) months.emplace_back(tables.open(mes.table, mes.bag), mes.bag);
+    if (db::fileExists(mes.table)) months.emplace_back(tables.open(mes.table, mes.bag), mes);
 
-  rewriteEvery(items, "compite3", oldKey, newKey);
+  rewriteEvery(items, "compitem.dbf", "compite3", oldKey, newKey);
   notice(box, "Actualizando Compras!!!");
-  rewriteEvery(purchases, "compras3", oldKey, newKey);
+  rewriteEvery(purchases, "compras.dbf", "compras3", oldKey, newKey);
   notice(box, "Actualizando Estadística!!!");
-  for (const auto& [area, bag] : months) rewriteFirst(area, bag, oldKey, newKey);
+  for (const auto& [area, mes] : months) rewriteFirst(area, mes.table, mes.bag, oldKey, newKey);
   box.close();
 }
 

@@ -4,10 +4,15 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <string_view>
 #include <system_error>
 
 #include "xbase/core/error.h"
+#include "xbase/core/stop.h"
 #include "xbase/core/text.h"
 #include "xbase/platform/paths.h"
 #include "xbase/platform/platform.h"
@@ -58,10 +63,81 @@ std::vector<fs::path> expand(const std::string& name) {
   return out;
 }
 
+// The status of an archive refused before or after 7z ran (too big once unpacked, or
+// carrying a program): 7z's own for an archive it cannot unpack.
+constexpr int kRefused = 2;
+
+// An archive may unpack to no more than twenty times its own size, and at least 64 MB
+// (small archives of blank-padded tables pack tighter than that), at most 2 GB: a price
+// archive or a registry is a few tables, and a bigger output is an archive made to fill
+// the disk.
+std::uintmax_t unpackLimit(std::uintmax_t archiveSize) {
+  constexpr std::uintmax_t kFloor = std::uintmax_t{64} << 20, kCeiling = std::uintmax_t{2} << 30;
+  if (archiveSize >= kCeiling / 20) return kCeiling;
+  return std::max(kFloor, 20 * archiveSize);
+}
+
+// The bytes of the plain files under DIR (what 7z has written so far).
+std::uintmax_t bytesUnder(const fs::path& dir) {
+  std::uintmax_t total = 0;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code fec;
+    if (it->is_regular_file(fec) && !it->is_symlink(fec)) {
+      const std::uintmax_t size = it->file_size(fec);
+      if (!fec) total += size;
+    }
+  }
+  return total;
+}
+
+// The sum of the member sizes 7z lists for ARCHIVE ("Size = N" of "7z l -slt"), listed into
+// a file in STAGE; nothing when 7z cannot list it. A listing can lie: the unpack is watched
+// as well.
+std::optional<std::uintmax_t> listedBytes(Platform& p, const fs::path& archive, const fs::path& stage) {
+  const fs::path listing = stage / "7z-list.txt";
+  const int r = p.programs().exec({"7z", "l", "-slt", archive.string()}, {.quiet = true, .output = listing.string(), .keepGoing = {}});
+  std::optional<std::uintmax_t> total;
+  if (r == 0) {
+    std::ifstream in(listing, std::ios::binary);
+    total = 0;
+    std::string line;
+    while (total && std::getline(in, line)) {
+      if (line.rfind("Size = ", 0) != 0) continue;
+      std::string_view digits(line);
+      digits.remove_prefix(7);
+      if (!digits.empty() && digits.back() == '\r') digits.remove_suffix(1);
+      std::uintmax_t size = 0;
+      const auto [ptr, err] = std::from_chars(digits.data(), digits.data() + digits.size(), size);
+      if (err != std::errc() || ptr != digits.data() + digits.size() || size > UINTMAX_MAX - *total)
+        total.reset();  // a size no archive member has
+      else
+        *total += size;
+    }
+    if (in.bad()) total.reset();
+  }
+  std::error_code ec;
+  if (!fs::remove(listing, ec) && ec) return std::nullopt;
+  return total;
+}
+
+// The programs the suite starts by name, and its own: a downloaded archive never carries
+// them, and a file of that name in a folder on PATH (an empty entry is the working
+// directory) would be run in their place.
+bool namedLikeProgram(const std::string& name) {
+  const std::string stem = upper(name.substr(0, name.find('.')));
+  for (const char* program : {"PLANCON", "7Z", "ARTMANT32", "TOLVO", "TROVA__X"})
+    if (stem == program) return true;
+  return false;
+}
+
 // Moves the files that 7z left in STAGE into OUT, flat: an archive is downloaded data, so
 // only plain files are taken (no links, no folders), each under a name that stays inside
-// OUT and replaces a file of that name in any letter case, as on the suite's disks.
-void settle(const fs::path& stage, const fs::path& out) {
+// OUT and replaces a file of that name in any letter case, as on the suite's disks, and
+// none keeps an execute bit. An archive that carries a program settles nothing. False when
+// the archive was refused or a file could not be moved.
+bool settle(const fs::path& stage, const fs::path& out) {
+  std::vector<fs::path> files;
   std::error_code ec;
   for (fs::directory_iterator it(stage, ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code fec;
@@ -69,13 +145,53 @@ void settle(const fs::path& stage, const fs::path& out) {
     // let a later write reach that file: only files of their own are taken.
     if (!it->is_regular_file(fec) || it->is_symlink(fec) || fs::hard_link_count(it->path(), fec) != 1)
       continue;
-    std::string name = it->path().filename().string();
-    if (!isSafeName(name)) continue;
-    fs::path target = safeJoin(out, name);
-    if (fs::is_directory(fs::symlink_status(target, fec))) continue;
-    fs::rename(it->path(), target, fec);
+    const std::string name = it->path().filename().string();
+    if (namedLikeProgram(name)) return false;
+    if (isSafeName(name)) files.push_back(it->path());
   }
-  fs::remove_all(stage, ec);
+  if (ec) return false;
+  bool ok = true;
+  for (const fs::path& file : files) {
+    std::error_code fec;
+    fs::path target = safeJoin(out, file.filename().string());
+    if (fs::is_directory(fs::symlink_status(target, fec))) continue;
+    fs::permissions(file,
+                    fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec |
+                        fs::perms::set_uid | fs::perms::set_gid | fs::perms::sticky_bit,
+                    fs::perm_options::remove | fs::perm_options::nofollow, fec);
+    if (!fec) fs::rename(file, target, fec);
+    if (fec) ok = false;
+  }
+  return ok;
+}
+
+// Unpacks ARCHIVE through STAGE (a private folder inside OUT) into OUT and returns the
+// status: 7z's, or kRefused for an archive whose listed or unpacked size passes the limit
+// or that carries a program, -1 for a file that could not be settled. A refused or failed
+// archive settles nothing.
+int unpackOne(Platform& p, const fs::path& archive, const fs::path& stage, const fs::path& out, bool quiet) {
+  std::error_code ec;
+  const std::uintmax_t archiveSize = fs::file_size(archive, ec);
+  if (ec) return -1;
+  const std::uintmax_t limit = unpackLimit(archiveSize);
+  const std::optional<std::uintmax_t> listed = listedBytes(p, archive, stage);
+  if (!listed) return kRefused;
+  if (*listed > limit) return kRefused;
+  // A stop asked meanwhile ends 7z as well: the program stops at its next safe point with
+  // nothing of this archive settled.
+  bool tooBig = false;
+  const int r = p.programs().exec({"7z", "e", archive.string(), "-o" + stage.string(), "-y"},
+                                  {.quiet = quiet, .output = {}, .keepGoing = [&] {
+                                     tooBig = bytesUnder(stage) > limit;
+                                     return !tooBig && stopSignal() == 0;
+                                   }});
+  // What 7z leaves behind when it reports a failure (a member cut short, a 0-byte file
+  // for one it could not read) must not replace a good table: nothing of a failed
+  // archive reaches the target.
+  if (tooBig || bytesUnder(stage) > limit) return kRefused;
+  if (stopSignal() != 0) return -1;
+  if (r != 0) return r;
+  return settle(stage, out) ? 0 : kRefused;
 }
 
 int unpack(Platform& p, const SuiteCommand& c) {
@@ -93,12 +209,8 @@ int unpack(Platform& p, const SuiteCommand& c) {
       // are moved into the target: nothing the archive names lands anywhere else.
       std::string stage = (*out / ".xb7z-XXXXXX").string();
       if (!::mkdtemp(stage.data())) return -1;
-      int r = p.programs().exec({"7z", "e", archive.string(), "-o" + stage, "-y"}, c.quiet);
-      // What 7z leaves behind when it reports a failure (a member cut short, a 0-byte file
-      // for one it could not read) must not replace a good table: nothing of a failed
-      // archive reaches the target.
-      if (r == 0) settle(stage, *out);
-      else fs::remove_all(stage, ec);
+      int r = unpackOne(p, archive, stage, *out, c.quiet);
+      if (fs::remove_all(stage, ec) == static_cast<std::uintmax_t>(-1) && r == 0) r = -1;
       if (r != 0 && rc == 0) rc = r;
     }
   }

@@ -30,13 +30,23 @@ class CommandInterpreter {
   virtual int run(const std::string& cmd) = 0;
 };
 
+// How a program is run besides its arguments.
+struct RunHow {
+  bool quiet = false;       // its input and output on the null device
+  std::string output;       // when given: a new file (never an existing one or a link)
+                            // that takes its standard output
+  // When given: asked about every tenth of a second while the program runs; false stops
+  // it there (it is killed, and the run counts as not ended normally).
+  std::function<bool()> keepGoing;
+};
+
 class ProgramRunner {
  public:
   virtual ~ProgramRunner() = default;
   // Runs ARGV (ARGV[0] looked for on PATH) with its arguments exactly as given, no shell,
-  // and waits. QUIET sends its input and output to the null device. Returns its exit
-  // status; -1 when it could not be started (not found) or did not end normally.
-  virtual int exec(const std::vector<std::string>& argv, bool quiet) = 0;
+  // and waits. Returns its exit status; -1 when it could not be started (not found), did
+  // not end normally or was stopped.
+  virtual int exec(const std::vector<std::string>& argv, const RunHow& how) = 0;
 };
 
 class Shell {
@@ -118,7 +128,7 @@ class Recorder : public CommandInterpreter, public ProgramRunner, public Shell,
                  public PrinterSpool, public Clipboard, public ConsoleFont {
  public:
   int run(const std::string& cmd) override;
-  int exec(const std::vector<std::string>& argv, bool quiet) override;
+  int exec(const std::vector<std::string>& argv, const RunHow& how) override;
   bool open(const std::string& target, const std::string& params) override;
   bool print(const std::string& file) override;
   void set(const std::string& text) override { clip = text; clipSets.push_back(text); }
@@ -132,6 +142,8 @@ class Recorder : public CommandInterpreter, public ProgramRunner, public Shell,
   std::vector<std::vector<std::string>> programs; // exec(): each argument list
   std::vector<bool> programsQuiet;                // exec(): its QUIET
   std::vector<int> programExits;                  // answers of exec(), in order (then 0)
+  std::vector<std::string> programOutputs;        // what exec() writes to an output it is
+                                                  // given, in order (then nothing)
   std::vector<std::string> opens;                 // "target params"
   bool openResult = true;
   std::vector<std::string> printed;               // contents of each file print() got
@@ -146,6 +158,7 @@ class Recorder : public CommandInterpreter, public ProgramRunner, public Shell,
  private:
   size_t nextExit_ = 0;
   size_t nextProgramExit_ = 0;
+  size_t nextProgramOutput_ = 0;
 };
 
 }  // namespace sys

@@ -1,5 +1,8 @@
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +12,8 @@
 #include <ctime>
 #include <thread>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "xbase/core/runtime.h"
 #include "xbase/core/text.h"
@@ -21,11 +26,44 @@ namespace xb {
 namespace sys {
 namespace {
 
+// Waits for the child PID and returns its exit status; -1 when it did not exit normally.
+// KEEP_GOING, when given, is asked about every tenth of a second (the wait itself sleeps on
+// the child's end, so an early end is seen at once); false kills the child.
+int waitFor(pid_t pid, const std::function<bool()>& keepGoing) {
+  int status = 0;
+  if (!keepGoing) {
+    while (waitpid(pid, &status, 0) < 0) {
+      if (errno != EINTR) return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  const int ended = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  bool stopped = false;
+  for (;;) {
+    const pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) break;
+    if (r < 0 && errno != EINTR) {
+      if (ended >= 0) ::close(ended);
+      return -1;
+    }
+    if (r == 0 && !stopped && !keepGoing()) {
+      ::kill(pid, SIGKILL);
+      stopped = true;
+    }
+    pollfd p{ended, POLLIN, 0};
+    ::poll(ended >= 0 ? &p : nullptr, ended >= 0 ? 1 : 0, 100);
+  }
+  if (ended >= 0) ::close(ended);
+  return !stopped && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 // Starts ARGV and, when WAIT, waits for it. Returns the exit status, 0 when not waited,
 // -1 when it could not be started or did not exit normally. QUIET: input and output on
-// the null device; INPUT: a file the program reads as its standard input.
+// the null device; INPUT: a file the program reads as its standard input; OUTPUT: a new
+// file that takes its standard output; KEEP_GOING: see waitFor.
 int spawn(const std::vector<std::string>& argv, bool wait, bool quiet = false,
-          const std::string& input = {}) {
+          const std::string& input = {}, const std::string& output = {},
+          const std::function<bool()>& keepGoing = {}) {
   if (argv.empty()) return -1;
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -39,16 +77,15 @@ int spawn(const std::vector<std::string>& argv, bool wait, bool quiet = false,
     posix_spawn_file_actions_addopen(&fa, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   }
   if (!input.empty()) posix_spawn_file_actions_addopen(&fa, STDIN_FILENO, input.c_str(), O_RDONLY, 0);
+  if (!output.empty())
+    posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, output.c_str(),
+                                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
   pid_t pid;
   int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&fa);
   if (rc != 0) return -1;
   if (!wait) return 0;
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return waitFor(pid, keepGoing);
 }
 
 // Starts ARGV detached: it runs on its own (no child left to reap, its input and output
@@ -123,7 +160,9 @@ class SystemInterpreter : public CommandInterpreter {
 
 class SystemPrograms : public ProgramRunner {
  public:
-  int exec(const std::vector<std::string>& argv, bool quiet) override { return spawn(argv, true, quiet); }
+  int exec(const std::vector<std::string>& argv, const RunHow& how) override {
+    return spawn(argv, true, how.quiet, {}, how.output, how.keepGoing);
+  }
 };
 
 // The desktop's "open": addresses and documents go to xdg-open as one argument; a program
@@ -256,9 +295,13 @@ int Recorder::run(const std::string& cmd) {
   return nextExit_ < exitCodes.size() ? exitCodes[nextExit_++] : 0;
 }
 
-int Recorder::exec(const std::vector<std::string>& argv, bool quiet) {
+int Recorder::exec(const std::vector<std::string>& argv, const RunHow& how) {
   programs.push_back(argv);
-  programsQuiet.push_back(quiet);
+  programsQuiet.push_back(how.quiet);
+  if (!how.output.empty()) {
+    std::ofstream out(how.output, std::ios::binary);
+    if (nextProgramOutput_ < programOutputs.size()) out << programOutputs[nextProgramOutput_++];
+  }
   return nextProgramExit_ < programExits.size() ? programExits[nextProgramExit_++] : 0;
 }
 

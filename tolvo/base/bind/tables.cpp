@@ -8,6 +8,7 @@
 #include "xbase/core/runtime.h"
 #include "xbase/core/stop.h"
 #include "xbase/core/text.h"
+#include "xbase/platform/platform.h"
 #include "xbase/table/cdx/bag.h"
 #include "xbase/table/commands.h"
 #include "xbase/table/workarea.h"
@@ -220,7 +221,15 @@ ReadWalk::~ReadWalk() {
 void ReadWalk::take() {
   for (int a : areas_)
     for (xb::cdx::Bag* b : xb::area(a).bagList())
-      held_.push_back({std::make_unique<xb::cdx::Bag::ReadLock>(*b), a, xb::area(a).generation()});
+      held_.push_back({std::make_unique<xb::cdx::Bag::ReadLock>(*b), b, a, xb::area(a).generation()});
+  taken_ = xb::platform().clock().secondsOfDay();
+}
+
+uint64_t ReadWalk::generations() const {
+  uint64_t sum = 0;
+  for (const Held& h : held_)
+    if (xb::area(h.area).generation() == h.generation) sum += h.bag->generation();
+  return sum;
 }
 
 void ReadWalk::release() {
@@ -233,8 +242,16 @@ void ReadWalk::release() {
 }
 
 void ReadWalk::renew() {
+  // A time of day before the stretch's start is a midnight passed (or a clock set back):
+  // the stretch has lasted long enough.
+  const double lasted = xb::platform().clock().secondsOfDay() - taken_;
+  if (lasted >= 0 && lasted < lasts_) return;
+  const uint64_t before = generations();
   release();
+  xb::platform().clock().sleep(kTurnSeconds);  // the blocked writers' turn
   take();
+  const bool written = generations() != before;
+  lasts_ = written ? kShortestStretch : std::min(lasts_ * 2, kLongestStretch);
 }
 
 void copyStructureTo(std::string_view table) { xb::copyStructure(xb::area(), table); }

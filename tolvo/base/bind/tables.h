@@ -181,12 +181,20 @@ void readOnlyWalk();
 
 // A walk that only reads shared tables (no record is locked or changed in them): their
 // sequential records come from the read-ahead window, and their bags' read locks are taken
-// once for a stretch of seeks and skips. renew() ends the stretch and starts the next one,
-// so that workstations writing those tables wait no longer than one stretch.
-// With STRETCH, step() counts the records walked and renews every STRETCH of them. A table
-// closed under the walk (a run that stops half-way closes everything) is left alone.
+// once for a stretch of seeks and skips. renew() ends the stretch once it has lasted long
+// enough and starts the next one after a pause of kTurnSeconds with the bags free, so that
+// workstations writing those tables wait no longer than one stretch: a writer blocked on a
+// bag's lock is woken when the lock goes, but a read lock asked again at once would be
+// granted before the writer runs (the system does not queue readers behind a waiting
+// writer), and the writer would wait for the next stretch, and the next. A stretch lasts
+// kShortestStretch while writers come in during the pauses, and twice as long after each
+// pause nobody used, up to kLongestStretch: a walk nobody writes beside pauses seldom.
+// With STRETCH, step() counts the records walked and tries renew() every STRETCH of them.
+// A table closed under the walk (a run that stops half-way closes everything) is left
+// alone.
 class ReadWalk {
  public:
+  static constexpr double kShortestStretch = 0.02, kLongestStretch = 0.16, kTurnSeconds = 0.001;
   explicit ReadWalk(std::vector<int> areas, int stretch = 0);
   ~ReadWalk();
   ReadWalk(const ReadWalk&) = delete;
@@ -201,8 +209,11 @@ class ReadWalk {
  private:
   void take();
   void release();
+  // The sum of the held bags' generations: it moves when any of them was written.
+  uint64_t generations() const;
   struct Held {
     std::unique_ptr<xb::cdx::Bag::ReadLock> lock;
+    xb::cdx::Bag* bag;
     int area;
     uint64_t generation;  // of the area's opening when taken
   };
@@ -210,6 +221,8 @@ class ReadWalk {
   std::vector<uint64_t> generations_;  // of each area's opening when the walk began
   std::vector<Held> held_;             // taken in area order
   int stretch_ = 0, walked_ = 0;
+  double taken_ = 0;                  // when the stretch began (platform clock)
+  double lasts_ = kShortestStretch;  // how long this stretch may last
 };
 
 // The export's walk over a period: area A from its first record dated FROM or later (a soft

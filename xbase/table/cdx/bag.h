@@ -118,6 +118,10 @@ class Bag {
   virtual Tag& createTag(const TagInfo& info, KeySorter& keys, uint32_t maxRec) = 0;
   virtual void reindex(std::vector<KeySorter>& keys, uint32_t maxRec) = 0;
 
+  // Changes whenever the bag's contents may have changed: written here, or found changed
+  // by another program when a lock was taken.
+  virtual uint64_t generation() const = 0;
+
   // Write lock for a batch of changes in shared mode (no-op when exclusive): re-reads
   // stale pages on taking it, bumps the change counter and flushes on release.
   class WriteLock {

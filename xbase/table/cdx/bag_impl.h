@@ -36,7 +36,7 @@ class BagImpl final : public Bag {
 
   PageFile& pages() { return pf_; }
   bool shared() const { return shared_; }
-  uint64_t generation() const { return gen_; }
+  uint64_t generation() const override { return gen_; }
   void touched() { ++gen_; changed_ = true; }
   uint32_t changeCounter() const { return pf_.counter(); }
 
