@@ -3,6 +3,7 @@
 // Tests get a fresh one per test (resetRuntime()).
 #pragma once
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <memory>
 #include <string>
@@ -55,6 +56,8 @@ struct Runtime {
   // State that a running routine of the application lends, by name, to the routines it calls
   // (a step's private variables reached by a routine called from an expression string).
   std::map<std::string, void*, std::less<>> lent;
+  // The first failure a guard met while ending its scope (deferFailure in error.h).
+  std::exception_ptr deferred;
 };
 
 namespace detail {

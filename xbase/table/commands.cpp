@@ -68,10 +68,7 @@ class TempArea {
     }
   }
   ~TempArea() {
-    try {
-      workAreas().at(n_).close();
-    } catch (...) {
-    }
+    deferFailures([this] { workAreas().at(n_).close(); });
   }
   WorkArea& area() { return workAreas().at(n_); }
   int number() const { return n_; }
@@ -346,11 +343,10 @@ long copyDelimited(WorkArea& src, std::string_view target, std::string_view forC
     int order;
     bool ahead;
     ~Restore() {
-      try {
+      deferFailures([this] {
         if (w.used()) w.table().setReadAhead(ahead);
         w.setOrder(order);
-      } catch (...) {
-      }
+      });
     }
   } restore{src, order, ahead};
 
@@ -452,20 +448,21 @@ bool fileExists(std::string_view name) {
 
 int fileError() { return workAreas().fileError; }
 
-int fileErase(std::string_view name) {
+int eraseFile(std::string_view name) {
   std::string p;
   try {
     p = path::resolve(name);
   } catch (const Error& e) {
-    workAreas().fileError = e.osCode;  // a drive that this machine does not map
-    return -1;
+    return e.osCode;  // a drive that this machine does not map
   }
-  if (::unlink(p.c_str()) != 0) {
-    workAreas().fileError = errno == ENOENT ? 2 : (errno == EACCES ? 5 : errno);
-    return -1;
-  }
-  workAreas().fileError = 0;
-  return 0;
+  return ::unlink(p.c_str()) == 0 ? 0 : errno;
+}
+
+int fileErase(std::string_view name) {
+  const int e = eraseFile(name);
+  // FERROR() speaks DOS: 5 is its access denied.
+  workAreas().fileError = e == ENOENT ? 2 : (e == EACCES ? 5 : e);
+  return e == 0 ? 0 : -1;
 }
 
 void copyFile(std::string_view src, std::string_view dst) {

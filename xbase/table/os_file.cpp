@@ -6,15 +6,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "xbase/core/error.h"
+#include "xbase/table/cdx/lock.h"
 
 namespace xb {
 
-OsFile::~OsFile() { close(); }
+OsFile::~OsFile() { (void)close(); }
 
 int OsFile::open(const std::string& path, bool shared, bool readonly) {
-  close();
+  if (const int e = close()) return e;
   int fd = ::open(path.c_str(), (readonly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
   if (fd < 0) return errno;
   if (::flock(fd, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
@@ -28,7 +30,7 @@ int OsFile::open(const std::string& path, bool shared, bool readonly) {
 }
 
 int OsFile::openForLocks(const std::string& path) {
-  close();
+  if (const int e = close()) return e;
   const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) return errno;
   fd_ = fd;
@@ -37,7 +39,7 @@ int OsFile::openForLocks(const std::string& path) {
 }
 
 int OsFile::create(const std::string& path) {
-  close();
+  if (const int e = close()) return e;
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return errno;
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -55,9 +57,13 @@ int OsFile::create(const std::string& path) {
   return 0;
 }
 
-void OsFile::close() {
-  if (fd_ >= 0) ::close(fd_);  // drops the flock and every OFD lock of this description
-  fd_ = -1;
+int OsFile::close() {
+  if (fd_ < 0) return 0;
+  // Drops the flock and every OFD lock of this description. After EINTR the descriptor is
+  // gone all the same; any other error (EIO, ENOSPC, EDQUOT on a network share) means
+  // written data may not have reached the file.
+  const int rc = ::close(std::exchange(fd_, -1));
+  return rc == 0 || errno == EINTR ? 0 : errno;
 }
 
 int64_t OsFile::size() const {
@@ -100,25 +106,14 @@ void OsFile::truncate(int64_t len) {
 void OsFile::sync() { ::fdatasync(fd_); }
 
 bool OsFile::lock(int64_t start, int64_t len, bool wait, bool exclusive) {
-  struct flock fl{};
-  fl.l_type = exclusive ? F_WRLCK : F_RDLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = start;
-  fl.l_len = len;
-  for (;;) {
-    if (::fcntl(fd_, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0) return true;
-    if (errno == EINTR) continue;
-    return false;
-  }
+  const int e = cdx::lock::setRange(fd_, exclusive ? F_WRLCK : F_RDLCK, start, len, wait);
+  if (e == 0) return true;
+  if (e == EAGAIN || e == EACCES) return false;  // another holder
+  throw lockError(path_, e);
 }
 
-void OsFile::unlock(int64_t start, int64_t len) {
-  struct flock fl{};
-  fl.l_type = F_UNLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = start;
-  fl.l_len = len;
-  ::fcntl(fd_, F_OFD_SETLK, &fl);
+int OsFile::unlock(int64_t start, int64_t len) {
+  return cdx::lock::setRange(fd_, F_UNLCK, start, len, false);
 }
 
 }  // namespace xb

@@ -287,18 +287,33 @@ bool WorkArea::use(const std::string& p, std::string_view alias, bool shared, bo
 
 void WorkArea::close() {
   if (!s_->t) return;
+  // The area is given up however the close goes; the first failure is thrown once every
+  // file of it was closed, so none stays open behind an error.
+  std::exception_ptr first;
   try {
     flushRecord();
   } catch (...) {
-    newState();
-    generation_ = workAreas().nextGeneration();
-    throw;
+    first = std::current_exception();
   }
-  s_->orders.clear();
-  s_->bags.clear();
-  s_->t->close();
+  if (!first) {  // a record that could not be written leaves the files as the error found them
+    s_->orders.clear();
+    for (auto& bag : s_->bags) {
+      try {
+        bag->close();
+      } catch (...) {
+        if (!first) first = std::current_exception();
+      }
+    }
+    s_->bags.clear();
+    try {
+      s_->t->close();
+    } catch (...) {
+      if (!first) first = std::current_exception();
+    }
+  }
   newState();
   generation_ = workAreas().nextGeneration();
+  if (first) std::rethrow_exception(first);
 }
 
 int WorkArea::fieldCount() const { return s_->t ? s_->t->fieldCount() : 0; }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "xbase/core/error.h"
@@ -25,8 +26,12 @@ PageFile::PageFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {
   if (::fstat(fd_, &st) == 0) size_ = uint64_t(st.st_size);
 }
 
-PageFile::~PageFile() {
-  if (fd_ >= 0) ::close(fd_);
+PageFile::~PageFile() { (void)close(); }
+
+int PageFile::close() {
+  if (fd_ < 0) return 0;
+  const int rc = ::close(std::exchange(fd_, -1));
+  return rc == 0 || errno == EINTR ? 0 : errno;  // after EINTR the descriptor is gone all the same
 }
 
 bool PageFile::isPage(uint32_t off) const {
