@@ -1,6 +1,7 @@
 #include "xbase/table/workarea.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -150,8 +151,12 @@ bool WorkAreas::bringKeptBagsInStep() {
       } catch (const Error&) {
       }
       // A bag that cannot be built is better missing than wrong: the next run makes it.
-      std::remove(bagFile.c_str());
-      allBuilt = false;
+      // One that cannot even be deleted is reported, never said to be gone.
+      if (std::remove(bagFile.c_str()) != 0 && errno != ENOENT) {
+        if (!closing) closing = std::make_exception_ptr(fileWriteError(bagFile, errno));
+      } else {
+        allBuilt = false;
+      }
     }
   }
   keptBags_.clear();

@@ -113,8 +113,8 @@ int runProgram(const std::function<int()>& body) {
   } catch (const std::bad_alloc&) {
     return outOfResources(ENOMEM);
   } catch (const std::system_error& e) {
-    // A thread the system would not start (EAGAIN), or memory for it.
-    if (e.code().value() == EAGAIN || e.code().value() == ENOMEM) return outOfResources(e.code().value());
+    // A thread the system would not start (EAGAIN: no memory or threads left for it).
+    if (e.code().value() == EAGAIN || e.code().value() == ENOMEM) return outOfResources(ENOMEM);
     sweep();
     std::fprintf(stderr, "\nError: %s\n", e.what());
     return 1;
