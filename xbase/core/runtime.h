@@ -45,6 +45,9 @@ class UiState;        // ui/read.h
 class Platform;       // platform/platform.h
 
 struct Runtime {
+  // The first failure a guard met while ending its scope (deferFailure in error.h). First,
+  // so that it outlives the layers below, whose guards may still keep one as they go.
+  std::exception_ptr deferred;
   Settings set;
   bool netErr = false;  // NETERR()
   std::shared_ptr<Memvars> memvars;
@@ -56,8 +59,6 @@ struct Runtime {
   // State that a running routine of the application lends, by name, to the routines it calls
   // (a step's private variables reached by a routine called from an expression string).
   std::map<std::string, void*, std::less<>> lent;
-  // The first failure a guard met while ending its scope (deferFailure in error.h).
-  std::exception_ptr deferred;
 };
 
 namespace detail {
