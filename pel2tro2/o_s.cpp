@@ -5,6 +5,7 @@
 #include "xbase/core/runtime.h"
 #include "xbase/core/text.h"
 #include "xbase/platform/callstack.h"
+#include "xbase/core/error.h"
 
 namespace pel2tro2 {
 namespace {
@@ -22,8 +23,10 @@ class RelationsGuard {
  public:
   RelationsGuard(int a, int b) : a_(a), b_(b) {}
   ~RelationsGuard() {
-    db::clearRelations(a_);
-    db::clearRelations(b_);
+    xb::deferFailures([this] {
+      db::clearRelations(a_);
+      db::clearRelations(b_);
+    });
   }
   RelationsGuard(const RelationsGuard&) = delete;
   RelationsGuard& operator=(const RelationsGuard&) = delete;

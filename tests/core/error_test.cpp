@@ -1,10 +1,13 @@
 // The error factories: each one gives the subsystem, codes, description, operation, file and
 // DOS error the engine reports for its case, and the report line built from them.
 #include "xbase/core/error.h"
+#include "xbase/core/stop.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace xb {
@@ -93,6 +96,44 @@ TEST(ErrorFactories, DosErrorExplainedForTheOperator) {
   EXPECT_EQ(explainDosError(writeError("a.dbf", 28).reportLine() + "\nCalled from MAIN(0)", 28),
             "Error DBFCDX/1011  Write error: a.dbf (DOS Error 28: disk full)\nCalled from MAIN(0)");
   EXPECT_EQ(explainDosError(noKeyToCome("No keyboard").reportLine(), 0), "Error TERM/0  No keyboard");
+}
+
+// Every error number the programs meet is explained for what it is: EIO is no permission
+// problem, a quota no unknown "error 122". The codes the suite shows are kept (32 is the
+// sharing violation of a held file, 3 a missing folder).
+TEST(ErrorFactories, EachErrorNumberExplainedTruly) {
+  const std::pair<int, const char*> cases[] = {
+      {ENOENT, "file not found"},       {3, "folder not found"},
+      {EIO, "input/output error"},      {EACCES, "permission denied"},
+      {EPERM, "operation not permitted"}, {EAGAIN, "lock not available"},
+      {ENOLCK, "lock not available"},   {ENOMEM, "out of memory"},
+      {ENOSPC, "disk full"},            {EFBIG, "disk full"},
+      {EDQUOT, "disk full (quota)"},    {EROFS, "read-only disk"},
+      {32, "in use by another program"}, {EISDIR, "is a folder"},
+      {ELOOP, "a symbolic link, not written through"},
+      {ESTALE, "network file gone (stale handle)"},
+      {EMFILE, "too many open files"},  {9999, "error 9999"},
+  };
+  for (const auto& [code, meaning] : cases) EXPECT_EQ(dosErrorMeaning(code), meaning) << code;
+  EXPECT_EQ(explainDosError(readError("a.cdx", EIO, "page").reportLine(), EIO),
+            "Error DBFCDX/1010  Read error: a.cdx (DOS Error 5: input/output error)");
+  // A close that fails is a failed write of the file, not an open one.
+  EXPECT_EQ(writeError("a.dbf", EDQUOT, "close").reportLine(), "Error DBFCDX/1011  Write error: a.dbf (DOS Error 122)");
+  EXPECT_EQ(outOfMemory("VENTAS", ENOMEM).reportLine(), "Error BASE/0  Out of memory: VENTAS (DOS Error 12)");
+}
+
+// A guard's failure (an unlock in a destructor) is kept, never thrown there, and raised at
+// the next safe point; the first one kept is the one raised.
+TEST(DeferredFailures, RaisedAtTheNextSafePoint) {
+  deferFailures([] { throw lockError("a.cdx", ENOLCK); });
+  deferFailures([] { throw lockError("b.cdx", EIO); });
+  try {
+    checkStop();
+    ADD_FAILURE() << "nothing raised";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.fileName, "a.cdx");
+  }
+  EXPECT_NO_THROW(checkStop());
 }
 
 }  // namespace

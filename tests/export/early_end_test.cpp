@@ -3,9 +3,11 @@
 // refused when the step opens it). Each leaves the text copies of the run before, and every
 // bag in the folder sound and every bag of the run matching its table, as the CDX suite's
 // checker reads them.
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +16,8 @@
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "lock_waiters.h"
 
 namespace exporttest {
 namespace {
@@ -70,11 +74,13 @@ class EarlyEnd : public ::testing::Test {
   // The export over a year, its status; ENV goes before the command, LIMIT (when given) is
   // the shell's file size limit in its blocks.
   int tolvo(const std::string& env = "", int limit = 0) {
+    return statusOf(std::system(tolvoCommand(env, limit).c_str()));
+  }
+  std::string tolvoCommand(const std::string& env = "", int limit = 0) const {
     const std::string ulimit = limit > 0 ? "ulimit -f " + std::to_string(limit) + " && " : "";
-    const std::string cmd = "cd '" + dir_.string() + "' && " + ulimit + "PATH='" +
-                            fs::path(PLANCON_BIN).parent_path().string() + "':\"$PATH\" " + env +
-                            " timeout 120 " TOLVO_BIN " '' 20251111 20261215 </dev/null >console.txt 2>errors.txt";
-    return statusOf(std::system(cmd.c_str()));
+    return "cd '" + dir_.string() + "' && " + ulimit + "PATH='" +
+           fs::path(PLANCON_BIN).parent_path().string() + "':\"$PATH\" " + env +
+           " exec timeout 120 " TOLVO_BIN " '' 20251111 20261215 </dev/null >console.txt 2>errors.txt";
   }
   // What the bag checker finds in each bag of the run and of the suite it reads, against its
   // table. "" when all is well; a bag of the run not made yet is not looked for.
@@ -170,6 +176,72 @@ TEST_F(EarlyEnd, AWriteRefusedHalfWayLeavesSoundBags) {
   EXPECT_EQ(contents(dir_ / "console.txt").find("Listo!"), std::string::npos);
   EXPECT_EQ(bagProblems(), "");
   expectTextCopiesOfTheRunBefore();
+}
+
+// A release of a lock the system refuses half-way (ENOLCK, as a network share does) ends the
+// run through the standard report naming the bag, status 1 and no "Listo!", never an abort;
+// the bags are as after any error.
+TEST_F(EarlyEnd, AnUnlockRefusedHalfWayEndsThroughTheReport) {
+  struct Fault {
+    const char* where;
+    int unlock;
+    const char* bag;
+  } faults[] = {
+      {"the settings read first", 1, "ini.cdx"},
+      {"the sales walk", 10, "cta_mad1.cdx"},
+      {"the last sale of a point of sale", 50, "ifecha.cdx"},
+      {"the insurers' claims", 200, "presitem.cdx"},
+  };
+  for (const Fault& f : faults) {
+    SCOPED_TRACE(f.where);
+    restore();
+    EXPECT_EQ(tolvo("XB_FAIL_UNLOCK_AT=" + std::to_string(f.unlock)), 1);
+    const std::string err = contents(dir_ / "errors.txt");
+    EXPECT_NE(err.find(std::string("Error DBFCDX/1038  Lock error: ") + f.bag +
+                       " (DOS Error 37: lock not available)"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(contents(dir_ / "console.txt").find("Listo!"), std::string::npos);
+    EXPECT_EQ(bagProblems(), "");
+    expectTextCopiesOfTheRunBefore();
+  }
+}
+
+// A run waiting for a bag another workstation holds answers a stop: SIGTERM, Ctrl+C and a
+// closed terminal end it with 128 + the signal, while the lock is still held.
+TEST_F(EarlyEnd, ARunWaitingForALockStopsOnASignal) {
+  for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    restore();
+    // The other workstation: the index lock of the settings' bag, taken for writing.
+    const std::string bag = (dir_ / "ini.cdx").string();
+    const int fd = ::open(bag.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0x7FFFFFFE;
+    fl.l_len = 1;
+    ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &fl), 0);
+    const std::string cmd = tolvoCommand();
+    const pid_t run = ::fork();
+    ASSERT_GE(run, 0);
+    if (run == 0) {
+      ::execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    int raw = 0;
+    const bool waiting = xbtest::awaitLockWaiter(bag, [&] { return ::waitpid(run, &raw, WNOHANG) == run; });
+    EXPECT_TRUE(waiting) << contents(dir_ / "errors.txt");
+    if (waiting) {
+      ::kill(run, sig);
+      ASSERT_EQ(::waitpid(run, &raw, 0), run);
+    }
+    ::close(fd);
+    EXPECT_EQ(statusOf(raw), 128 + sig) << contents(dir_ / "errors.txt");
+    EXPECT_NE(contents(dir_ / "errors.txt").find("detenido por SIG"), std::string::npos);
+    EXPECT_EQ(bagProblems(), "");
+  }
 }
 
 }  // namespace

@@ -477,8 +477,8 @@ class ExportOutputs : public ExportProgram {
 };
 
 // A run that fails leaves the outputs of the run before, whole, says why naming the file,
-// and never says "Listo!". Each row plants a folder under one output's name or limits the
-// size a file may grow to (a full disk).
+// and never says "Listo!". Each row plants a folder under one output's name (or a work file
+// the run must erase) or limits the size a file may grow to (a full disk).
 TEST_F(ExportOutputs, AFailedRunLeavesTheOutputsOfTheRunBefore) {
   const std::string kestrum = "tarje_in_tr05_" + args_[1] + ".txt";
   struct Case {
@@ -495,6 +495,7 @@ TEST_F(ExportOutputs, AFailedRunLeavesTheOutputsOfTheRunBefore) {
       {"the purchase book", "kstrcmp.txt", 0, 1, true, "kstrcmp.txt"},
       {"the Z report", "ajuste_z.txt", 0, 1, true, "ajuste_z.txt"},
       {"an interface table past the disk", "", 8000, 1, true, "(DOS Error 27: disk full)"},
+      {"a work bag that cannot be erased", "trova_7.cdx", 0, 1, true, "trova_7.cdx (DOS Error 21: is a folder)"},
       {"the spreadsheet past the disk", "", 40000, 1, false, "Planilla NO creada: rep_compras_zun.xls"},
   };
   const std::vector<std::string> outputs = stampedOutputs();
@@ -505,6 +506,10 @@ TEST_F(ExportOutputs, AFailedRunLeavesTheOutputsOfTheRunBefore) {
       std::filesystem::remove_all(dir_ / name);
       if (name == c.folder) std::filesystem::create_directory(dir_ / name);
       else std::ofstream(dir_ / name, std::ios::binary) << "old " << name;
+    }
+    if (!c.folder.empty() && !std::filesystem::is_directory(dir_ / c.folder)) {  // not an output
+      std::filesystem::remove(dir_ / c.folder);
+      std::filesystem::create_directory(dir_ / c.folder);
     }
     EXPECT_EQ(run(c.limit), c.status) << said();
     EXPECT_NE(said().find(c.says), std::string::npos) << said();

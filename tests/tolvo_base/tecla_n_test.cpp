@@ -126,9 +126,13 @@ TEST_F(TeclaTest, UnattendedRunDoesNotHangOnAWaitingBox) {
   ASSERT_NE(run.shownWith(13, "b"), nullptr);
   EXPECT_EQ(xb::console().saveScreen(), before);
 
-  // The boxes are screen output only: nothing of them reaches the run's log.
+  // Nobody sees the screen: each box also leaves its words as one line of the run's log,
+  // so the log says why the run stopped.
   std::fflush(out);
-  EXPECT_EQ(std::ftell(out), 0L);
+  std::string log(static_cast<size_t>(std::ftell(out)), '\0');
+  std::rewind(out);
+  ASSERT_EQ(std::fread(log.data(), 1, log.size(), out), log.size());
+  EXPECT_EQ(log, "\nProblema de Equivalencias - X No Existe - Presione Una Tecla Para Salir!!!\na - b - c");
   xb::rt().console.reset();
   std::fclose(out);
 }

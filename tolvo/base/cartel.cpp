@@ -76,6 +76,7 @@ void CARTEL_1(std::string QUE, std::optional<bool> DEJA, std::optional<std::stri
 
   box.draw(kCartel1Colour);
   con::say(r, kMsgCol, MEDIO(QUE, kMsgCentre));
+  con::boxLine(xb::alltrim(QUE));
   con::setColor(box.colourBack());  // the notice stands in the caller's colour
 
   if (ruido) con::tone(kClickHz, 1);
@@ -103,6 +104,7 @@ void CARTEL_0(std::string QUE) {
   OpenBox box(kAlertBox);
   box.draw(kAlertColour);
   con::say(12, kMsgCol, MEDIO(QUE, kMsgCentre));
+  con::boxLine(xb::alltrim(QUE));
   // The notice leaves the scheme's normal colour in force, not the caller's.
   box.setColourBack(host().NORMAL.text());
   con::setColor(box.colourBack());
@@ -153,6 +155,7 @@ xb::Value CARTEL_1G(std::string QUE, xb::Value RESP, std::optional<std::string> 
 
   const std::string prompt = MEDIO(QUE, 38 - half);
   con::say(r, 1, prompt);
+  con::boxLine(xb::alltrim(QUE));
   const int fieldCol = 1 + static_cast<int>(prompt.size()) + 1;
   if (PICTU) readField(r, fieldCol, "ES_OK", *PICTU, VALIDAR.value_or(".t."));
   else readField(r, fieldCol, "ES_OK", "@!", "ES_OK $ \"SN\"");
@@ -177,6 +180,12 @@ void CARTEL_3(std::string QUE_1, std::string QUE_2, std::string QUE_3,
   con::say(12, 11, MEDIO(QUE_1, 30));
   con::say(13, 11, MEDIO(QUE_2, 30));
   con::say(14, 11, MEDIO(QUE_3, 30));
+  {
+    std::string line;
+    for (const std::string* part : {&QUE_1, &QUE_2, &QUE_3})
+      if (const std::string t = xb::alltrim(*part); !t.empty()) line += (line.empty() ? "" : " - ") + t;
+    con::boxLine(line);
+  }
   con::tone(kClickHz, 1);
   con::tone(1000, 1);
   if (QUE_TECLA) {

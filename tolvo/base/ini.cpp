@@ -7,6 +7,7 @@
 #include "xbase/core/text.h"
 #include "xbase/expr/memvar.h"
 #include "xbase/platform/callstack.h"
+#include "xbase/core/error.h"
 
 namespace tolvo {
 
@@ -28,8 +29,10 @@ class IniRecord {
     found = db::seek(xb::Value::text(iniKey(cual, pto)));
   }
   ~IniRecord() {
-    db::select(area_);
-    db::close();
+    xb::deferFailures([this] {
+      db::select(area_);
+      db::close();
+    });
   }
   IniRecord(const IniRecord&) = delete;
   IniRecord& operator=(const IniRecord&) = delete;

@@ -15,6 +15,7 @@
 #include "xbase/core/text.h"
 #include "xbase/expr/memvar.h"
 #include "xbase/platform/callstack.h"
+#include "xbase/core/error.h"
 
 namespace tolvo {
 
@@ -40,8 +41,10 @@ class KeepPlace {
  public:
   KeepPlace() : spot_(cli::here()), order_(db::indexOrd()) {}
   ~KeepPlace() {
-    db::setOrder(order_);
-    cli::backTo(spot_);
+    xb::deferFailures([this] {
+      db::setOrder(order_);
+      cli::backTo(spot_);
+    });
   }
   bool isSelf() const { return !spot_.eof && db::recno() == spot_.rec; }
 

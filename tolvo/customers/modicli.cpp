@@ -31,6 +31,7 @@
 #include "xbase/table/workarea.h"
 #include "xbase/term/console.h"
 #include "xbase/ui/read.h"
+#include "xbase/core/error.h"
 
 namespace tolvo {
 
@@ -104,7 +105,7 @@ class Visit {
     // The program is ending (Alt+C, the network alarm): the ending routine has closed the
     // tables and cleared the screen, and so they stay.
     if (plat::ending()) return;
-    try {
+    xb::deferFailures([&] {
       // An alias stands in one area at a time: the register's own table is still open there.
       if (ownArea_ && db::areaOf(cli::kAlias) == ownArea_) {
         db::select(ownArea_);
@@ -121,8 +122,7 @@ class Visit {
       con::setCursor(cursor_);
       // The caller's running entry has ended: the host reads CODCLI2 and TECLA afresh.
       if (reading_) xb::ui::readKill(true);
-    } catch (...) {
-    }
+    });
   }
   Visit(const Visit&) = delete;
   Visit& operator=(const Visit&) = delete;

@@ -161,11 +161,13 @@ class Tables {
   Tables(const Tables&) = delete;
   Tables& operator=(const Tables&) = delete;
   ~Tables() {
-    for (auto it = areas_.rbegin(); it != areas_.rend(); ++it) {
-      db::select(*it);
-      db::close();
-    }
-    if (!areas_.empty()) db::select(areas_.front());
+    xb::deferFailures([this] {
+      for (auto it = areas_.rbegin(); it != areas_.rend(); ++it) {
+        db::select(*it);
+        db::close();
+      }
+      if (!areas_.empty()) db::select(areas_.front());
+    });
   }
   // Opens TABLE with BAG in the lowest free area (stopping with the open error that names
   // the table when it cannot be opened) and returns the area.

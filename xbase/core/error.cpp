@@ -1,5 +1,10 @@
 #include "xbase/core/error.h"
 
+#include <cerrno>
+#include <utility>
+
+#include "xbase/core/runtime.h"
+
 namespace xb {
 namespace {
 std::string buildWhat(const std::string& subsys, int sub, const std::string& desc,
@@ -47,23 +52,62 @@ std::string formatErrorReport(const Error& e, const CallStack& stack, const std:
   return s;
 }
 
+namespace {
+// What each code the table and file layers carry means. The code is the operating system's
+// error number (errno), which for the common cases is also the DOS number the suite shows
+// (2 file not found, 28 disk full...); the layers put 32, the sharing violation the engine
+// reports for a file another program holds, in its place, and 3 for a path whose folder is
+// missing. One table, so an errno is explained the same way in every report.
+struct Meaning {
+  int code;
+  const char* text;
+};
+constexpr Meaning kMeanings[] = {
+    {EPERM, "operation not permitted"},
+    {ENOENT, "file not found"},
+    {3, "folder not found"},  // DOS: path not found
+    {EIO, "input/output error"},
+    {ENXIO, "no such device"},
+    {EBADF, "file not open"},
+    {EAGAIN, "lock not available"},
+    {ENOMEM, "out of memory"},
+    {EACCES, "permission denied"},
+    {EBUSY, "device or file busy"},
+    {EEXIST, "file already exists"},
+    {EXDEV, "not on the same disk"},
+    {ENODEV, "no such device"},
+    {ENOTDIR, "a part of the path is not a folder"},
+    {EISDIR, "is a folder"},
+    {EINVAL, "invalid argument"},
+    {ENFILE, "too many open files in the system"},
+    {EMFILE, "too many open files"},
+    {ETXTBSY, "file busy"},
+    {EFBIG, "disk full"},  // past the size this account may write
+    {ENOSPC, "disk full"},
+    {EROFS, "read-only disk"},
+    {32, "in use by another program"},  // DOS: sharing violation
+    {ENAMETOOLONG, "file name too long"},
+    {ENOLCK, "lock not available"},
+    {ENOTEMPTY, "folder not empty"},
+    {ELOOP, "a symbolic link, not written through"},
+    {EOVERFLOW, "file too large"},
+    {ENOTCONN, "network share not connected"},
+    {ETIMEDOUT, "network share not answering"},
+    {EHOSTDOWN, "network share not answering"},
+    {EHOSTUNREACH, "network share not answering"},
+    {ESTALE, "network file gone (stale handle)"},
+    {EDQUOT, "disk full (quota)"},
+    // The file layer's refusals (files.h).
+    {ESPIPE, "not a regular file (a FIFO or a device), not opened"},
+    {EMLINK, "a file with a second name (a hard link), not written through"},
+};
+static_assert(EAGAIN == EWOULDBLOCK, "one text for both");
+}  // namespace
+
 std::string dosErrorMeaning(int dos) {
-  // The codes the table and file layers report: the operating system's error numbers, and
-  // 32, the sharing violation the engine reports for a file another program holds.
-  switch (dos) {
-    case 2: return "file not found";
-    case 3: return "folder not found";
-    case 5: case 13: return "permission denied";
-    case 20: return "a part of the path is not a folder";
-    case 21: return "is a folder";
-    case 27: case 28: return "disk full";  // 27: past the size this account may write
-    case 29: return "not a regular file (a FIFO or a device), not opened";
-    case 31: return "a file with a second name (a hard link), not written through";
-    case 30: return "read-only disk";
-    case 32: return "in use by another program";
-    case 40: return "a symbolic link, not written through";
-    default: return "error " + std::to_string(dos);
-  }
+  for (const Meaning& m : kMeanings)
+    if (m.code == dos) return m.text;
+  return "error " + std::to_string(dos);
 }
 
 std::string explainDosError(std::string text, int dos) {
@@ -72,6 +116,23 @@ std::string explainDosError(std::string text, int dos) {
   if (const auto at = text.find(code); at != std::string::npos)
     text.insert(at + code.size() - 1, ": " + dosErrorMeaning(dos));
   return text;
+}
+
+void deferFailure(std::exception_ptr failure) noexcept {
+  try {
+    std::exception_ptr& kept = rt().deferred;
+    if (!kept) kept = std::move(failure);
+  } catch (...) {
+    // No runtime to keep it in: the program is ending anyway.
+  }
+}
+
+void rethrowDeferred() {
+  if (std::exception_ptr& kept = rt().deferred) std::rethrow_exception(std::exchange(kept, nullptr));
+}
+
+void forgetDeferred() noexcept {
+  if (detail::currentRuntime) detail::currentRuntime->deferred = nullptr;
 }
 
 Error noVariable(const std::string& name) {
@@ -243,6 +304,10 @@ Error noKeyToCome(const std::string& what) {
 
 Error routineOpenError(const std::string& op, const std::string& file) {
   return Error("BASE", eg::Open, 1001, "Open error", op, file);
+}
+
+Error outOfMemory(const std::string& routine, int os) {
+  return Error("BASE", eg::Mem, 0, "Out of memory", routine, {}, os);
 }
 
 Error dataFault(const std::string& desc, const std::string& op, const std::string& file) {

@@ -1,6 +1,7 @@
 // Run-time errors as the engine reports them: subsystem, generic code, sub-code,
 // description, operation and file name, plus the standard report text.
 #pragma once
+#include <exception>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -62,6 +63,24 @@ std::string dosErrorMeaning(int dos);
 // TEXT (a report line or a whole report) with its "(DOS Error N)" explained for the operator:
 // "(DOS Error 2: file not found)". TEXT as it is when DOS is 0 or TEXT does not show it.
 std::string explainDosError(std::string text, int dos);
+
+// Guards (scopes that unlock, close or put back) never throw from their destructor: a
+// failure there is kept here and raised after the scope is gone, by rethrowDeferred at the
+// next safe point (checkStop) or at the program's end, so it ends through the standard
+// report. The first failure kept wins.
+void deferFailure(std::exception_ptr failure) noexcept;
+void rethrowDeferred();
+// Drops a kept failure (an earlier error is being reported already; tests).
+void forgetDeferred() noexcept;
+// For a guard's destructor: runs FN; a failure is kept with deferFailure, never thrown.
+template <class Fn>
+void deferFailures(Fn&& fn) noexcept {
+  try {
+    fn();
+  } catch (...) {
+    deferFailure(std::current_exception());
+  }
+}
 
 // Helpers for the common cases.
 Error noVariable(const std::string& name);  // BASE/1003 Variable does not exist: NAME
@@ -137,6 +156,9 @@ Error printError(const std::string& job);
 Error noKeyToCome(const std::string& what);
 // BASE/1001 Open error: FILE, a table that routine OP needs and could not open.
 Error routineOpenError(const std::string& op, const std::string& file);
+// BASE/0 Out of memory: ROUTINE, the routine that was running when memory (or a thread)
+// could not be had; OS the error number (ENOMEM, EAGAIN).
+Error outOfMemory(const std::string& routine, int os);
 // BASE/0 with the corruption code: a fault the application finds in its own data (a table
 // that must hold a record and holds none). DESC names it, OP the routine.
 Error dataFault(const std::string& desc, const std::string& op, const std::string& file);

@@ -3,6 +3,7 @@
 // Tests get a fresh one per test (resetRuntime()).
 #pragma once
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <memory>
 #include <string>
@@ -44,6 +45,9 @@ class UiState;        // ui/read.h
 class Platform;       // platform/platform.h
 
 struct Runtime {
+  // The first failure a guard met while ending its scope (deferFailure in error.h). First,
+  // so that it outlives the layers below, whose guards may still keep one as they go.
+  std::exception_ptr deferred;
   Settings set;
   bool netErr = false;  // NETERR()
   std::shared_ptr<Memvars> memvars;

@@ -1,7 +1,11 @@
 #include "xbase/core/stop.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
+
+#include "xbase/core/error.h"
 
 namespace xb {
 namespace {
@@ -57,6 +61,22 @@ void checkStop() {
   static unsigned long safePoints = 0;
   if (stopAt != 0 && ++safePoints == stopAt) std::raise(SIGTERM);
   if (const int sig = pending) throw stopFor(sig);
+  rethrowDeferred();
+}
+
+void stopIfRequested() {
+  if (const int sig = pending) throw stopFor(sig);
+}
+
+void pauseForHolder(unsigned tries) {
+  stopIfRequested();
+  // Not the platform clock: these pauses are no rule of the system, only the gap between
+  // two tries of a lock, and a test's clock double must not see them.
+  constexpr long kFirstNs = 1'000'000, kLongestNs = 50'000'000;
+  const long ns = std::min(kLongestNs, kFirstNs << std::min(tries, 6u));
+  timespec ts{0, ns};
+  ::nanosleep(&ts, nullptr);  // a signal cuts it short, and the flag is looked at at once
+  stopIfRequested();
 }
 
 void clearStop() { pending = 0; }

@@ -23,12 +23,19 @@ void installStopHandlers();
 void requestStop(int sig);
 // The signal of a pending request, 0 when none.
 int stopSignal();
-// Throws StopRequest when a stop was requested. Call only where stopping leaves every
-// table consistent. Each call is a safe point: tests stop a whole program at its Nth with
+// Throws StopRequest when a stop was requested, and a failure a guard kept for later
+// (rethrowDeferred in error.h). Call only where stopping leaves every table consistent. Each call is a safe point: tests stop a whole program at its Nth with
 // XB_STOP_AT_SAFE_POINT=N in its environment (SIGTERM raised there).
 void checkStop();
 // The request for SIG as thrown: status 128 + SIG, as a shell reports a signalled program.
 StopRequest stopFor(int sig);
+// Throws StopRequest when a stop was requested; unlike checkStop not a counted safe point.
+void stopIfRequested();
+// One pause of a wait for what another program holds (a lock of a table or bag): a stop
+// requested before or during the pause ends the wait with StopRequest, so a stuck
+// workstation never leaves only kill -9. TRIES counts the pauses taken so far: they grow
+// from a millisecond to a twentieth of a second.
+void pauseForHolder(unsigned tries);
 // Forgets a pending request (tests).
 void clearStop();
 

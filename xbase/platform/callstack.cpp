@@ -1,5 +1,6 @@
 #include "xbase/platform/callstack.h"
 
+#include <exception>
 #include <vector>
 
 namespace xb {
@@ -13,11 +14,23 @@ struct Active {
 // The execution stack of this thread. It is not a setting of the runtime (a fresh runtime
 // in a test does not unwind the routines that are running), so it lives beside rt().
 thread_local std::vector<Active> frames;
+// The chain as it stood when an exception left its innermost routine: what a report of an
+// exception that carries no chain of its own (out of memory) names.
+thread_local CallStack unwound;
 
 }  // namespace
 
-RoutineFrame::RoutineFrame(const char* name, int line) { frames.push_back({name, line}); }
-RoutineFrame::~RoutineFrame() { frames.pop_back(); }
+RoutineFrame::RoutineFrame(const char* name, int line) {
+  // A routine entered normally: any exception seen before was handled.
+  if (!unwound.empty() && std::uncaught_exceptions() == 0) unwound.clear();
+  frames.push_back({name, line});
+}
+RoutineFrame::~RoutineFrame() {
+  if (unwound.empty() && std::uncaught_exceptions() > 0) unwound = callStack();
+  frames.pop_back();
+}
+
+CallStack unwoundStack() { return unwound; }
 
 void setProcLine(int line) {
   if (!frames.empty()) frames.back().line = line;

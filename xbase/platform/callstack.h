@@ -28,6 +28,9 @@ std::string procName(int level = 0);
 int procLine(int level = 0);
 // The whole chain, innermost first, as the error report takes it (formatErrorReport).
 CallStack callStack();
+// The chain as it stood when the exception being handled left its innermost routine
+// (empty when it left none): the report of a std::bad_alloc names where memory ran out.
+CallStack unwoundStack();
 // Number of active routines.
 int callDepth();
 

@@ -69,10 +69,7 @@ class TempArea {
     }
   }
   ~TempArea() {
-    try {
-      workAreas().at(n_).close();
-    } catch (...) {
-    }
+    deferFailures([this] { workAreas().at(n_).close(); });
   }
   WorkArea& area() { return workAreas().at(n_); }
   int number() const { return n_; }
@@ -347,11 +344,10 @@ long copyDelimited(WorkArea& src, std::string_view target, std::string_view forC
     int order;
     bool ahead;
     ~Restore() {
-      try {
+      deferFailures([this] {
         if (w.used()) w.table().setReadAhead(ahead);
         w.setOrder(order);
-      } catch (...) {
-      }
+      });
     }
   } restore{src, order, ahead};
 
@@ -445,20 +441,21 @@ bool fileExists(std::string_view name) {
 
 int fileError() { return workAreas().fileError; }
 
-int fileErase(std::string_view name) {
+int eraseFile(std::string_view name) {
   std::string p;
   try {
     p = path::resolve(name);
   } catch (const Error& e) {
-    workAreas().fileError = e.osCode;  // a drive that this machine does not map
-    return -1;
+    return e.osCode;  // a drive that this machine does not map
   }
-  if (const int err = files().unlink(p)) {
-    workAreas().fileError = err == ENOENT ? 2 : (err == EACCES ? 5 : err);
-    return -1;
-  }
-  workAreas().fileError = 0;
-  return 0;
+  return files().unlink(p);
+}
+
+int fileErase(std::string_view name) {
+  const int e = eraseFile(name);
+  // FERROR() speaks DOS: 5 is its access denied.
+  workAreas().fileError = e == ENOENT ? 2 : (e == EACCES ? 5 : e);
+  return e == 0 ? 0 : -1;
 }
 
 void copyFile(std::string_view src, std::string_view dst) {

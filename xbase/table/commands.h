@@ -40,6 +40,8 @@ long copyDelimited(WorkArea& src, std::string_view target, std::string_view forC
 
 // FILE(name): wildcards * and ? allowed; letter case ignored.
 bool fileExists(std::string_view name);
+// Erases NAME: 0, or the errno that stopped it (ENOENT when there was nothing to erase).
+int eraseFile(std::string_view name);
 // FERASE(name): 0, or -1 with FERROR() set (2 when missing).
 int fileErase(std::string_view name);
 int fileError();  // FERROR() of the last file function

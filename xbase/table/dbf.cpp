@@ -1,6 +1,7 @@
 #include "xbase/table/dbf.h"
 
 #include <algorithm>
+#include <exception>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -336,7 +337,7 @@ uint32_t DbfTable::append(char* buf, bool defer) {
     count_ = rec;
     writeHeader(rec);
   } catch (...) {
-    unlockHeader();
+    deferFailures([this] { unlockHeader(); });
     throw;
   }
   unlockHeader();
@@ -385,9 +386,27 @@ void DbfTable::close() {
   if (!file_.isOpen()) return;
   flush();
   if (descChanged_ && !readonly_) writeHeader(recCount());
-  unlockAll();
-  memo_.reset();
-  file_.close();
+  // Closing drops every lock of the file anyway: a failed unlock or close is reported once
+  // both files are closed.
+  std::exception_ptr first;
+  try {
+    unlockAll();
+  } catch (...) {
+    first = std::current_exception();
+  }
+  locks_.clear();
+  fileLocked_ = false;
+  if (memo_) {
+    try {
+      memo_->close();
+    } catch (...) {
+      if (!first) first = std::current_exception();
+    }
+    memo_.reset();
+  }
+  if (const int e = file_.close(); e != 0 && !first)
+    first = std::make_exception_ptr(writeError(file_.path(), e, "close"));
+  if (first) std::rethrow_exception(first);
 }
 
 void DbfTable::zap() {
@@ -468,7 +487,7 @@ bool DbfTable::lockRecord(uint32_t rec, bool releaseOthers) {
   if (!shared_) return true;
   if (releaseOthers) {
     for (uint32_t r : locks_)
-      if (r != rec && !fileLocked_) file_.unlock(recordLockOffset(r), 1);
+      if (r != rec && !fileLocked_) release(recordLockOffset(r), 1);
     bool had = locks_.count(rec) != 0;
     locks_.clear();
     if (had) locks_.insert(rec);
@@ -485,14 +504,14 @@ bool DbfTable::lockRecord(uint32_t rec, bool releaseOthers) {
 
 void DbfTable::unlockRecord(uint32_t rec) {
   if (!shared_ || !locks_.count(rec)) return;
-  if (!fileLocked_) file_.unlock(recordLockOffset(rec), 1);
+  if (!fileLocked_) release(recordLockOffset(rec), 1);
   locks_.erase(rec);
 }
 
 bool DbfTable::lockFile() {
   if (!shared_) return true;
   if (fileLocked_) return true;
-  for (uint32_t r : locks_) file_.unlock(recordLockOffset(r), 1);
+  for (uint32_t r : locks_) release(recordLockOffset(r), 1);
   locks_.clear();
   int64_t start = prodBag_ ? dbf::kFileLockStartB : dbf::kFileLockStartA;
   int64_t len = prodBag_ ? dbf::kFileLockLenB : dbf::kFileLockLenA;
@@ -505,12 +524,12 @@ bool DbfTable::lockFile() {
 void DbfTable::unlockAll() {
   if (!shared_ || !file_.isOpen()) return;
   if (fileLocked_) {
-    file_.unlock(prodBag_ ? dbf::kFileLockStartB : dbf::kFileLockStartA,
-                 prodBag_ ? dbf::kFileLockLenB : dbf::kFileLockLenA);
+    release(prodBag_ ? dbf::kFileLockStartB : dbf::kFileLockStartA,
+            prodBag_ ? dbf::kFileLockLenB : dbf::kFileLockLenA);
     fileLocked_ = false;
     invalidateCache();
   } else {
-    for (uint32_t r : locks_) file_.unlock(recordLockOffset(r), 1);
+    for (uint32_t r : locks_) release(recordLockOffset(r), 1);
   }
   locks_.clear();
 }
@@ -519,7 +538,11 @@ void DbfTable::lockHeader() {
   if (shared_) file_.lock(prodBag_ ? dbf::kLockBaseB : dbf::kLockBaseA, 1, true);
 }
 void DbfTable::unlockHeader() {
-  if (shared_) file_.unlock(prodBag_ ? dbf::kLockBaseB : dbf::kLockBaseA, 1);
+  if (shared_) release(prodBag_ ? dbf::kLockBaseB : dbf::kLockBaseA, 1);
+}
+
+void DbfTable::release(int64_t start, int64_t len) {
+  if (const int e = file_.unlock(start, len)) throw lockError(file_.path(), e);
 }
 
 void DbfTable::create(const std::string& path, const std::vector<FieldSpec>& specs) {
@@ -606,7 +629,7 @@ void DbfTable::create(const std::string& path, const std::vector<FieldSpec>& spe
   int err = f.create(path);
   if (err != 0) throw tableCreateError(path, err == ENOENT ? 2 : err);
   f.writeAt(0, h.data(), h.size());
-  if (const int e = f.close()) throw writeError(path, e);
+  if (const int e = f.close()) throw writeError(path, e, "close");
   if (memo) MemoFile::create(path::replaceExtension(path, ".fpt"));
 }
 

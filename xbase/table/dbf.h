@@ -122,6 +122,8 @@ class DbfTable {
   std::vector<uint32_t> lockList() const { return {locks_.begin(), locks_.end()}; }
   void lockHeader();   // waits
   void unlockHeader();
+  // Releases a byte range; DBFCDX/1038 Lock error naming the table when the system fails it.
+  void release(int64_t start, int64_t len);
 
  private:
   DbfTable() = default;

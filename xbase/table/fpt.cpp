@@ -36,7 +36,11 @@ class MemoLock {
   MemoLock(OsFile& f, bool on) : f_(f), on_(on) {
     if (on_) f_.lock(fpt::kMemoLockOffset, 1, true);
   }
-  ~MemoLock() { if (on_) f_.unlock(fpt::kMemoLockOffset, 1); }
+  ~MemoLock() {
+    if (!on_) return;
+    if (const int e = f_.unlock(fpt::kMemoLockOffset, 1))
+      deferFailure(std::make_exception_ptr(lockError(f_.path(), e)));
+  }
  private:
   OsFile& f_;
   bool on_;
@@ -292,7 +296,11 @@ uint32_t MemoFile::CompactWriter::add(std::string_view memo) {
 void MemoFile::CompactWriter::finish() {
   std::string h = freshHeader(blockSize_, next_);
   file_.writeAt(0, h.data(), h.size());
-  if (const int e = file_.close()) throw writeError(file_.path(), e);
+  if (const int e = file_.close()) throw writeError(file_.path(), e, "close");
+}
+
+void MemoFile::close() {
+  if (const int e = file_.close()) throw writeError(file_.path(), e, "close");
 }
 
 void MemoFile::zap() {

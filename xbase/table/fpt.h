@@ -40,6 +40,9 @@ class MemoFile {
   };
 
   const std::string& path() const { return file_.path(); }
+  // Closes the file; DBFCDX/1011 Write error (op "close") naming it when the system reports
+  // that written data did not reach it.
+  void close();
   uint32_t blockSize() const { return blockSize_; }
 
  private:

@@ -100,6 +100,7 @@ void WorkArea::updateKeys() {
       if (old.in) o.tag->erase(old.key, s_->recno);
       if (now[i].in) o.tag->insert(now[i].key, s_->recno);
     }
+    lock.release();
   }
   s_->tagSynced = false;
 }
@@ -540,6 +541,7 @@ void WorkArea::indexOn(std::string_view keyText, std::string_view tagName, std::
   {
     cdx::Bag::WriteLock lock(*bag);
     bag->createTag(info, keys, n);
+    lock.release();
   }
   // The bag's orders in the list again (a replaced tag moved to the bag's last place).
   std::vector<Order> rebuilt;

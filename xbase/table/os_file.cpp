@@ -6,16 +6,18 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "xbase/core/error.h"
 #include "xbase/platform/platform.h"
+#include "xbase/table/cdx/lock.h"
 
 namespace xb {
 
-OsFile::~OsFile() { close(); }  // a table's writes were checked as they went
+OsFile::~OsFile() { (void)close(); }  // a table's writes were checked as they went
 
 int OsFile::open(const std::string& path, bool shared, bool readonly) {
-  close();
+  if (const int e = close()) return e;
   // Read-write: never through a link nor a file with a second name (files.h).
   int fd = -1;
   if (int err = readonly ? files().openRead(path, fd) : files().openWrite(path, fd)) return err;
@@ -30,7 +32,7 @@ int OsFile::open(const std::string& path, bool shared, bool readonly) {
 }
 
 int OsFile::openForLocks(const std::string& path) {
-  close();
+  if (const int e = close()) return e;
   int fd = -1;
   if (int err = files().openWrite(path, fd)) return err;
   fd_ = fd;
@@ -39,7 +41,7 @@ int OsFile::openForLocks(const std::string& path) {
 }
 
 int OsFile::create(const std::string& path) {
-  close();
+  if (const int e = close()) return e;
   int fd = -1;
   if (int err = files().openCreate(path, fd)) return err;
   // The exclusive lock comes before the truncation, so nobody reading the old file loses it.
@@ -59,9 +61,9 @@ int OsFile::create(const std::string& path) {
 
 int OsFile::close() {
   if (fd_ < 0) return 0;
-  const int fd = fd_;
-  fd_ = -1;
-  return files().close(fd);  // drops the flock and every OFD lock of this description
+  // Drops the flock and every OFD lock of this description. Any error (EIO, ENOSPC, EDQUOT
+  // on a network share) means written data may not have reached the file.
+  return files().close(std::exchange(fd_, -1));
 }
 
 int64_t OsFile::size() const {
@@ -89,25 +91,14 @@ void OsFile::sync() {
 }
 
 bool OsFile::lock(int64_t start, int64_t len, bool wait, bool exclusive) {
-  struct flock fl{};
-  fl.l_type = exclusive ? F_WRLCK : F_RDLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = start;
-  fl.l_len = len;
-  for (;;) {
-    if (::fcntl(fd_, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0) return true;
-    if (errno == EINTR) continue;
-    return false;
-  }
+  const int e = cdx::lock::setRange(fd_, exclusive ? F_WRLCK : F_RDLCK, start, len, wait);
+  if (e == 0) return true;
+  if (e == EAGAIN || e == EACCES) return false;  // another holder
+  throw lockError(path_, e);
 }
 
-void OsFile::unlock(int64_t start, int64_t len) {
-  struct flock fl{};
-  fl.l_type = F_UNLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = start;
-  fl.l_len = len;
-  ::fcntl(fd_, F_OFD_SETLK, &fl);
+int OsFile::unlock(int64_t start, int64_t len) {
+  return cdx::lock::setRange(fd_, F_UNLCK, start, len, false);
 }
 
 }  // namespace xb

@@ -24,8 +24,8 @@ class OsFile {
   int openForLocks(const std::string& path);
   // Creates PATH (taking an exclusive flock before truncating). Returns errno.
   int create(const std::string& path);
-  // Returns the close's errno (0 when fine or not open).
-  int close();
+  // Closes the file; returns 0 or the errno of close() (a write the system kept back failed).
+  [[nodiscard]] int close();
   bool isOpen() const { return fd_ >= 0; }
   int fd() const { return fd_; }
   const std::string& path() const { return path_; }
@@ -38,9 +38,12 @@ class OsFile {
   void truncate(int64_t len);
   void sync();  // throws the write error when the data did not reach the disk
 
-  // Byte-range write locks on the open file description. WAIT blocks until granted.
+  // Byte-range write locks on the open file description. False when another holder has
+  // the range; WAIT tries until granted, a stop ending the wait (StopRequest). A lock the
+  // system refuses (ENOLCK...) throws DBFCDX/1038 Lock error naming the file.
   bool lock(int64_t start, int64_t len, bool wait, bool exclusive = true);
-  void unlock(int64_t start, int64_t len);
+  // Returns 0 or the errno.
+  [[nodiscard]] int unlock(int64_t start, int64_t len);
 
  private:
   int fd_ = -1;

@@ -28,7 +28,7 @@ bool RunLock::held(const std::string& table) {
   OsFile f;
   if (f.openForLocks(tableFile(table)) != 0) return false;
   if (!f.lock(kRunLockOffset, 1, false)) return true;
-  f.unlock(kRunLockOffset, 1);
+  (void)f.unlock(kRunLockOffset, 1);  // the probe's lock ends with F's close in any case
   return false;
 }
 

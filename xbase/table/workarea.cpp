@@ -1,6 +1,7 @@
 #include "xbase/table/workarea.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -151,11 +152,13 @@ bool WorkAreas::bringKeptBagsInStep() {
         current().close();
       } catch (const Error&) {
       }
-      // A bag that cannot be built is better missing than wrong: the next run makes it. One
-      // that cannot even be removed stays wrong, and that is told.
-      if (const int err = files().unlink(bagFile); err != 0 && err != ENOENT && !closing)
-        closing = std::make_exception_ptr(writeError(bagFile, err));
-      allBuilt = false;
+      // A bag that cannot be built is better missing than wrong: the next run makes it.
+      // One that cannot even be deleted is reported, never said to be gone.
+      if (const int err = files().unlink(bagFile); err != 0 && err != ENOENT) {
+        if (!closing) closing = std::make_exception_ptr(fileWriteError(bagFile, err));
+      } else {
+        allBuilt = false;
+      }
     }
   }
   keptBags_.clear();
@@ -291,18 +294,33 @@ bool WorkArea::use(const std::string& p, std::string_view alias, bool shared, bo
 
 void WorkArea::close() {
   if (!s_->t) return;
+  // The area is given up however the close goes; the first failure is thrown once every
+  // file of it was closed, so none stays open behind an error.
+  std::exception_ptr first;
   try {
     flushRecord();
   } catch (...) {
-    newState();
-    generation_ = workAreas().nextGeneration();
-    throw;
+    first = std::current_exception();
   }
-  s_->orders.clear();
-  s_->bags.clear();
-  s_->t->close();
+  if (!first) {  // a record that could not be written leaves the files as the error found them
+    s_->orders.clear();
+    for (auto& bag : s_->bags) {
+      try {
+        bag->close();
+      } catch (...) {
+        if (!first) first = std::current_exception();
+      }
+    }
+    s_->bags.clear();
+    try {
+      s_->t->close();
+    } catch (...) {
+      if (!first) first = std::current_exception();
+    }
+  }
   newState();
   generation_ = workAreas().nextGeneration();
+  if (first) std::rethrow_exception(first);
 }
 
 int WorkArea::fieldCount() const { return s_->t ? s_->t->fieldCount() : 0; }

@@ -268,7 +268,8 @@ class WorkAreas {
   // its table as it stands (an emptied table empties it), deleting one it cannot rebuild,
   // so that nobody finds a bag whose keys are not its table's records. Returns false when a
   // bag had to be deleted; throws the first error met closing a table (which stays as that
-  // error left it) once every bag was seen to.
+  // error left it) or deleting a bag (BASE/2016 Write error naming it) once every bag was
+  // seen to.
   void keepBagInStep(std::string_view table, std::string_view bag);
   bool bringKeptBagsInStep();
  private:

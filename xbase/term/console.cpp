@@ -365,6 +365,13 @@ std::string joinValues(const std::vector<Value>& values) {
 }
 }  // namespace
 
+void Console::boxLine(std::string_view text) {
+  if (backend_->kind() != "stream") return;
+  std::string s = "\n";
+  s += text;
+  backend_->consoleText(s);
+}
+
 void Console::qout(std::string_view text) { outLine(text, true); }
 void Console::qqout(std::string_view text) { outLine(text, false); }
 void Console::qout(const std::vector<Value>& values) { outLine(joinValues(values), true); }

@@ -44,6 +44,11 @@ int alert(std::string_view message, const std::vector<std::string>& given, std::
   const int rows = con.maxRow() + 1, cols = con.maxCol() + 1;
   const term::Attr boxAttr = term::colorToAttr(boxColor), selAttr = term::colorToAttr(selectedColor);
   const std::vector<std::string> lines = alertLines(message, cols);
+  {
+    std::string line;
+    for (const auto& l : lines) line += (line.empty() ? "" : " ") + l;
+    con.boxLine(line);
+  }
   const int wrapAt = (cols - 4) * 3 / 4;
 
   int width = 0;

@@ -4,13 +4,16 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <string>
+#include <system_error>
 
 #include "tolvo/base/base.h"
 #include "tolvo/base/bind/platform.h"
 #include "xbase/core/error.h"
 #include "xbase/core/runtime.h"
 #include "xbase/core/stop.h"
+#include "xbase/platform/callstack.h"
 #include "xbase/table/workarea.h"
 #include "xbase/term/console.h"
 
@@ -37,6 +40,48 @@ int stopped(const xb::StopRequest& stop) {
   std::fprintf(stderr, "\n%s: %s\n", programName(), stop.why.c_str());
   return stop.status;
 }
+
+// After an error: the terminal goes back first so the report is not drawn over; each table
+// is closed as far as it can be (one that raises again stays as the error found it) and
+// the bags built in bulk are brought in step. What fails on the way follows from the error
+// being reported, which is the one the report names.
+void sweep() {
+  try {
+    finishEarly();
+  } catch (...) {
+  }
+  xb::forgetDeferred();
+}
+
+// The standard report of E over STACK, the routine chain where it was raised.
+int reported(const xb::Error& e, const xb::CallStack& stack) {
+  sweep();
+  const xb::CallStack shown = stack.empty() ? xb::CallStack{{"MAIN", 0}} : stack;
+  // The report goes to the console, whose lines end in LF on this system; the tables'
+  // text files keep their CR LF.
+  const std::string report = xb::explainDosError(xb::formatErrorReport(e, shown, "\n") + "\n", e.osCode);
+  std::fputs(report.c_str(), stderr);
+  return 1;
+}
+
+// A program ending before its steps are done with status CODE: its tables closed and bags
+// brought in step, and a failure met doing so (or kept by a guard) reported instead.
+int endedEarly(int code) {
+  try {
+    finishEarly();
+    xb::rethrowDeferred();
+  } catch (const xb::Error& e) {
+    return reported(e, e.stack);
+  }
+  return code;
+}
+
+// Memory or a thread that could not be had: reported as an error of the routine that
+// was running when the exception left it.
+int outOfResources(int os) {
+  const xb::CallStack stack = xb::unwoundStack();
+  return reported(xb::outOfMemory(stack.empty() ? "MAIN" : stack.front().routine, os), stack);
+}
 }  // namespace
 
 int runProgram(const std::function<int()>& body) {
@@ -47,36 +92,34 @@ int runProgram(const std::function<int()>& body) {
     std::signal(SIGXFSZ, SIG_IGN);
     xb::initTableLayer();
     registerBaseRoutines();  // the tools module's routines, callable from expression strings
+    xb::forgetDeferred();
     const int rc = body();
     finish();
+    // A guard that met a failure on its way out (an unlock, a close) kept it: the run did
+    // not go as usual.
+    xb::rethrowDeferred();
     // A stop that came after the last safe point still ends with its status: whoever sent
     // it must not read the run as one that went as usual.
     if (const int sig = xb::stopSignal()) return stopped(xb::stopFor(sig));
     return rc;
   } catch (const plat::ProgramEnd& end) {
-    finishEarly();
-    return end.code;
+    return endedEarly(end.code);
   } catch (const xb::StopRequest& stop) {
     // Stopped at a safe point: every record and page written is whole, so the tables and
     // bags are closed as at a normal end.
-    finishEarly();
-    return stopped(stop);
+    return endedEarly(stopped(stop));
   } catch (const xb::Error& e) {
-    // The terminal goes back first so the report is not drawn over; each table is closed as
-    // far as it can be (one that raises again stays as the error found it) and the bags
-    // built in bulk are brought in step; the report names the first error.
-    try {
-      finishEarly();
-    } catch (const xb::Error&) {
-    }
-    const xb::CallStack stack = e.stack.empty() ? xb::CallStack{{"MAIN", 0}} : e.stack;
-    // The report goes to the console, whose lines end in LF on this system; the tables'
-    // text files keep their CR LF.
-    const std::string report = xb::explainDosError(xb::formatErrorReport(e, stack, "\n") + "\n", e.osCode);
-    std::fputs(report.c_str(), stderr);
+    return reported(e, e.stack);
+  } catch (const std::bad_alloc&) {
+    return outOfResources(ENOMEM);
+  } catch (const std::system_error& e) {
+    // A thread the system would not start (EAGAIN: no memory or threads left for it).
+    if (e.code().value() == EAGAIN || e.code().value() == ENOMEM) return outOfResources(ENOMEM);
+    sweep();
+    std::fprintf(stderr, "\nError: %s\n", e.what());
     return 1;
   } catch (const std::exception& e) {
-    xb::term::shutdownConsole();
+    sweep();
     std::fprintf(stderr, "\nError: %s\n", e.what());
     return 1;
   }

@@ -1,6 +1,7 @@
 #include "tolvo/base/bind/tables.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "xbase/core/error.h"
@@ -17,7 +18,12 @@ namespace tolvo::db {
 
 bool fileExists(std::string_view name) { return xb::fileExists(name); }
 void fileCopy(std::string_view from, std::string_view to) { xb::copyFile(from, to); }
-void fileErase(std::string_view name) { xb::fileErase(name); }
+void fileErase(std::string_view name) {
+  // Erasing to clear the way: a file already gone is what was wanted; one that stays
+  // (permission, an I/O error) would be read as this run's.
+  if (const int e = xb::eraseFile(name); e != 0 && e != ENOENT)
+    throw xb::fileWriteError(std::string(xb::alltrimView(name)), e);
+}
 
 int area() { return xb::workAreas().currentNumber(); }
 std::string alias() {
@@ -39,7 +45,9 @@ void CallerArea::back() const {
 
 CallerArea::~CallerArea() {
   // A caller's table closed on the way (the program ending) leaves nothing to go back to.
-  if (number_ || (!alias_.empty() && areaOf(alias_) != 0)) back();
+  xb::deferFailures([this] {
+    if (number_ || (!alias_.empty() && areaOf(alias_) != 0)) back();
+  });
 }
 
 // One table driver exists (DBFCDX), so a named driver opens the same way.
@@ -93,7 +101,7 @@ void indexOn(std::string_view key, std::string_view bag, std::string_view forCon
   // The bag is ours: it is rebuilt from nothing on every run, whatever it held.
   xb::WorkArea& a = xb::area();
   a.closeBags();  // the table's own bag too, when the open attached it
-  xb::fileErase(std::string(bag) + ".cdx");
+  fileErase(std::string(bag) + ".cdx");
   a.indexOn(key, bag, bag, forCond);
 }
 void setRelation(std::string_view expr, int childArea) { xb::area().setRelation(expr, childArea); }
@@ -212,10 +220,12 @@ ReadWalk::ReadWalk(std::vector<int> areas, int stretch) : areas_(std::move(areas
 }
 
 ReadWalk::~ReadWalk() {
-  release();
-  for (std::size_t i = 0; i < areas_.size(); ++i)
-    if (xb::area(areas_[i]).used() && xb::area(areas_[i]).generation() == generations_[i])
-      xb::area(areas_[i]).table().setReadAhead(false);
+  xb::deferFailures([this] {
+    release();
+    for (std::size_t i = 0; i < areas_.size(); ++i)
+      if (xb::area(areas_[i]).used() && xb::area(areas_[i]).generation() == generations_[i])
+        xb::area(areas_[i]).table().setReadAhead(false);
+  });
 }
 
 void ReadWalk::take() {

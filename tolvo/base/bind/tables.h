@@ -19,6 +19,8 @@ namespace tolvo::db {
 // Files of the working directory, names resolved case-blind.
 bool fileExists(std::string_view name);  // FILE()
 void fileCopy(std::string_view from, std::string_view to);
+// ERASE to clear the way: a missing file is fine; one that cannot be erased stops the
+// routine with BASE/2016 Write error naming it.
 void fileErase(std::string_view name);
 
 int area();                 // SELECT()

@@ -67,6 +67,7 @@ bool isColor() {
 }
 
 bool interactive() { return c().backend().kind() != "stream"; }
+void boxLine(std::string_view text) { c().boxLine(text); }
 
 void setMode(int rows, int cols) { c().setMode(rows, cols); }
 int fontHeight() {

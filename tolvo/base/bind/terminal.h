@@ -54,6 +54,8 @@ void clearTypeahead();
 bool isColor();
 // False when no person can answer (the stream backend of an unattended run).
 bool interactive();
+// A message box's text as one plain output line when nobody sees the screen (Console::boxLine).
+void boxLine(std::string_view text);
 
 // Screen mode and console font.
 void setMode(int rows, int cols);

@@ -76,10 +76,10 @@ BagImpl::BagImpl(std::string path, int fd, bool shared, bool readonly)
     : pf_(std::move(path), fd), shared_(shared), readonly_(readonly) {}
 
 BagImpl::~BagImpl() {
-  try {
-    flush();
-  } catch (...) {
-  }
+  if (!pf_.isOpen()) return;
+  // Not closed by its work area (a bag dropped by SET INDEX, a work area given up): what
+  // close() would throw is kept for the program's next safe point.
+  deferFailures([this] { close(); });
 }
 
 void BagImpl::initialize() {
@@ -237,6 +237,7 @@ Tag& BagImpl::createTag(const TagInfo& infoIn, KeySorter& keys, uint32_t maxRec)
   std::sort(tags_.begin(), tags_.end(),
             [](auto& a, auto& b) { return a->headerOffset() < b->headerOffset(); });
   touched();
+  ws.end();
   return *findTag(info.name);
 }
 
@@ -258,14 +259,16 @@ void BagImpl::dropTag(std::string_view name) {
   for (size_t i = 0; i < tags_.size(); ++i)
     if (tags_[i]->info().name == n) {
       removeTag(i, !shared_);
-      return;
+      break;
     }
+  ws.end();
 }
 
 void BagImpl::zap() {
   if (shared_) {  // others may hold pages of this file: empty every tree where it stands
     WriteScope ws(*this);
     for (auto& t : tags_) t->clear();
+    ws.end();
     return;
   }
   std::vector<KeySorter> none;
@@ -302,6 +305,7 @@ void BagImpl::reindex(std::vector<KeySorter>& keys, uint32_t maxRec) {
       while (keys[i].next(key, rec))
         t.insert(std::string_view(reinterpret_cast<const char*>(key), kl), rec);
     }
+    ws.end();
     return;
   }
   // Exclusive: the file is written anew, the orders built one after another in order-number
@@ -320,6 +324,7 @@ void BagImpl::reindex(std::vector<KeySorter>& keys, uint32_t maxRec) {
     tags_.push_back(std::move(t));
   }
   touched();
+  ws.end();
 }
 
 // ---- locking and flushing -----------------------------------------------------------------
@@ -337,27 +342,40 @@ void BagImpl::revalidate() {
   ++gen_;
 }
 
-void BagImpl::unlockWrite() {
-  // Called from a destructor: a failed flush is reported by the next operation.
+void BagImpl::unlockWrite() noexcept {
+  // Called from a destructor: a failed flush or unlock is reported by the next operation.
   try {
     endWrite();
   } catch (...) {
-    pending_ = std::current_exception();
+    keepPending(std::current_exception());
   }
+}
+
+void BagImpl::keepPending(std::exception_ptr failure) noexcept {
+  if (!pending_) pending_ = std::move(failure);
 }
 
 void BagImpl::rethrowPending() {
   if (pending_) std::rethrow_exception(std::exchange(pending_, nullptr));
 }
 
+void BagImpl::releaseIndex(bool keep) {
+  // ENOLCK or EIO on a network share: whether the byte is still held is unknown, and the
+  // operation that follows says so rather than this one, which already did its work.
+  if (const int e = lock::indexUnlock(pf_.fd())) {
+    if (!keep) throw lockError(path(), e);
+    keepPending(std::make_exception_ptr(lockError(path(), e)));
+  }
+}
+
 void BagImpl::beginRead() {
   rethrowPending();
   if (shared_ && readDepth_ == 0 && writeDepth_ == 0) {
-    lock::indexLock(pf_.fd(), false);
+    lock::indexLock(pf_.fd(), false, path());
     try {
       revalidate();
     } catch (...) {
-      lock::indexUnlock(pf_.fd());
+      releaseIndex(true);
       throw;
     }
   }
@@ -365,8 +383,8 @@ void BagImpl::beginRead() {
   ++readDepth_;
 }
 
-void BagImpl::endRead() {
-  if (--readDepth_ == 0 && writeDepth_ == 0 && shared_) lock::indexUnlock(pf_.fd());
+void BagImpl::endRead() noexcept {
+  if (--readDepth_ == 0 && writeDepth_ == 0 && shared_) releaseIndex(true);
 }
 
 void BagImpl::beginWrite() {
@@ -375,11 +393,11 @@ void BagImpl::beginWrite() {
   if (writeDepth_ == 0) {
     if (readDepth_ != 0) throw lockError(path());
     if (shared_) {
-      lock::indexLock(pf_.fd(), true);
+      lock::indexLock(pf_.fd(), true, path());
       try {
         revalidate();
       } catch (...) {
-        lock::indexUnlock(pf_.fd());
+        releaseIndex(true);
         throw;
       }
     }
@@ -391,7 +409,6 @@ void BagImpl::beginWrite() {
 void BagImpl::endWrite() {
   if (--writeDepth_ != 0) return;
   if (!shared_) return;  // exclusive: pages stay cached until flush()
-  bool unwinding = std::uncaught_exceptions() > 0;
   try {
     if (changed_) {
       pf_.flushNodes();
@@ -399,12 +416,25 @@ void BagImpl::endWrite() {
       pf_.writeHeaderWords();
     }
   } catch (...) {
-    lock::indexUnlock(pf_.fd());
-    if (!unwinding) throw;
-    return;
+    releaseIndex(true);
+    throw;
   }
   changed_ = false;
-  lock::indexUnlock(pf_.fd());
+  releaseIndex(false);
+}
+
+void BagImpl::close() {
+  std::exception_ptr first = std::exchange(pending_, nullptr);
+  try {
+    flush();
+  } catch (...) {
+    if (!first) first = std::current_exception();
+  }
+  // Nothing is written after this, so a failed close of a file just flushed is a failed
+  // write: the last pages may not have reached the disk.
+  if (const int e = pf_.close(); e != 0 && !first)
+    first = std::make_exception_ptr(writeError(path(), e, "close"));
+  if (first) std::rethrow_exception(first);
 }
 
 void BagImpl::flush() {

@@ -17,7 +17,7 @@
 //   large table is built in bounded memory (key_sorter.h).
 //   createTag, dropTag and zap take the write lock themselves.
 // - Tag references stay valid until createTag replaces that tag or dropTag removes it.
-// - Bags opened exclusively keep changed pages in memory until flush() or destruction.
+// - Bags opened exclusively keep changed pages in memory until flush() or close().
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -123,20 +123,30 @@ class Bag {
   virtual uint64_t generation() const = 0;
 
   // Write lock for a batch of changes in shared mode (no-op when exclusive): re-reads
-  // stale pages on taking it, bumps the change counter and flushes on release.
+  // stale pages on taking it, bumps the change counter and flushes on release. release()
+  // ends it and throws what the flush or the unlock met; a lock left to the destructor
+  // (an error unwinding, an early return) keeps such a failure for the bag's next operation
+  // or its close.
   class WriteLock {
    public:
     explicit WriteLock(Bag& b) : b_(b) { b_.lockWrite(); }
-    ~WriteLock() { b_.unlockWrite(); }
+    ~WriteLock() {
+      if (!released_) b_.unlockWrite();
+    }
     WriteLock(const WriteLock&) = delete;
     WriteLock& operator=(const WriteLock&) = delete;
+    void release() {
+      released_ = true;
+      b_.finishWrite();
+    }
    private:
     Bag& b_;
+    bool released_ = false;
   };
   // Read lock held over many reads in shared mode (no-op when exclusive): a reader that
   // seeks and skips in the bag over and over takes the lock, and checks the change counter,
   // once for the lot instead of once per operation. Writers elsewhere wait meanwhile, so
-  // hold it for short stretches only.
+  // hold it for short stretches only. A failed unlock is kept for the bag's next operation.
   class ReadLock {
    public:
     explicit ReadLock(Bag& b) : b_(&b) { b_->lockRead(); }
@@ -152,11 +162,17 @@ class Bag {
     Bag* b_;
   };
   virtual void flush() = 0;
+  // Ends the use of the bag: writes what an exclusive bag keeps in memory, closes the file
+  // and throws the first failure met (one kept from a lock's end included). The bag is
+  // closed even then; destroying a bag not closed keeps such a failure for later
+  // (xb::deferFailure).
+  virtual void close() = 0;
  protected:
   virtual void lockWrite() = 0;
-  virtual void unlockWrite() = 0;
+  virtual void unlockWrite() noexcept = 0;  // keeps a failure for the next operation
+  virtual void finishWrite() = 0;           // throws it
   virtual void lockRead() {}
-  virtual void unlockRead() {}
+  virtual void unlockRead() noexcept {}
 };
 
 }  // namespace xb::cdx

@@ -41,7 +41,9 @@ class BagImpl final : public Bag {
   uint32_t changeCounter() const { return pf_.counter(); }
 
   // Scopes: a read scope takes the read lock (shared) unless a lock is already held; a
-  // write scope takes the write lock and on its end flushes, bumps the counter and unlocks.
+  // write scope takes the write lock and on end() flushes, bumps the counter and unlocks,
+  // throwing what that met. Their destructors never throw: a failure of an unlock, or of a
+  // write scope left without end(), is kept for the bag's next operation or its close.
   class ReadScope {
    public:
     explicit ReadScope(BagImpl& b) : b_(b) { b_.beginRead(); }
@@ -52,21 +54,33 @@ class BagImpl final : public Bag {
   class WriteScope {
    public:
     explicit WriteScope(BagImpl& b) : b_(b) { b_.beginWrite(); }
-    ~WriteScope() noexcept(false) { b_.endWrite(); }
+    ~WriteScope() {
+      if (!ended_) b_.unlockWrite();
+    }
+    void end() {
+      ended_ = true;
+      b_.endWrite();
+    }
    private:
     BagImpl& b_;
+    bool ended_ = false;
   };
+  void close() override;
 
  protected:
   void lockWrite() override { beginWrite(); }
-  void unlockWrite() override;
+  void unlockWrite() noexcept override;
+  void finishWrite() override { endWrite(); }
   void lockRead() override { beginRead(); }
-  void unlockRead() override { endRead(); }
+  void unlockRead() noexcept override { endRead(); }
 
  private:
   void rethrowPending();
+  void keepPending(std::exception_ptr failure) noexcept;
+  // Releases the index lock; a failure is kept (KEEP) or thrown.
+  void releaseIndex(bool keep);
   void beginRead();
-  void endRead();
+  void endRead() noexcept;
   void beginWrite();
   void endWrite();
   void revalidate();  // after taking a lock: drop stale pages when another writer changed the bag

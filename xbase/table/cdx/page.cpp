@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "xbase/core/error.h"
@@ -24,8 +25,11 @@ PageFile::PageFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {
   if (files().size(fd_, bytes) == 0) size_ = uint64_t(bytes);
 }
 
-PageFile::~PageFile() {
-  if (fd_ >= 0) files().close(fd_);  // the pages were written (and checked) at flush
+PageFile::~PageFile() { (void)close(); }  // the pages were written (and checked) at flush
+
+int PageFile::close() {
+  if (fd_ < 0) return 0;
+  return files().close(std::exchange(fd_, -1));
 }
 
 bool PageFile::isPage(uint32_t off) const {

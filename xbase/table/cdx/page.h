@@ -22,6 +22,9 @@ class PageFile {
   PageFile& operator=(const PageFile&) = delete;
 
   int fd() const { return fd_; }
+  bool isOpen() const { return fd_ >= 0; }
+  // Closes the file (its locks end with it); returns 0 or the errno of close().
+  [[nodiscard]] int close();
   const std::string& path() const { return path_; }
   uint64_t fileSize() const { return size_; }
   uint32_t pageCount() const { return uint32_t(size_ / fmt::kPageSize); }

@@ -408,6 +408,7 @@ void TagImpl::insert(std::string_view key, uint32_t rec) {
   lf.dirty = true;
   bag_.touched();
   fixUpInsert(path, at + 1 == lf.count() && lf.right == fmt::kNoPage);
+  ws.end();
 }
 
 void TagImpl::split(std::vector<Step>& path, size_t level, bool appended) {
@@ -506,6 +507,7 @@ bool TagImpl::erase(std::string_view key, uint32_t rec) {
   lf.dirty = true;
   bag_.touched();
   fixUpErase(path);
+  ws.end();
   return true;
 }
 
@@ -612,6 +614,7 @@ void TagImpl::clear() {
   root.dirty = true;
   bag_.touched();
   valid_ = false;
+  ws.end();
 }
 
 }  // namespace xb::cdx
