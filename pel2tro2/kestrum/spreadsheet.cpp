@@ -17,8 +17,8 @@ namespace {
 constexpr const char* kConverter = "plancon kstrcmp kstrcmpo rep_compras_zun";
 // The same, on the temporaries of a run (kstrcmp.txt.xbnew to rep_compras_zun.xls.xbnew).
 constexpr const char* kConverterOnTemporaries = "plancon kstrcmp kstrcmpo rep_compras_zun .xbnew";
-// A converter that ended well without leaving the spreadsheet.
-constexpr int kNothingMade = -2;
+// A converter that ended well, its spreadsheet not taken into the run's outputs.
+constexpr int kNotPutAside = -2;
 constexpr const char* kSpreadsheet = "rep_compras_zun.xls";  // what the converter makes
 constexpr const char* kSpreadsheetTemporary = "rep_compras_zun.xls.xbnew";
 
@@ -26,7 +26,7 @@ constexpr const char* kSpreadsheetTemporary = "rep_compras_zun.xls.xbnew";
 // (the shell answers 127 for a command it cannot find and 126 for one it cannot start).
 std::string converterFailure(int status) {
   if (status == -1) return "no se pudo ejecutar plancon";
-  if (status == kNothingMade) return "plancon no dejo la planilla";
+  if (status == kNotPutAside) return "no se pudo tomar la planilla de plancon";
   if (status == 127) return "no se encuentra plancon";
   if (status == 126) return "plancon no se puede ejecutar";
   return "plancon termino con error " + std::to_string(status);
@@ -59,10 +59,11 @@ std::string makeSpreadsheet() {
   xb::checkStop();
   // The converter names its output as the suite spells it; an earlier spreadsheet named in
   // another letter case is the one replaced.
-  if (set && status == 0 && made != kSpreadsheetTemporary && ::rename(kSpreadsheetTemporary, made.c_str()) != 0)
-    status = kNothingMade;
-  struct stat st;
-  if (status == 0 && (::lstat(made.c_str(), &st) != 0 || !S_ISREG(st.st_mode))) status = kNothingMade;
+  if (set && status == 0 && made != kSpreadsheetTemporary) {
+    struct stat st;
+    if (::lstat(kSpreadsheetTemporary, &st) == 0 && ::rename(kSpreadsheetTemporary, made.c_str()) != 0)
+      status = kNotPutAside;
+  }
   if (status == 0) return {};
   if (set) set->removeWith(target);
   const std::string why = converterFailure(status);

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -61,6 +62,9 @@ Files outputsOf(const Files& all) {
 }
 
 // The bags the run builds and the suite's bags it reads, as (table, bag).
+// The account that another user's run is made under (nobody).
+constexpr uid_t kNobody = 65534;
+
 constexpr std::pair<const char*, const char*> kBags[] = {
     {"trova_1", "trova_1"},   {"trova_1", "trova_1w"}, {"trova_6", "trova_6"},   {"trova_7", "trova_7"},
     {"log_zeta", "log_zeta"}, {"trova__x", "trova__x"}, {"compenca", "compenca"}, {"compitem", "compitem"},
@@ -101,13 +105,15 @@ class Publish : public ::testing::Test {
   void converter(const std::string& body) {
     fs::create_directories(dir_ / "bin");
     std::ofstream(dir_ / "bin" / "plancon") << "#!/bin/sh\n" << body << "\n";
-    fs::permissions(dir_ / "bin" / "plancon", fs::perms::owner_all);
+    fs::permissions(dir_ / "bin" / "plancon", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                                  fs::perms::others_read | fs::perms::others_exec);
   }
   // tolvo over the period in the folder without a terminal; ENV set, file writes limited to
   // LIMIT bytes when not 0. Its status, 128 + N when killed by signal N.
-  int run(const std::string& env = "", rlim_t limit = 0) {
+  int run(const std::string& env = "", rlim_t limit = 0, bool asNobody = false) {
     const pid_t child = fork();
     if (child == 0) {
+      if (asNobody && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(125);
       if (limit != 0) {
         const rlimit r{limit, limit};
         setrlimit(RLIMIT_FSIZE, &r);
@@ -158,6 +164,19 @@ class Publish : public ::testing::Test {
 
 enum class Left { OldSet, NewSet, NewSetWithoutSpreadsheet };
 
+// The folder as another account finds it: every file its own, the folder root's with MODE,
+// and (when given) one output left root's.
+enum class Owner { Run, StickyFolderOneFileNotOurs, FolderNotOurs };
+bool handOver(const fs::path& dir, Owner owner) {
+  const std::string d = "'" + dir.string() + "'";
+  std::string cmd = "chown -R 0:0 " + d + " && chmod 0755 " + d;
+  if (owner != Owner::Run)
+    cmd = "chown -R " + std::to_string(kNobody) + ":" + std::to_string(kNobody) + " " + d + " && chown 0:0 " + d +
+          " && chmod " + (owner == Owner::FolderNotOurs ? "0755 " : "1777 ") + d;
+  if (owner == Owner::StickyFolderOneFileNotOurs) cmd += " && chown 0:0 " + d + "/trova_5.txt";
+  return std::system(cmd.c_str()) == 0;
+}
+
 TEST_F(Publish, EveryFaultLeavesTheOldSetOrTheNewOneWhole) {
   struct Case {
     const char* what;
@@ -165,41 +184,53 @@ TEST_F(Publish, EveryFaultLeavesTheOldSetOrTheNewOneWhole) {
     std::string plancon;     // the converter's script
     rlim_t limit;            // the most bytes a file may hold, 0 for no limit
     std::string zReport;     // the Z report of the run before, when not the stamped one
+    Owner owner;             // whose folder and files (needs root to be set up)
     int status;
     Left left;
-    const char* says;
+    std::string says;
   };
   const std::string realConverter = "exec " PLANCON_BIN " \"$@\"";
   const std::string bigZ(3u << 20, 'z');
   const Case cases[] = {
-      {"a rename fails part-way", "rename 5 5", realConverter, 0, "", 1, Left::OldSet, "(DOS Error 5"},
-      {"an earlier file cannot be kept as a backup", "backup 3 1", realConverter, 0, "", 1, Left::OldSet,
+      {"a rename fails part-way", "rename 5 5", realConverter, 0, "", Owner::Run, 1, Left::OldSet, "(DOS Error 5"},
+      {"an earlier file cannot be kept as a backup", "backup 3 1", realConverter, 0, "", Owner::Run, 1, Left::OldSet,
        "(DOS Error 1"},
-      {"the journal cannot be written", "journal 1 28", realConverter, 0, "", 1, Left::OldSet, "outputs.xbset"},
-      {"the Z report's new copy passes the write limit", "", realConverter, (3u << 20) + 100, bigZ, 1,
+      {"the journal cannot be written", "journal 1 28", realConverter, 0, "", Owner::Run, 1, Left::OldSet, "outputs.xbset"},
+      {"the Z report's new copy passes the write limit", "", realConverter, (3u << 20) + 100, bigZ, Owner::Run, 1,
        Left::OldSet, "ajuste_z.txt (DOS Error 27: disk full)"},
-      {"SIGTERM while the converter runs", "", "kill -TERM $(cat tolvo.pid)\n" + realConverter, 0, "", 143,
+      {"SIGTERM while the converter runs", "", "kill -TERM $(cat tolvo.pid)\n" + realConverter, 0, "", Owner::Run, 143,
        Left::OldSet, "detenido por SIGTERM"},
       {"SIGINT while the converter runs (Ctrl+C stops both)", "",
-       "kill -INT $(cat tolvo.pid)\nkill -INT $$", 0, "", 130, Left::OldSet, "detenido por SIGINT"},
-      {"SIGTERM once the journal is written", "journal 1 TERM", realConverter, 0, "", 0, Left::NewSet, "Listo!"},
-      {"the converter fails", "", "exit 3", 0, "", 1, Left::NewSetWithoutSpreadsheet,
+       "kill -INT $(cat tolvo.pid)\nkill -INT $$", 0, "", Owner::Run, 130, Left::OldSet, "detenido por SIGINT"},
+      {"SIGTERM once the journal is written", "journal 1 TERM", realConverter, 0, "", Owner::Run, 0, Left::NewSet, "Listo!"},
+      {"the converter fails", "", "exit 3", 0, "", Owner::Run, 1, Left::NewSetWithoutSpreadsheet,
        "Planilla NO creada: rep_compras_zun.xls (plancon termino con error 3)"},
-      {"the converter is killed", "", "kill -KILL $$", 0, "", 1, Left::NewSetWithoutSpreadsheet,
+      {"the converter is killed", "", "kill -KILL $$", 0, "", Owner::Run, 1, Left::NewSetWithoutSpreadsheet,
        "Planilla NO creada"},
+      {"a rename refused on another user's file in a sticky folder", "", realConverter, 0, "",
+       Owner::StickyFolderOneFileNotOurs, 1, Left::OldSet, "trova_5.txt"},
+      {"a folder the account may not write", "", realConverter, 0, "", Owner::FolderNotOurs, 1, Left::OldSet,
+       "Create error: " + dir_.string() + " (DOS Error 13"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    if (c.owner != Owner::Run && geteuid() != 0) continue;  // another account needs root to set up
     restore();
     converter(c.plancon);
+    ASSERT_TRUE(handOver(dir_, c.owner));
+    const std::string trova1 = contents(dir_ / "trova_1.dbf");
     Files expected = c.left == Left::OldSet ? oldSet_ : newSet_;
     if (!c.zReport.empty()) {
       std::ofstream(dir_ / "ajuste_z.txt", std::ios::binary) << c.zReport;
       expected["ajuste_z.txt"] = c.zReport;
     }
     if (c.left == Left::NewSetWithoutSpreadsheet) expected.erase("rep_compras_zun.xls");
-    EXPECT_EQ(run(c.fault, c.limit), c.status) << said();
+    EXPECT_EQ(run(c.fault, c.limit, c.owner != Owner::Run), c.status) << said();
+    ASSERT_TRUE(handOver(dir_, Owner::Run));
     EXPECT_NE(said().find(c.says), std::string::npos) << said();
+    if (c.owner == Owner::FolderNotOurs) {
+      EXPECT_TRUE(contents(dir_ / "trova_1.dbf") == trova1) << "emptied";
+    }
     EXPECT_EQ(said().find("Listo!") != std::string::npos, c.status == 0) << said();
     const Files now = outputsOf(folder(dir_));
     EXPECT_EQ(now.size(), expected.size());

@@ -304,6 +304,7 @@ void OutputSet::putInPlace() {
   for (const std::string& t : adopted_) {
     struct stat st;
     if (::lstat(newName(t).c_str(), &st) == 0 && S_ISREG(st.st_mode)) entries.push_back({'R', present(t), t});
+    else if (present(t)) entries.push_back({'D', true, t});
   }
   for (const std::string& t : removed_)
     if (present(t)) entries.push_back({'D', true, t});

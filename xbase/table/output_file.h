@@ -69,7 +69,7 @@ class OutputSet {
   void appendLater(std::string target, std::string text, std::string op = {});
   // A file of the set that another program writes whole under the temporary name returned
   // (removed first when an earlier program left one). When it is not there as a plain file
-  // at putInPlace, the earlier file stays.
+  // at putInPlace, the earlier file is removed with the set: it belongs to another set.
   std::string adopt(std::string target);
   // The file at path TARGET is removed when the set is put in place (an earlier output that
   // this run does not make again); an adopted file of that name leaves the set.
