@@ -321,6 +321,9 @@ void OutputSet::putInPlace() {
     return;
   }
   const std::string journal(kSetJournal);
+  // The journal holds a name per line: a name with a line break in it cannot be listed.
+  for (const Entry& en : entries)
+    if (en.target.find('\n') != std::string::npos) throw outputCreateError(en.target, EINVAL);
   writeJournal(journal, true, entries);
   // The earlier files are kept under a second name until the set is in place: a rename that
   // fails can then put back the ones done. One that cannot be kept stops here, nothing
