@@ -280,6 +280,19 @@ TEST_F(Publish, TheNextStartFinishesASetLeftHalfPutInPlace) {
     EXPECT_TRUE(outputsOf(folder(dir_)) == (c.left == Left::NewSet ? newSet_ : oldSet_));
     EXPECT_EQ(leftovers(), std::vector<std::string>{});
   }
+
+  // A journal cut short is not guessed at: the run stops naming it, with nothing changed.
+  restore();
+  std::ofstream(dir_ / "outputs.xbset", std::ios::binary) << "xbset 1\nforward\nR1 trova_0.t";
+  const Files cut = folder(dir_);
+  EXPECT_EQ(run(), 1);
+  EXPECT_NE(contents(dir_ / "errors.txt").find("Corruption detected: outputs.xbset"), std::string::npos) << said();
+  Files now = folder(dir_), was = cut;
+  for (const char* own : {"console.txt", "errors.txt", "tolvo.pid"}) {
+    now.erase(own);
+    was.erase(own);
+  }
+  EXPECT_TRUE(now == was);
 }
 
 // An interface table is only emptied and refilled by the run: one cut short or missing is

@@ -362,12 +362,13 @@ void OutputSet::putInPlace() {
 }
 
 Interrupted finishInterruptedSet(const std::string& dir) {
-  const std::string journal = dir + "/" + std::string(kSetJournal);
+  const std::string in = dir == "." ? std::string() : dir + "/";
+  const std::string journal = in + std::string(kSetJournal);
   bool forward = true;
   std::vector<Entry> entries;
   if (!readJournal(journal, forward, entries)) return Interrupted::None;
   for (Entry& e : entries)
-    if (!e.target.empty() && e.target[0] != '/') e.target = dir + "/" + e.target;
+    if (!e.target.empty() && e.target[0] != '/') e.target = in + e.target;
   for (const Entry& e : entries) {
     int r = 0;
     if (forward) {
