@@ -8,7 +8,7 @@ namespace pel2tro2 {
 
 // The delimited text copies trova_0.txt .. trova_7.txt that the accounting side imports,
 // every record in record order. trova_7 stays open until the program ends.
-void A_TXT(Run&) {
+void A_TXT(const Run&) {
   XB_ROUTINE("A_TXT");
   db::closeAll();
   for (int i = 0; i <= 7; ++i) {

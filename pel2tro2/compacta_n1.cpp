@@ -6,7 +6,7 @@ namespace pel2tro2 {
 
 // ZORAFE: the N1 documents without an invoice A are also sent as one "NV" total per point
 // of sale and fiscal number, and trova_1 is left sorted by date, type and number.
-void COMPACTA_N1(Run&) {
+void COMPACTA_N1(const Run&) {
   XB_ROUTINE("COMPACTA_N1");
   xb::console().qout("Compactando N1 Trova_1...");
   db::useNew("trova_1", db::Open::Exclusive);

@@ -24,7 +24,7 @@ std::string asLine(const xb::Value& v) { return xb::strDefault(v); }
 
 // Z reconciliation: ticket totals per point of sale and Z closure against log_zeta, one
 // report line per group in ajuste_z.txt and an "AZ" record where the difference counts.
-void reconcileZetas(Run& run, Ventas& v) {
+void reconcileZetas(const Run& run, Ventas& v) {
   db::closeAll();
   const int aAjuste = db::useNewAndZap("trova_1a");
   db::useNew("trova_1", db::Open::Shared);

@@ -1,12 +1,20 @@
 // MAIN: one export run, from the command line or the date form, through every step.
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <utility>
 #include <variant>
 
+#include "pel2tro2/interface_tables.h"
 #include "pel2tro2/kestrum/spreadsheet.h"
 #include "pel2tro2/pel2tro2.h"
 #include "pel2tro2/steps.h"
@@ -23,8 +31,11 @@
 #include "xbase/core/text.h"
 #include "xbase/expr/memvar.h"
 #include "xbase/core/stop.h"
+#include "xbase/table/os_file.h"
 #include "xbase/table/output_file.h"
+#include "xbase/table/path.h"
 #include "xbase/table/run_lock.h"
+#include "xbase/table/workarea.h"
 #include "xbase/term/console.h"
 #include "xbase/platform/callstack.h"
 
@@ -80,13 +91,57 @@ constexpr ReadTable kReadTables[] = {
     {"presitem", ReadBy::Claims},    {"trova__x", ReadBy::Kestrum},
 };
 
-void checkReadTables(const Run& run) {
+// The equivalence table is read by the last steps; the program that edits it opens it
+// exclusively. Held open in shared use from before the interface tables are emptied to the
+// end of the run, it cannot be taken from under the run, and that program started meanwhile
+// is refused at its own open.
+void checkReadTables(const Run& run, xb::OsFile& equivalences) {
   for (const ReadTable& r : kReadTables) {
     if (run.SOLOCMP != "N" && (r.step == ReadBy::Sales || r.step == ReadBy::Claims)) continue;
     if (!run.HAY_KSTR && r.step == ReadBy::Kestrum) continue;
     if (r.optional && !db::fileExists(std::string(r.table) + ".dbf")) continue;
     db::useNew(r.table, db::Open::Shared);
     db::close();
+    if (r.step == ReadBy::Kestrum) {
+      const std::string file = xb::path::resolve(r.table, ".dbf");
+      if (const int e = equivalences.open(file, /*shared=*/true, /*readonly=*/true))
+        throw e == EWOULDBLOCK ? xb::heldElsewhere(file) : xb::openError(1001, file, e);
+    }
+  }
+}
+
+// An interface table is only ever emptied and refilled by the run: one damaged or missing
+// is created again, empty, from its layout, saying so in one line, instead of stopping
+// every later run.
+void recreateInterfaceTable(const std::string& table, bool damaged) {
+  xb::dbCreate(xb::path::resolve(table, ".dbf"), *interfaceLayout(table));
+  xb::console().qout(xb::cp850("Se cre\u00f3 de nuevo " + table + ".dbf, vac\u00eda (" +
+                               (damaged ? "estaba da\u00f1ada" : "no estaba") + ")"));
+}
+
+// The interface tables are emptied only once every one of them opens exclusively: one that
+// another program holds stops the run with nothing emptied.
+void checkInterfaceTables() {
+  for (int i = 0; i <= 7; ++i) {
+    const std::string table = "trova_" + std::to_string(i);
+    try {
+      db::useNew(table, db::Open::Exclusive);
+      db::close();
+    } catch (const xb::Error& e) {
+      const bool damaged = e.genCode == xb::eg::Corruption;
+      if (!damaged && !(e.genCode == xb::eg::Open && e.osCode == ENOENT)) throw;
+      db::close();
+      recreateInterfaceTable(table, damaged);
+    }
+  }
+}
+
+// Every output is made beside the file it replaces and renamed onto it: a folder the
+// account may not write stops the run before anything is emptied.
+void checkFolderWritable() {
+  if (::access(".", W_OK | X_OK) != 0) {
+    const int e = errno;
+    throw xb::outputCreateError(std::filesystem::current_path().string(), e);
   }
 }
 
@@ -144,15 +199,19 @@ int refuse(const std::string& why) {
   return 2;
 }
 
-// Checks the dates of a command line without the fourth argument: a run needs two real
-// days, the start not after the end. The range read, or the status of a refused line.
-std::variant<std::pair<int32_t, int32_t>, int> rangeArguments(const std::optional<std::string>& QUE_ES,
-                                                             const std::string& FE1,
-                                                             const std::optional<std::string>& FE2) {
-  // A variant is a name, never a day: eight digits there are a start date whose empty
-  // variant was left out, and the run would read the end date as its start.
+// A variant is a name, never a day: eight digits there are a start date whose empty variant
+// was left out, and the run would read the end date as its start (or, with four arguments,
+// export yesterday under a variant nobody asked for).
+std::optional<int> variantArgument(const std::optional<std::string>& QUE_ES) {
   if (QUE_ES && !QUE_ES->empty() && dateArgument(*QUE_ES))
     return refuse("\"" + *QUE_ES + "\" es una fecha en el lugar de la variante (falta el \"\" antes de las fechas)");
+  return std::nullopt;
+}
+
+// Checks the dates of a command line without the fourth argument: a run needs two real
+// days, the start not after the end. The range read, or the status of a refused line.
+std::variant<std::pair<int32_t, int32_t>, int> rangeArguments(const std::string& FE1,
+                                                             const std::optional<std::string>& FE2) {
   if (FE1.empty()) return refuse("falta la fecha inicial");
   const auto fe1 = dateArgument(FE1);
   if (!fe1) return refuse("la fecha inicial \"" + FE1 + "\" no es una fecha AAAAMMDD");
@@ -164,56 +223,9 @@ std::variant<std::pair<int32_t, int32_t>, int> rangeArguments(const std::optiona
   return std::pair{*fe1, *fe2};
 }
 
-}  // namespace
-
-std::span<const tolvo::FormEntry> forms() {
-  static const tolvo::FormEntry entries[] = {
-      {"MAIN fechas", &kDateForm, [] {
-         Run run;
-         run.FE1 = run.FE2 = xb::today();
-         run.SOLOCMP = "N";
-         declareDates(run);
-       }},
-  };
-  return entries;
-}
-
-int MAIN(std::optional<std::string> QUE_ES, std::optional<std::string> FE1,
-         std::optional<std::string> FE2, std::optional<std::string> PARAM4) {
-  XB_ROUTINE("MAIN");
-  std::pair<int32_t, int32_t> range{0, 0};
-  if (!PARAM4 && FE1) {
-    const auto checked = rangeArguments(QUE_ES, *FE1, FE2);
-    if (const int* status = std::get_if<int>(&checked)) return *status;
-    range = std::get<0>(checked);
-  }
-  initialSettings();
-  auto& con = xb::console();
-  Run run;
-  run.QUE_ES = QUE_ES ? xb::upper(*QUE_ES) : std::string();
-  run.PARAM4 = PARAM4;
-  con.cls();
-  run.SOLOCMP = "N";
-  if (PARAM4) {
-    run.FE1 = run.FE2 = xb::today() - 1;
-  } else if (FE1) {
-    std::tie(run.FE1, run.FE2) = range;
-  } else {
-    run.FE1 = run.FE2 = xb::today();
-    if (con.backend().kind() == "stream") {
-      // Nobody can answer the form: say how to run unattended instead of ending silently.
-      con.close();
-      std::fputs("tolvo: sin terminal no se puede pedir el periodo; indique las fechas:\n"
-                 "  tolvo VARIANTE AAAAMMDD AAAAMMDD\n", stderr);
-      return 1;
-    }
-    if (!readDateForm(run)) {
-      con.cls();
-      return 0;
-    }
-  }
-  con.cls();
-
+// The run state that MAIN works out after the period: settings, the environment switch,
+// the Kestrum template, counters, the VAT rate and the PAP plan.
+void readRunState(Run& run) {
   run.TROVA_TIRA = tolvo::GET_INI("trova_tira", "0", std::string("N"));
   run.TROVA_PVEX = tolvo::GET_INI("trova_pvex", "0", std::string());
   const char* qva = std::getenv("QVA");
@@ -247,22 +259,55 @@ int MAIN(std::optional<std::string> QUE_ES, std::optional<std::string> FE1,
   }
   db::close();
   run.CODIGO_FAR = tolvo::STR_0(run.SUSU, 2);
+}
 
+// What a run holds from its preparation to its end.
+struct Held {
+  std::unique_ptr<xb::RunLock> folder;  // one run at a time over the folder
+  xb::OsFile equivalences;              // trova__x, when the Kestrum files are due
+};
+
+// Everything the run needs is checked before anything is changed: the folder taken (and a
+// set of outputs that a killed run left half put in place completed first), the run state
+// read, every table the steps read and every interface table opened, the folder writable.
+// False when another run holds the folder.
+bool prepare(Run& run, Held& held) {
+  auto& con = xb::console();
+  // The folder is taken on trova_0.dbf: one that is missing is made first.
+  if (!db::fileExists("trova_0.dbf")) recreateInterfaceTable("trova_0", false);
   // One run at a time over the folder: a second run emptying the tables under the first
-  // would leave both wrong. Held until the program ends, through the text copies.
-  const auto folderLock = xb::RunLock::take("trova_0");
-  if (!folderLock) {
+  // would leave both wrong. Held until the program ends, through the outputs.
+  held.folder = xb::RunLock::take("trova_0");
+  if (!held.folder) {
     con.close();
     std::fprintf(stderr,
                  "tolvo: otra exportaci\u00f3n est\u00e1 en curso en la carpeta %s (tiene tomada trova_0.dbf);\n"
                  "  no se modific\u00f3 ning\u00fan archivo. Vuelva a ejecutarla cuando aquella termine.\n",
                  std::filesystem::current_path().c_str());
-    return 3;
+    return false;
   }
-  checkReadTables(run);
+  switch (xb::finishInterruptedSet()) {
+    case xb::Interrupted::Finished:
+      con.qout("La corrida anterior fue interrumpida al reemplazar sus archivos: se completaron con los suyos.");
+      break;
+    case xb::Interrupted::Undone:
+      con.qout("La corrida anterior fue interrumpida al deshacer el reemplazo de sus archivos: quedan los anteriores.");
+      break;
+    case xb::Interrupted::None:
+      break;
+  }
   // The half-written files of a run that was killed are nobody's: its outputs stayed as the
   // run before left them.
   xb::removeStaleOutputs();
+  readRunState(run);
+  checkReadTables(run, held.equivalences);
+  checkInterfaceTables();
+  checkFolderWritable();
+  return true;
+}
+
+// The interface tables emptied and trova_0 given the period.
+void emptyInterfaceTables(const Run& run) {
   // The run's own bags, each built anew by the step that needs it, over tables emptied here
   // and filled without them: a run that ends early leaves them matching those tables.
   for (const auto& [table, bag] : kRunBags) db::keepBagInStep(table, bag);
@@ -278,17 +323,14 @@ int MAIN(std::optional<std::string> QUE_ES, std::optional<std::string> FE1,
   db::fieldRef("FEC_FIN").put(xb::Value::date(run.FE2));
   db::close();
   db::closeAll();
+}
 
-  // The text copies, the Kestrum files and the purchase book are written beside the earlier
-  // ones and replace them together once all are whole; a run that fails or is stopped before
-  // leaves the earlier set. The Z report is added to after them.
-  xb::OutputSet outputs;
-  const xb::OutputSet::Scope writingOutputs(outputs);
-  con.qout("Aguarde por Favor...");
+// The steps in their fixed order, every output written under its temporary. Returns why
+// the spreadsheet that was due was not made, empty when it was or none was due.
+std::string runSteps(const Run& run) {
+  xb::console().qout("Aguarde por Favor...");
   if (run.SOLOCMP == "N") VENTAS(run);
   const PurchaseBook book = COMPRAS(run);
-  const bool bookDue = !book.KS_1.empty();  // lines are collected only with the template
-  if (bookDue) kestrum::writePurchaseBook(book);
   if (run.SOLOCMP == "N") O_S(run);
   if (run.HAY_KSTR) {
     GEN_RENDI_CA_TR(run);
@@ -298,15 +340,47 @@ int MAIN(std::optional<std::string> QUE_ES, std::optional<std::string> FE1,
     CTACT_IN_TR(run);
   }
   A_TXT(run);
+  // Lines are collected only with the template. The converter works on the book's
+  // temporary, complete by now, and writes the spreadsheet's.
+  if (book.KS_1.empty()) return {};
+  kestrum::writePurchaseBook(book);
+  xb::OutputSet::current()->finish();
+  return kestrum::makeSpreadsheet();
+}
+
+// While the outputs are put in place and the run says how it ended, a stop is held back:
+// the set goes in whole and the run ends as it would have. MAIN returns right after, which
+// ends the program, so the request is answered then and is dropped here.
+class StopsHeldBack {
+ public:
+  StopsHeldBack() {
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (int sig : {SIGTERM, SIGHUP, SIGINT}) sigaddset(&stops, sig);
+    pthread_sigmask(SIG_BLOCK, &stops, &saved_);
+  }
+  ~StopsHeldBack() {
+    pthread_sigmask(SIG_SETMASK, &saved_, nullptr);  // one that came meanwhile is noted now
+    xb::clearStop();
+  }
+  StopsHeldBack(const StopsHeldBack&) = delete;
+  StopsHeldBack& operator=(const StopsHeldBack&) = delete;
+
+ private:
+  sigset_t saved_;
+};
+
+// Puts the run's outputs in place together and says how the run ended. A stop that came
+// before is answered here with the earlier outputs left whole.
+int publish(const Run& run, xb::OutputSet& outputs, const std::string& noSpreadsheet) {
+  auto& con = xb::console();
   xb::checkStop();
+  const StopsHeldBack held;
   outputs.putInPlace();
-  // The converter reads the purchase book in place.
-  const std::string noSpreadsheet = bookDue ? kestrum::makeSpreadsheet() : std::string();
-  outputs.appendReports();
-  // A stop that came during the last outputs ends the run with its status and no word of
-  // success; so does a spreadsheet that was due and not made (a scheduler learns from the
-  // status that this period's spreadsheet is missing).
-  xb::checkStop();
+  // A spreadsheet that was due and not made ends the run with status 1 and no word of
+  // success (a scheduler learns from the status that this period's spreadsheet is missing);
+  // the other outputs are in place all the same, and the earlier spreadsheet is gone with
+  // the earlier set.
   if (noSpreadsheet.empty()) con.qout("Listo!");
   if (run.HAY_KSTR) {
     if (noSpreadsheet.empty()) con.qout("Planilla Creada: rep_compras_zun.xls");
@@ -317,6 +391,66 @@ int MAIN(std::optional<std::string> QUE_ES, std::optional<std::string> FE1,
     con.qout("");
   }
   return noSpreadsheet.empty() ? 0 : 1;
+}
+
+}  // namespace
+
+std::span<const tolvo::FormEntry> forms() {
+  static const tolvo::FormEntry entries[] = {
+      {"MAIN fechas", &kDateForm, [] {
+         Run run;
+         run.FE1 = run.FE2 = xb::today();
+         run.SOLOCMP = "N";
+         declareDates(run);
+       }},
+  };
+  return entries;
+}
+
+int MAIN(std::optional<std::string> QUE_ES, std::optional<std::string> FE1,
+         std::optional<std::string> FE2, std::optional<std::string> PARAM4) {
+  XB_ROUTINE("MAIN");
+  std::pair<int32_t, int32_t> range{0, 0};
+  if (PARAM4 || FE1) {
+    if (const auto status = variantArgument(QUE_ES)) return *status;
+  }
+  if (!PARAM4 && FE1) {
+    const auto checked = rangeArguments(*FE1, FE2);
+    if (const int* status = std::get_if<int>(&checked)) return *status;
+    range = std::get<0>(checked);
+  }
+  initialSettings();
+  auto& con = xb::console();
+  Run run;
+  run.QUE_ES = QUE_ES ? xb::upper(*QUE_ES) : std::string();
+  run.PARAM4 = PARAM4;
+  con.cls();
+  run.SOLOCMP = "N";
+  if (PARAM4) {
+    run.FE1 = run.FE2 = xb::today() - 1;
+  } else if (FE1) {
+    std::tie(run.FE1, run.FE2) = range;
+  } else {
+    run.FE1 = run.FE2 = xb::today();
+    if (con.backend().kind() == "stream") {
+      // Nobody can answer the form: a command line without its period, refused as one.
+      con.close();
+      return refuse("sin terminal no se puede pedir el periodo; indique las fechas");
+    }
+    if (!readDateForm(run)) {
+      con.cls();
+      return 0;
+    }
+  }
+  con.cls();
+
+  Held held;
+  if (!prepare(run, held)) return 3;
+  emptyInterfaceTables(run);
+  xb::OutputSet outputs;
+  const xb::OutputSet::Scope writingOutputs(outputs);
+  const std::string noSpreadsheet = runSteps(run);
+  return publish(run, outputs, noSpreadsheet);
 }
 
 }  // namespace pel2tro2

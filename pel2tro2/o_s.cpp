@@ -98,7 +98,7 @@ void appendLine(const Run& run, bool coinsurance, int t5, const Fields& f) {
 
 }  // namespace
 
-void O_S(Run& run) {
+void O_S(const Run& run) {
   XB_ROUTINE("O_S");
   // The claims tables are optional in the suite.
   if (!db::fileExists("presenca.dbf")) return;

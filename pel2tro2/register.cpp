@@ -18,19 +18,18 @@ namespace pel2tro2 {
 
 namespace {
 
-template <void (*Step)(Run&)>
+template <void (*Step)(const Run&)>
 void byName() {
   Run run = runFromMemvars();
   Step(run);
 }
 
-// The sales walk's variables, lent by VENTAS while it runs. Outside it they do not exist,
-// as the step's private variables would not.
+// The sales walk's variables, handed over by VENTAS while it runs. Outside it they do not
+// exist, as the step's private variables would not.
 Ventas& salesWalk() {
-  auto& lent = xb::rt().lent;
-  auto it = lent.find("VENTAS");
-  if (it == lent.end() || !it->second) throw xb::noVariable("QUE_COMPTES");
-  return *static_cast<Ventas*>(it->second);
+  Ventas* v = Handover<Ventas>::current();
+  if (!v) throw xb::noVariable("QUE_COMPTES");
+  return *v;
 }
 
 double getTer(const std::string& CUAL) { return GET_TER(salesWalk(), CUAL); }

@@ -1,9 +1,6 @@
 // The export's routines reached by name from expression strings (and from the maintenance
 // prompt), as the suite's runtime lets any public routine be called.
 #pragma once
-#include <string_view>
-
-#include "xbase/core/runtime.h"
 
 namespace pel2tro2 {
 
@@ -12,23 +9,24 @@ void registerExportRoutines();
 // it carries for the suite's host programs.
 void registerProgramRoutines();
 
-// While a step runs it lends its own variables under NAME, so that its routines called by
-// name (GET_ZETA() inside the sales walk) work on them; nested lends restore the outer one.
-class Lend {
+// While a step runs it hands its own state, by the state's type, to the routines it calls
+// by name (GET_ZETA() inside the sales walk works on the walk's Ventas); outside the step
+// there is none, as its private variables would not exist. A nested hand-over restores the
+// outer one.
+template <class State>
+class Handover {
  public:
-  Lend(std::string_view name, void* state) : name_(name) {
-    auto& lent = xb::rt().lent;
-    auto it = lent.find(name_);
-    prev_ = it == lent.end() ? nullptr : it->second;
-    lent[std::string(name_)] = state;
-  }
-  ~Lend() { xb::rt().lent[std::string(name_)] = prev_; }
-  Lend(const Lend&) = delete;
-  Lend& operator=(const Lend&) = delete;
+  explicit Handover(State& state) : prev_(current_) { current_ = &state; }
+  ~Handover() { current_ = prev_; }
+  Handover(const Handover&) = delete;
+  Handover& operator=(const Handover&) = delete;
+
+  // The state of the step running; nullptr when none is.
+  static State* current() { return current_; }
 
  private:
-  std::string_view name_;
-  void* prev_ = nullptr;
+  static inline State* current_ = nullptr;
+  State* prev_;
 };
 
 }  // namespace pel2tro2

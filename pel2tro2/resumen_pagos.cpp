@@ -14,7 +14,7 @@ namespace pel2tro2 {
 
 // Payment summary: the signed detail of every payment (trova_6o) and its totals per
 // payment code (trova_6), which the Kestrum treasury files number by record.
-void summarizePayments(Run& run) {
+void summarizePayments(const Run& run) {
   const int a6 = db::useNewAndZap("trova_6");
   const xb::FieldRef fCompte = db::fieldRef(a6, "COMPTE"), fNumber = db::fieldRef(a6, "NUMERO"),
                   fTipo = db::fieldRef(a6, "TIPOPAGO"), fDesc = db::fieldRef(a6, "DESC_PAGO"),

@@ -271,7 +271,7 @@ void readDocument(Document& d, const Fields& c) {
 }
 
 // Stage 2: the document's trova_1 record, filled in place in the record just appended.
-void writeDocument(Run& run, Ventas& v, const Fields& c, const Document& d, db::RecordWriter& r1) {
+void writeDocument(const Run& run, Ventas& v, const Fields& c, const Document& d, db::RecordWriter& r1) {
   const auto& t = c.t1;
   const auto& liq = *d.liq;
   const auto& ent = *d.ent;
@@ -356,7 +356,7 @@ struct ItemSums {
 
 // Stage 3: one trova_2 record per item of the document. An N2 item marked "(N3)" makes the
 // document (its trova_1 record, still under R1) an N3.
-ItemSums writeItems(Run& run, Ventas& v, const Fields& c, const Document& d, db::RecordWriter& r1) {
+ItemSums writeItems(const Run& run, Ventas& v, const Fields& c, const Document& d, db::RecordWriter& r1) {
   const auto& t = c.t1;
   const auto& u = c.t2;
   const std::string& compte = d.compte;
@@ -425,7 +425,7 @@ ItemSums writeItems(Run& run, Ventas& v, const Fields& c, const Document& d, db:
 }
 
 // Stage 4: the rounding record, when the items do not add up to the document.
-void writeRounding(Run& run, Ventas& v, const Fields& c, const Document& d, const ItemSums& sums) {
+void writeRounding(const Run& run, Ventas& v, const Fields& c, const Document& d, const ItemSums& sums) {
   const auto& u = c.t2;
   const double difNomi = std::fabs(sums.LE_NOMI - c.nominal.num());
   if (difNomi <= 0.009) return;
@@ -450,7 +450,7 @@ void writeRounding(Run& run, Ventas& v, const Fields& c, const Document& d, cons
 }
 
 // One sale header into trova_1 and its items into trova_2, in these stages.
-void exportDocument(Run& run, Ventas& v, const Fields& c) {
+void exportDocument(const Run& run, Ventas& v, const Fields& c) {
   Document d;
   readDocument(d, c);
   db::select(v.aTrova1);
@@ -465,7 +465,7 @@ void exportDocument(Run& run, Ventas& v, const Fields& c) {
 
 namespace {
 
-void prepareSales(Run& run, Ventas& v, Fields& c) {
+void prepareSales(const Run& run, Ventas& v, Fields& c) {
   v.hasCieLote = db::fileExists("cie_lote.dbf");
   if (v.hasCieLote) {
     // Read once: GET_TER searches it from the top up to three times per document.
@@ -509,7 +509,7 @@ void prepareSales(Run& run, Ventas& v, Fields& c) {
   xb::rt().set.softseek = true;  // stays on for the rest of the run
 }
 
-void walkSales(Run& run, Ventas& v, const Fields& c) {
+void walkSales(const Run& run, Ventas& v, const Fields& c) {
   // The sales tables are only read here: whole stretches of the walk under one read lock
   // per bag, and records from the read-ahead window.
   db::ReadWalk walk({v.aCompenca, v.aCompitem, c.aPagos, c.aRegAfi, v.aCtaMad}, kDocsPerLock);
@@ -524,10 +524,10 @@ void walkSales(Run& run, Ventas& v, const Fields& c) {
 
 }  // namespace
 
-void VENTAS(Run& run) {
+void VENTAS(const Run& run) {
   XB_ROUTINE("VENTAS");
   Ventas v;
-  Lend lend("VENTAS", &v);  // GET_ZETA() and the others, called by name, work on v
+  const Handover<Ventas> handover(v);  // GET_ZETA() and the others, called by name, work on v
   Fields c;
   prepareSales(run, v, c);
   walkSales(run, v, c);

@@ -41,13 +41,13 @@ inline constexpr const char* kZetaFilter = "fecha>date()-365";
 inline constexpr int kDocsPerLock = 256;
 
 // The stages of VENTAS after its walk (conciliacion_z.cpp, resumen_pagos.cpp).
-void reconcileZetas(Run& run, Ventas& v);
-void summarizePayments(Run& run);
+void reconcileZetas(const Run& run, Ventas& v);
+void summarizePayments(const Run& run);
 
 double GET_TER(Ventas& v, const std::string& CUAL);
 double CALC_GRA(const Run& run, Ventas& v);
 double GET_ZETA(Ventas& v);
 bool ES_EL_ULTI(Ventas& v);
-void COMPACTA_N1(Run& run);
+void COMPACTA_N1(const Run& run);
 
 }  // namespace pel2tro2

@@ -223,7 +223,7 @@ void summaries(kestrum::TextFile& f, const ByPoint<Ticket>& tickets) {
 
 }  // namespace
 
-void GEN_RENDI_CA_TR(Run& run) {
+void GEN_RENDI_CA_TR(const Run& run) {
   XB_ROUTINE("GEN_RENDI_CA_TR");
   db::useHere("trova_1", db::Open::Shared);
   db::ReadWalk walk({db::area()});
@@ -246,7 +246,7 @@ void GEN_RENDI_CA_TR(Run& run) {
   f.finish(kestrum::fileName("rendi_ca_tr", run.CODIGO_FAR, run.FE1));
 }
 
-void GEN_RENDI_DE_TR(Run& run) {
+void GEN_RENDI_DE_TR(const Run& run) {
   XB_ROUTINE("GEN_RENDI_DE_TR");
   db::useHere("trova_1", db::Open::Shared);
   kestrum::TextFile f(false);

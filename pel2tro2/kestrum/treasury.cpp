@@ -135,7 +135,7 @@ std::string GET_EQ(const std::string& CUAL, const std::string& OBS2) {
   return result;
 }
 
-void VALRE_IN_TR(Run& run) {
+void VALRE_IN_TR(const Run& run) {
   XB_ROUTINE("VALRE_IN_TR");
   db::useNew("trova__x", db::Open::Shared);
   equivalences("id_pelago");
@@ -155,7 +155,7 @@ void VALRE_IN_TR(Run& run) {
   db::closeAll();
 }
 
-void TARJE_IN_TR(Run& run) {
+void TARJE_IN_TR(const Run& run) {
   XB_ROUTINE("TARJE_IN_TR");
   kestrum::TextFile f(true);
   if (!purchasesOnly(run)) {
@@ -176,7 +176,7 @@ void TARJE_IN_TR(Run& run) {
   db::closeAll();
 }
 
-void CTACT_IN_TR(Run& run) {
+void CTACT_IN_TR(const Run& run) {
   XB_ROUTINE("CTACT_IN_TR");
   kestrum::TextFile f(true);
   if (!purchasesOnly(run)) {

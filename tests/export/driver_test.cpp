@@ -230,9 +230,10 @@ TEST_F(Driver, WithoutTerminal) {
 namespace exporttest {
 namespace {
 
-// The Z report is the last output a run makes. A stop that arrives while it is added to ends
-// the run there, without "Listo!": the driver looks for one before it says it is done.
-TEST_F(Driver, AStopWhileTheLastOutputIsWrittenGivesNoListo) {
+// The Z report is made with the run's other outputs. A stop that arrives while its new copy
+// is written ends the run at its next safe point, without "Listo!" and with nothing of the
+// run put in place.
+TEST_F(Driver, AStopWhileTheZReportIsMadeLeavesNothingInPlace) {
   suite();
   xb::setOutputFault([](const std::string& target, std::string_view action) {
     if (action == "append" && target.find("ajuste_z.txt") != std::string::npos) xb::requestStop(SIGTERM);
@@ -247,7 +248,8 @@ TEST_F(Driver, AStopWhileTheLastOutputIsWrittenGivesNoListo) {
   xb::setOutputFault({});
   xb::clearStop();
   EXPECT_EQ(xb::console().screenText().find("Listo!"), std::string::npos);
-  EXPECT_NE(file("ajuste_z.txt"), "");  // the outputs themselves are in place
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "ajuste_z.txt"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "trova_0.txt"));
 }
 
 // kill -9 while the text copies are written: the earlier copies stay, whole; the next run

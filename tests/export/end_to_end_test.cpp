@@ -183,6 +183,9 @@ TEST_F(ExportProgram, BadDatesAreRefusedBeforeAnythingIsWritten) {
       {"'' '' ''", "falta la fecha inicial"},
       {"'' '' 20261215", "falta la fecha inicial"},
       {"'' ''", "falta la fecha inicial"},
+      {"20261117 20261216 x x", "\"20261117\""},   // the yesterday form, the variant forgotten
+      {"", "sin terminal"},                            // no terminal to ask for the period
+      {"zorafe", "sin terminal"},
   };
   const auto before = folder(dir_);
   const auto written = writeTimes(dir_);

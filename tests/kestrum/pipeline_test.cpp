@@ -96,7 +96,8 @@ TEST_F(Pipeline, FillTypeCodesExportAndStopOnAMissingCode) {
 
   exportRun();
   xb::closeAll();
-  EXPECT_EQ(rec->commands, std::vector<std::string>{"plancon kstrcmp kstrcmpo rep_compras_zun"});
+  // In a run the converter works on the temporaries of the run's outputs.
+  EXPECT_EQ(rec->commands, std::vector<std::string>{"plancon kstrcmp kstrcmpo rep_compras_zun .xbnew"});
   expectGolden("kestrum", "pipeline_kstrcmp.txt", normalised(read("kstrcmp.txt")));
   for (const char* p : kPrefixes)
     expectGolden("kestrum", std::string("pipeline_") + p + ".txt", normalised(read(name(p))));
@@ -161,7 +162,7 @@ TEST(ExportProgram, RunsTheConverterThroughTheInterpreter) {
                           ":$PATH " + TOLVO_EXE + " '' " + xb::dtos(fe1) + " " + xb::dtos(fe2) +
                           " < /dev/null > out.txt 2>&1";
   EXPECT_EQ(std::system(cmd.c_str()), 0) << WorkDir::read((dir / "out.txt").string());
-  EXPECT_EQ(WorkDir::read((dir / "plancon.calls").string()), "kstrcmp kstrcmpo rep_compras_zun\n");
+  EXPECT_EQ(WorkDir::read((dir / "plancon.calls").string()), "kstrcmp kstrcmpo rep_compras_zun .xbnew\n");
   EXPECT_NE(WorkDir::read((dir / "out.txt").string()).find("Armando planilla para ZUN..."), std::string::npos);
   auto file = [&](const char* prefix) {
     return (dir / (std::string(prefix) + "05_" + xb::dtos(fe1) + ".txt")).string();

@@ -56,9 +56,7 @@ struct Runtime {
   std::shared_ptr<Console> console;
   std::shared_ptr<UiState> ui;
   std::shared_ptr<Platform> platform;
-  // State that a running routine of the application lends, by name, to the routines it calls
-  // (a step's private variables reached by a routine called from an expression string).
-  std::map<std::string, void*, std::less<>> lent;
+  bool ending = false;  // the program is ending (QUIT): kept here so a fresh runtime starts without it
 };
 
 namespace detail {

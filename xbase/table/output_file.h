@@ -17,6 +17,8 @@ namespace xb {
 // What a temporary adds to the name of the file it replaces: "trova_0.txt.xbnew". No program
 // of the suite reads such a name, and a job that picks up *.txt or *.xls never sees one.
 inline constexpr std::string_view kNewFileSuffix = ".xbnew";
+// What the earlier file is kept as while its set is put in place: "trova_0.txt.xbold".
+inline constexpr std::string_view kOldFileSuffix = ".xbold";
 
 // One file replacing the file at path TARGET whole (a path as path::resolve gives it, so a
 // file named in another letter case is the one replaced).
@@ -44,10 +46,14 @@ class OutputFile {
   bool placed_ = false;
 };
 
-// The outputs of one run, replaced together: each file is complete under its temporary
-// before any is put in place; the reports the run adds to are added to after that. A set
-// that goes away before putInPlace (an error, a stop) removes its temporaries and leaves
-// every earlier file as it was.
+// The outputs of one run, replaced together. Each file is complete under its temporary
+// before any is put in place (a report the run adds to is a new whole copy: its earlier
+// text, then the run's); then a journal in the folder names the set, the earlier files are
+// kept as backups, the renames run, and the journal and backups go. A rename that fails
+// puts back the ones done, so the folder holds the earlier set or the new one, never a mix;
+// a program killed while the renames run leaves the journal, and finishInterruptedSet
+// completes the set at the next start. A set that goes away before putInPlace (an error, a
+// stop) removes its temporaries and leaves every earlier file as it was.
 class OutputSet {
  public:
   OutputSet() = default;
@@ -57,14 +63,21 @@ class OutputSet {
 
   // A file of the set at path TARGET (a second one for the same path replaces the first).
   OutputFile& create(std::string target, std::string op = {});
-  // TEXT to be added at the end of the file at path TARGET once the files are in place. A
-  // name that is not a plain file (a link, a folder) or that may not be written is refused
-  // now, before anything is replaced.
+  // TEXT added at the end of the file at path TARGET: the set replaces it with its earlier
+  // text followed by every TEXT given for it. A name that is not a plain file (a link, a
+  // folder) or that cannot be read is refused now, before anything is replaced.
   void appendLater(std::string target, std::string text, std::string op = {});
-  // Finishes every file, then renames each onto its target, in the order they were made.
+  // A file of the set that another program writes whole under the temporary name returned
+  // (removed first when an earlier program left one). When it is not there as a plain file
+  // at putInPlace, the earlier file is removed with the set: it belongs to another set.
+  std::string adopt(std::string target);
+  // The file at path TARGET is removed when the set is put in place (an earlier output that
+  // this run does not make again); an adopted file of that name leaves the set.
+  void removeWith(std::string target);
+  // Closes every file of the set: each is whole under its temporary.
+  void finish();
+  // Finishes every file, then replaces the earlier files with them, all or none.
   void putInPlace();
-  // Adds the reports' texts, in the order they were given.
-  void appendReports();
 
   // While a Scope lives, the runtime's writers (COPY TO ... DELIMITED, writeWholeFile,
   // appendOutput) put their files in SET instead of in place at once.
@@ -81,25 +94,39 @@ class OutputSet {
   static OutputSet* current();
 
  private:
-  struct Append {
-    std::string target, text, op;
-  };
+  OutputFile* find(const std::string& target);
   std::vector<std::unique_ptr<OutputFile>> files_;
-  std::vector<Append> appends_;
+  std::vector<std::string> adopted_, removed_;
 };
+
+// The journal of a set being put in place, in the folder of its files.
+inline constexpr std::string_view kSetJournal = "outputs.xbset";
+
+// What finishInterruptedSet did with the journal a killed program left.
+enum class Interrupted {
+  None,      // no journal: the last set was put in place whole, or not at all
+  Finished,  // the renames were under way: the new set is in place now
+  Undone,    // a rename had failed and was being undone: the earlier set is back
+};
+// Completes, in folder DIR, the set whose putInPlace a killed program left half-done, before
+// anything else touches the folder (its program holds the folder). Throws the output error
+// naming the file when a rename fails; the journal then stays for the next start.
+Interrupted finishInterruptedSet(const std::string& dir = ".");
 
 // TEXT as the whole of file NAME (a name of the suite, found as path::resolve finds it): in
 // the current set, or put in place at once when none.
 void writeWholeFile(std::string_view name, std::string_view text, const std::string& op = {});
-// TEXT added at the end of file NAME (created when missing), opened for appending without
-// following a link: in the current set after its files, or at once when none.
+// TEXT added at the end of file NAME (created when missing), never through a link: a new
+// whole copy put in place with the current set, or at once when none.
 void appendOutput(std::string_view name, std::string text, const std::string& op = {});
 
-// Removes the temporaries that a program killed while writing left in folder DIR.
+// Removes the temporaries and backups that a program killed while writing left in folder
+// DIR (call after finishInterruptedSet).
 void removeStaleOutputs(const std::string& dir = ".");
 
 // Tests: FAULT is asked before every create, write, close, rename and append of an output,
-// with the target's path and the action ("create", "write", "close", "rename", "append"); a non-zero
+// with the target's path and the action ("create", "write", "close", "rename", "append",
+// "backup", "restore"; the journal's path for "journal"); a non-zero
 // errno it returns makes that action fail with it. An empty function clears it.
 using OutputFault = std::function<int(const std::string& target, std::string_view action)>;
 void setOutputFault(OutputFault fault);

@@ -77,22 +77,13 @@ ProgramFile programFile() {
   return f;
 }
 
-namespace {
-// The mark of a program that is ending, kept with the runtime so that a fresh one (each test)
-// starts without it.
-constexpr std::string_view kEndingMark = "QUIT";
-int endingMark;
-}  // namespace
-
+// The mark of a program that is ending is kept with the runtime, so that a fresh one (each
+// test) starts without it.
 void endProgram(int code) {
-  xb::rt().lent[std::string(kEndingMark)] = &endingMark;
+  xb::rt().ending = true;
   throw ProgramEnd{code};
 }
 
-bool ending() {
-  const auto& lent = xb::rt().lent;
-  const auto it = lent.find(kEndingMark);
-  return it != lent.end() && it->second != nullptr;
-}
+bool ending() { return xb::rt().ending; }
 
 }  // namespace tolvo::plat
