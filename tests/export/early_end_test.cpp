@@ -190,7 +190,7 @@ TEST_F(EarlyEnd, AnUnlockRefusedHalfWayEndsThroughTheReport) {
       {"the settings read first", 1, "ini.cdx"},
       {"the sales walk", 10, "cta_mad1.cdx"},
       {"the last sale of a point of sale", 50, "ifecha.cdx"},
-      {"the insurers' claims", 200, "presitem.cdx"},
+      {"the insurers' claims", 200, "entidad.cdx"},
   };
   for (const Fault& f : faults) {
     SCOPED_TRACE(f.where);
