@@ -100,7 +100,7 @@ std::string BrowseView::cellText(int i, const Value& v) const {
     case VType::Text: s = v.str; break;
     case VType::Number: s = strNumber(v.num, w, v.dec); break;
     case VType::Date: s = dtoc(v.jd, rt().set); break;
-    case VType::Logical: s = v.log ? "T" : "F"; break;
+    case VType::Logical: s.assign(1, v.log ? 'T' : 'F'); break;
     default: break;
   }
   s.resize(w, ' ');
