@@ -24,12 +24,24 @@ const char* fileOpName(FileOp op) {
     case FileOp::Size: return "size";
     case FileOp::Close: return "close";
     case FileOp::Rename: return "rename";
+    case FileOp::Link: return "link";
     case FileOp::Unlink: return "unlink";
     case FileOp::Status: return "status";
     case FileOp::List: return "list";
     case FileOp::Copy: return "copy";
+    case FileOp::SyncFolder: return "syncFolder";
   }
   return "?";
+}
+
+bool fileOpNamed(const std::string& name, FileOp& op) {
+  for (int i = 0; i <= int(FileOp::SyncFolder); ++i) {
+    if (name == fileOpName(FileOp(i))) {
+      op = FileOp(i);
+      return true;
+    }
+  }
+  return false;
 }
 
 namespace {
@@ -125,6 +137,9 @@ class SystemFiles : public Files {
   int rename(const std::string& from, const std::string& to) override {
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
   }
+  int link(const std::string& from, const std::string& to) override {
+    return ::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) == 0 ? 0 : errno;
+  }
   int unlink(const std::string& path) override { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
   int status(const std::string& path, struct stat& st) override {
     return ::lstat(path.c_str(), &st) == 0 ? 0 : errno;
@@ -166,6 +181,14 @@ class SystemFiles : public Files {
       from += loff_t(got);
       to += loff_t(got);
     }
+  }
+
+  int syncFolder(const std::string& dir) override {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    const int err = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);  // read-only: its close has nothing to report
+    return err;
   }
 };
 
@@ -259,18 +282,23 @@ std::vector<std::string> FaultyFiles::calls() const {
 }
 
 int FaultyFiles::meet(FileOp op, const std::string& path) {
-  std::lock_guard<std::mutex> g(mu_);
-  calls_.push_back(std::string(fileOpName(op)) + " " + path);
+  std::function<int()> act;
   int err = 0;
-  for (size_t i = 0; i < faults_.size(); ++i) {
-    const Fault& f = faults_[i];
-    if (f.op != op || path.find(f.pathContains) == std::string::npos) continue;
-    if (++seen_[i] == f.nth && err == 0) {
-      err = f.err;
-      ++struck_;
+  {
+    std::lock_guard<std::mutex> g(mu_);
+    calls_.push_back(std::string(fileOpName(op)) + " " + path);
+    for (size_t i = 0; i < faults_.size(); ++i) {
+      const Fault& f = faults_[i];
+      if (f.op != op || path.find(f.pathContains) == std::string::npos) continue;
+      if (++seen_[i] == f.nth && err == 0 && !act) {
+        ++struck_;
+        if (f.act) act = f.act;
+        else err = f.err;
+      }
     }
   }
-  return err;
+  // Run outside the lock: an action may wait, or call back into the file layer.
+  return act ? act() : err;
 }
 
 std::string FaultyFiles::pathOf(int fd) {
@@ -335,6 +363,10 @@ int FaultyFiles::rename(const std::string& from, const std::string& to) {
   if (int err = meet(FileOp::Rename, from + " -> " + to)) return err;
   return real_.rename(from, to);
 }
+int FaultyFiles::link(const std::string& from, const std::string& to) {
+  if (int err = meet(FileOp::Link, from + " -> " + to)) return err;
+  return real_.link(from, to);
+}
 int FaultyFiles::unlink(const std::string& path) {
   if (int err = meet(FileOp::Unlink, path)) return err;
   return real_.unlink(path);
@@ -347,6 +379,10 @@ int FaultyFiles::list(const std::string& dir, std::vector<std::string>& names) {
   names.clear();
   if (int err = meet(FileOp::List, dir)) return err;
   return real_.list(dir, names);
+}
+int FaultyFiles::syncFolder(const std::string& dir) {
+  if (int err = meet(FileOp::SyncFolder, dir)) return err;
+  return real_.syncFolder(dir);
 }
 int FaultyFiles::copy(int in, int out) {
   if (int err = meet(FileOp::Copy, pathOf(in) + " -> " + pathOf(out))) return err;

@@ -2,11 +2,11 @@
 // a temporary name beside the file they replace and put in place by rename only once whole,
 // so a reader sees the earlier file or the new one, never a cut one. Every write, close and
 // rename is checked; a failure is the standard output error naming the file and the DOS
-// error. No output is ever written through a symbolic link: a temporary is created
-// exclusively and never follows one, a rename replaces a link planted under the name, and a
-// report that is added to refuses one.
+// error. No output is ever written through a link: a temporary is created exclusively and
+// never follows one, a rename replaces a symbolic link planted under the name, a report that
+// is added to refuses one, and a name sharing its file with another (a hard link) is refused.
+// Every step goes through the file layer (xb::files()).
 #pragma once
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -123,12 +123,5 @@ void appendOutput(std::string_view name, std::string text, const std::string& op
 // Removes the temporaries and backups that a program killed while writing left in folder
 // DIR (call after finishInterruptedSet).
 void removeStaleOutputs(const std::string& dir = ".");
-
-// Tests: FAULT is asked before every create, write, close, rename and append of an output,
-// with the target's path and the action ("create", "write", "close", "rename", "append",
-// "backup", "restore"; the journal's path for "journal"); a non-zero
-// errno it returns makes that action fail with it. An empty function clears it.
-using OutputFault = std::function<int(const std::string& target, std::string_view action)>;
-void setOutputFault(OutputFault fault);
 
 }  // namespace xb
