@@ -103,6 +103,27 @@ TEST_F(FilesRules, OpensRefuseLinksAndFilesThatAreNoFiles) {
   EXPECT_EQ(xb::sys::checkReplaceable(files, at("missing")), 0);
 }
 
+// A second name (the program's own backups) is made for the name itself: for a symbolic
+// link the link, never what it names; a name already taken is never replaced. The double
+// fails it like any other call.
+TEST_F(FilesRules, ALinkNamesTheNameItselfAndTakesNoExistingName) {
+  xb::sys::Files& files = xb::sys::systemFiles();
+  EXPECT_EQ(files.link(at("plain"), at("plain.xbold")), 0);
+  EXPECT_EQ(fs::hard_link_count(dir_ / "plain"), 2u);
+  EXPECT_EQ(files.link(at("symlink"), at("symlink.xbold")), 0);
+  EXPECT_TRUE(fs::is_symlink(dir_ / "symlink.xbold"));
+  EXPECT_EQ(fs::hard_link_count(dir_ / "canary"), 2u);  // canary and hardlink, as before
+  EXPECT_EQ(files.link(at("plain"), at("canary")), EEXIST);
+  EXPECT_EQ(files.link(at("missing"), at("missing.xbold")), ENOENT);
+  EXPECT_EQ(contents(dir_ / "canary"), "canary");
+
+  xb::sys::FaultyFiles faulty;
+  faulty.inject({FileOp::Link, "folder", 1, EIO});
+  EXPECT_EQ(faulty.link(at("canary"), at("folder/second")), EIO);
+  EXPECT_FALSE(fs::exists(dir_ / "folder" / "second"));
+  EXPECT_EQ(faulty.calls(), std::vector<std::string>{"link " + at("canary") + " -> " + at("folder/second")});
+}
+
 // A replacement is the old file or the whole new one whichever of its steps fails, and
 // leaves no temporary; a link under the target's name is refused before anything is made.
 TEST_F(FilesRules, AReplacementFailingAtAnyStepLeavesTheOldFile) {
