@@ -192,3 +192,33 @@ TEST_F(FilesRules, TheDoubleFailsOnlyTheNamedCall) {
 }
 
 }  // namespace
+
+namespace {
+
+// A scratch folder goes with all it holds, a link in it as a name: what a link names stays.
+TEST_F(FilesRules, ARemovedTreeTakesItsLinksAsNamesOnly) {
+  const fs::path scratch = dir_ / "scratch";
+  fs::create_directories(scratch / "inner");
+  std::ofstream(scratch / "inner" / "run", std::ios::binary) << "run";
+  fs::create_symlink(dir_ / "canary", scratch / "symlink");
+  fs::create_directory_symlink(dir_ / "folder", scratch / "folderlink");
+  fs::create_hard_link(dir_ / "plain", scratch / "second");
+  std::ofstream(dir_ / "folder" / "kept", std::ios::binary) << "kept";
+  EXPECT_EQ(xb::sys::removeTree(xb::sys::systemFiles(), scratch.string()), 0);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(scratch)));
+  EXPECT_EQ(contents(dir_ / "canary"), "canary");
+  EXPECT_EQ(contents(dir_ / "plain"), "plain");
+  EXPECT_EQ(contents(dir_ / "folder" / "kept"), "kept");
+
+  // A name that cannot go is told, and the rest still goes.
+  fs::create_directories(scratch / "inner");
+  std::ofstream(scratch / "inner" / "run", std::ios::binary) << "run";
+  std::ofstream(scratch / "stuck", std::ios::binary) << "stuck";
+  xb::sys::FaultyFiles faulty;
+  faulty.inject({FileOp::Unlink, "stuck", 1, EACCES});
+  EXPECT_EQ(xb::sys::removeTree(faulty, scratch.string()), EACCES);
+  EXPECT_FALSE(fs::exists(scratch / "inner"));
+  EXPECT_TRUE(fs::exists(scratch / "stuck"));
+}
+
+}  // namespace

@@ -214,7 +214,7 @@ int unpack(Platform& p, const SuiteCommand& c) {
       std::string stage = (*out / ".xb7z-XXXXXX").string();
       if (!::mkdtemp(stage.data())) return -1;
       int r = unpackOne(p, archive, stage, *out, c.quiet);
-      if (fs::remove_all(stage, ec) == static_cast<std::uintmax_t>(-1) && r == 0) r = -1;
+      if (removeTree(p.files(), stage) != 0 && r == 0) r = -1;
       if (r != 0 && rc == 0) rc = r;
     }
   }

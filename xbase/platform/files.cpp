@@ -30,12 +30,13 @@ const char* fileOpName(FileOp op) {
     case FileOp::List: return "list";
     case FileOp::Copy: return "copy";
     case FileOp::SyncFolder: return "syncFolder";
+    case FileOp::RemoveFolder: return "removeFolder";
   }
   return "?";
 }
 
 bool fileOpNamed(const std::string& name, FileOp& op) {
-  for (int i = 0; i <= int(FileOp::SyncFolder); ++i) {
+  for (int i = 0; i <= int(FileOp::RemoveFolder); ++i) {
     if (name == fileOpName(FileOp(i))) {
       op = FileOp(i);
       return true;
@@ -190,6 +191,8 @@ class SystemFiles : public Files {
     ::close(fd);  // read-only: its close has nothing to report
     return err;
   }
+
+  int removeFolder(const std::string& dir) override { return ::rmdir(dir.c_str()) == 0 ? 0 : errno; }
 };
 
 // The temporary a replacement is written under: in the target's folder, so that the rename
@@ -253,6 +256,20 @@ int checkReplaceable(Files& fs, const std::string& path) {
   if (!S_ISREG(st.st_mode)) return notRegular(st.st_mode);
   if (st.st_nlink != 1) return EMLINK;
   return 0;
+}
+
+int removeTree(Files& fs, const std::string& dir) {
+  std::vector<std::string> names;
+  int first = fs.list(dir, names);
+  for (const std::string& name : names) {
+    const std::string p = dir + "/" + name;
+    struct stat st {};
+    int err = fs.status(p, st);
+    if (err == 0) err = S_ISDIR(st.st_mode) ? removeTree(fs, p) : fs.unlink(p);
+    if (first == 0 && err != ENOENT) first = err;
+  }
+  const int err = fs.removeFolder(dir);
+  return first != 0 ? first : err;
 }
 
 int replaceWith(Files& fs, const std::string& path, int src) {
@@ -383,6 +400,10 @@ int FaultyFiles::list(const std::string& dir, std::vector<std::string>& names) {
 int FaultyFiles::syncFolder(const std::string& dir) {
   if (int err = meet(FileOp::SyncFolder, dir)) return err;
   return real_.syncFolder(dir);
+}
+int FaultyFiles::removeFolder(const std::string& dir) {
+  if (int err = meet(FileOp::RemoveFolder, dir)) return err;
+  return real_.removeFolder(dir);
 }
 int FaultyFiles::copy(int in, int out) {
   if (int err = meet(FileOp::Copy, pathOf(in) + " -> " + pathOf(out))) return err;

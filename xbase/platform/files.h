@@ -43,6 +43,7 @@ enum class FileOp {
   List,       // the names in a folder
   Copy,       // one file's bytes into another
   SyncFolder, // a folder's names made durable
+  RemoveFolder, // an empty folder
 };
 const char* fileOpName(FileOp op);
 // The operation fileOpName calls NAME; false when none is.
@@ -80,6 +81,8 @@ class Files {
   virtual int copy(int in, int out) = 0;
   // The names in folder DIR made durable after some were made, renamed or removed.
   virtual int syncFolder(const std::string& dir) = 0;
+  // The empty folder DIR removed.
+  virtual int removeFolder(const std::string& dir) = 0;
 };
 
 // The real file system.
@@ -99,6 +102,10 @@ int replaceWithBytes(Files& fs, const std::string& path, const std::string& data
 // The check the writers apply to a name before they replace it: 0 when PATH is missing or
 // a regular file with one name; ELOOP, EMLINK, EISDIR or ESPIPE otherwise.
 int checkReplaceable(Files& fs, const std::string& path);
+// The folder DIR, a scratch folder of the program's own, removed with everything under it;
+// a symbolic link in it goes as a name, what it names is never reached. 0, or the first
+// errno met (the rest is still removed as far as it can be).
+int removeTree(Files& fs, const std::string& dir);
 
 // An open descriptor of FS that is closed when it goes (a close failure there is kept in
 // closeError() for the code that cares, never thrown).
@@ -158,6 +165,7 @@ class FaultyFiles : public Files {
   int list(const std::string& dir, std::vector<std::string>& names) override;
   int copy(int in, int out) override;
   int syncFolder(const std::string& dir) override;
+  int removeFolder(const std::string& dir) override;
 
  private:
   // 0, or the errno of the fault this call meets.
