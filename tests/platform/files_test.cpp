@@ -189,6 +189,19 @@ TEST_F(FilesRules, TheDoubleFailsOnlyTheNamedCall) {
   ASSERT_EQ(calls.size(), 5u);
   EXPECT_EQ(calls[0], "openRead " + at("plain"));
   EXPECT_EQ(calls[4], "close " + at("plain"));
+
+  // A fault with an action runs it at the named call, which goes on when it answers 0.
+  xb::sys::FaultyFiles acting;
+  int ran = 0;
+  acting.inject({FileOp::Status, "plain", 2, 0, [&] { return ++ran == 1 ? 0 : EIO; }});
+  struct stat st {};
+  EXPECT_EQ(acting.status(at("plain"), st), 0);
+  EXPECT_EQ(ran, 0);
+  EXPECT_EQ(acting.status(at("plain"), st), 0);
+  EXPECT_EQ(ran, 1);
+  EXPECT_EQ(st.st_size, 5);
+  EXPECT_EQ(acting.status(at("plain"), st), 0);
+  EXPECT_EQ(ran, 1);
 }
 
 }  // namespace
