@@ -2,6 +2,7 @@
 // suite's standard report and a non-zero status.
 #include <csignal>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -10,40 +11,42 @@
 #include "pel2tro2/pel2tro2.h"
 #include "pel2tro2/register.h"
 #include "tolvo/base/bind/program.h"
-#include "xbase/table/output_file.h"
+#include "xbase/platform/files.h"
+#include "xbase/platform/platform.h"
 
 namespace {
 
-// Tests put faults at named points of the outputs of the real program:
-// XB_OUTPUT_FAULT="ACTION N EFFECT[;ACTION N EFFECT...]" acts at the Nth ACTION of an output
-// ("rename", "backup", "journal", "restore", "write" ...): EFFECT an errno number makes it
-// fail so, "KILL" kills the program there and "TERM" sends it SIGTERM and lets it go on.
-void outputFaultFromEnvironment() {
-  const char* spec = std::getenv("XB_OUTPUT_FAULT");
+// Tests put faults at named calls of the file layer in the real program:
+// XB_FILE_FAULT="OP PATHPART N EFFECT[;...]" acts at the Nth call OP (as the layer names it:
+// "rename", "link", "write", "createNew" ...) whose path contains PATHPART ("*": any path):
+// EFFECT an errno number makes it fail so, "KILL" kills the program there and "TERM" sends
+// it SIGTERM and lets the call go on.
+void fileFaultsFromEnvironment() {
+  const char* spec = std::getenv("XB_FILE_FAULT");
   if (!spec) return;
-  struct Fault {
-    std::string action, effect;
-    unsigned long at = 0, seen = 0;
-  };
-  std::vector<Fault> faults;
+  auto faulty = std::make_shared<xb::sys::FaultyFiles>();
   std::istringstream all(spec);
   for (std::string one; std::getline(all, one, ';');) {
     std::istringstream in(one);
-    Fault f;
-    if (in >> f.action >> f.at >> f.effect && f.at != 0) faults.push_back(f);
-  }
-  xb::setOutputFault([faults](const std::string&, std::string_view what) mutable {
-    for (Fault& f : faults) {
-      if (what != f.action || ++f.seen != f.at) continue;
-      if (f.effect == "KILL") std::raise(SIGKILL);
-      if (f.effect == "TERM") {
+    std::string op, part, effect;
+    int at = 0;
+    xb::sys::FaultyFiles::Fault f;
+    if (!(in >> op >> part >> at >> effect) || at <= 0 || !xb::sys::fileOpNamed(op, f.op)) continue;
+    f.pathContains = part == "*" ? std::string() : part;
+    f.nth = at;
+    if (effect == "KILL") {
+      f.act = [] { return std::raise(SIGKILL); };
+    } else if (effect == "TERM") {
+      f.act = [] {
         std::raise(SIGTERM);
         return 0;
-      }
-      return std::atoi(f.effect.c_str());
+      };
+    } else {
+      f.err = std::atoi(effect.c_str());
     }
-    return 0;
-  });
+    faulty->inject(std::move(f));
+  }
+  xb::platform().setFiles(std::move(faulty));
 }
 
 }  // namespace
@@ -53,7 +56,7 @@ int main(int argc, char** argv) {
     if (i < argc) return std::string(argv[i]);
     return std::nullopt;
   };
-  outputFaultFromEnvironment();
+  fileFaultsFromEnvironment();
   return tolvo::runProgram([&] {
     // The export's routines and the tools module the suite's host programs call by name.
     pel2tro2::registerProgramRoutines();

@@ -60,8 +60,8 @@ std::string makeSpreadsheet() {
   // The converter names its output as the suite spells it; an earlier spreadsheet named in
   // another letter case is the one replaced.
   if (set && status == 0 && made != kSpreadsheetTemporary) {
-    struct stat st;
-    if (::lstat(kSpreadsheetTemporary, &st) == 0 && ::rename(kSpreadsheetTemporary, made.c_str()) != 0)
+    struct stat st {};
+    if (xb::files().status(kSpreadsheetTemporary, st) == 0 && xb::files().rename(kSpreadsheetTemporary, made) != 0)
       status = kNotPutAside;
   }
   if (status == 0) return {};

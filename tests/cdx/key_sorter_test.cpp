@@ -152,14 +152,16 @@ TEST(Spill, SharedReindexFromRunsGivesTheSameBytes) {
   EXPECT_EQ(byteDiff(bytes[1], bytes[0]), "");
 }
 
-// A build that fails half way (here: the caller throws while feeding) leaves no run file.
+// The run file is nobody else's: its name goes as soon as it is made, so no other process
+// opens it, and a build that fails half way (here: the caller throws while feeding) leaves
+// none.
 TEST(Spill, RunFileGoesWithTheSorterOnError) {
   const std::string dir = tempDir();
   try {
     KeySorter s(12, ' ', false, dir, 256);
     for (uint32_t r = 1; r <= 400; ++r) s.add("K" + std::to_string(r), r);
     ASSERT_GT(s.runCount(), 0u);
-    ASSERT_EQ(filesIn(dir).size(), 1u);
+    EXPECT_TRUE(filesIn(dir).empty());
     throw std::runtime_error("key expression failed");
   } catch (const std::runtime_error&) {
   }

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "pel2tro2/pel2tro2.h"
@@ -16,7 +17,8 @@
 #include "xbase/core/error.h"
 #include "xbase/core/stop.h"
 #include "xbase/expr/memvar.h"
-#include "xbase/table/output_file.h"
+#include "xbase/platform/files.h"
+#include "xbase/platform/platform.h"
 #include "xbase/table/workarea.h"
 #include "xbase/term/console.h"
 
@@ -235,17 +237,21 @@ namespace {
 // run put in place.
 TEST_F(Driver, AStopWhileTheZReportIsMadeLeavesNothingInPlace) {
   suite();
-  xb::setOutputFault([](const std::string& target, std::string_view action) {
-    if (action == "append" && target.find("ajuste_z.txt") != std::string::npos) xb::requestStop(SIGTERM);
-    return 0;
-  });
+  // The stop comes as the Z report's new copy is created.
+  auto faulty = std::make_shared<xb::sys::FaultyFiles>();
+  faulty->inject({xb::sys::FileOp::CreateNew, "ajuste_z.txt", 1, 0, [] {
+                    xb::requestStop(SIGTERM);
+                    return 0;
+                  }});
+  xb::platform().setFiles(faulty);
   try {
     pel2tro2::MAIN(std::string(), xb::dtos(yesterday_ - 3), xb::dtos(yesterday_), std::nullopt);
     ADD_FAILURE() << "the run ended as if nothing had come";
   } catch (const xb::StopRequest& stop) {
     EXPECT_EQ(stop.status, 128 + SIGTERM);
   }
-  xb::setOutputFault({});
+  xb::platform().setFiles(std::shared_ptr<xb::sys::Files>(std::shared_ptr<void>(), &xb::sys::systemFiles()));
+  EXPECT_EQ(faulty->struck(), 1);
   xb::clearStop();
   EXPECT_EQ(xb::console().screenText().find("Listo!"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "ajuste_z.txt"));
@@ -266,13 +272,13 @@ TEST_F(Driver, KilledWhileWritingLeavesTheEarlierCopies) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     // Says when trova_6.txt is half made, then waits for what never comes.
-    xb::setOutputFault([&](const std::string& target, std::string_view action) {
-      if (action == "write" && target.find("trova_6.txt") != std::string::npos) {
-        char c = 'w';
-        if (::write(writing[1], &c, 1) != 1 || ::read(never[0], &c, 1) < 0) _exit(3);
-      }
-      return 0;
-    });
+    auto faulty = std::make_shared<xb::sys::FaultyFiles>();
+    faulty->inject({xb::sys::FileOp::Write, "trova_6.txt", 1, 0, [&] {
+                      char c = 'w';
+                      if (::write(writing[1], &c, 1) != 1 || ::read(never[0], &c, 1) < 0) _exit(3);
+                      return 0;
+                    }});
+    xb::platform().setFiles(faulty);
     pel2tro2::MAIN(std::string(), d1, d2, std::nullopt);
     _exit(0);
   }

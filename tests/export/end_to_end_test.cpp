@@ -574,6 +574,8 @@ TEST_F(ExportOutputs, OutputsAreNeverWrittenThroughALink) {
 // names the run meets first), with a non-zero status and no "Listo!". A bag is the
 // export's own and is erased before it is built, so a link there goes and the run may
 // complete. Either way the suite's tables and a file outside the folder stay byte for byte.
+// A text output with a second name is refused the same way, and the outputs of the run
+// before stay whole.
 TEST_F(ExportOutputs, InterfaceTablesAreNeverWrittenThroughALink) {
   ASSERT_EQ(run(), 0) << said();
   std::vector<std::string> names;
@@ -608,6 +610,17 @@ TEST_F(ExportOutputs, InterfaceTablesAreNeverWrittenThroughALink) {
   rows.push_back({"trova_6o.dbf", Kind::HardLink, "reg_afi.dbf"});
   rows.push_back({"trova_3.dbf", Kind::HardLink, "producto.dbf"});
   rows.push_back({"ajuste_z.txt", Kind::HardLink, "compenca.dbf"});
+  rows.push_back({"ajuste_z.txt", Kind::HardLink, ""});
+  rows.push_back({"trova_3.txt", Kind::HardLink, ""});
+  // The outputs in the folder (text copies, Kestrum files, the Z report, the spreadsheet).
+  auto outputs = [&] {
+    std::map<std::string, std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(dir_)) {
+      const std::string name = e.path().filename().string(), ext = e.path().extension().string();
+      if ((ext == ".txt" || ext == ".xls") && name != "console.txt" && name != "errors.txt") out[name] = leer(e.path());
+    }
+    return out;
+  };
   for (const Row& r : rows) {
     const std::filesystem::path target = r.target.empty() ? outside : dir_ / r.target;
     SCOPED_TRACE(r.name + (r.kind == Kind::HardLink ? " = " : " -> ") + target.string());
@@ -615,6 +628,7 @@ TEST_F(ExportOutputs, InterfaceTablesAreNeverWrittenThroughALink) {
     if (r.kind == Kind::Symlink) std::filesystem::create_symlink(r.target, dir_ / r.name);
     else if (r.kind == Kind::AbsoluteSymlink) std::filesystem::create_symlink(outside, dir_ / r.name);
     else std::filesystem::create_hard_link(target, dir_ / r.name);
+    const auto outputsBefore = outputs();
     const int status = run();
     const std::string words = said();
     const bool bag = std::filesystem::path(r.name).extension() == ".cdx";
@@ -624,6 +638,8 @@ TEST_F(ExportOutputs, InterfaceTablesAreNeverWrittenThroughALink) {
                   (!r.target.empty() && words.find(r.target) != std::string::npos))
           << words;
       EXPECT_EQ(words.find("Listo!"), std::string::npos) << words;
+      EXPECT_TRUE(outputs() == outputsBefore) << "the outputs of the run before were changed";
+      EXPECT_TRUE(temporaries().empty());
     } else {
       EXPECT_FALSE(std::filesystem::is_symlink(dir_ / r.name));
       EXPECT_EQ(std::filesystem::hard_link_count(dir_ / r.name), 1u);

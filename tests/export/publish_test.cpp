@@ -2,8 +2,8 @@
 // place, the folder holds the outputs of the run before, whole, or every output of this run,
 // never a mix; a program killed while the renames run leaves a journal that the next start
 // finishes first. Each run is the real program on a generated pharmacy with the Kestrum
-// template; faults come from a write limit, the converter, or XB_OUTPUT_FAULT (the program's
-// own hook at a named point of the outputs).
+// template; faults come from a write limit, the converter, or XB_FILE_FAULT (the program's
+// own hook at a named call of the file layer).
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -123,7 +123,7 @@ class Publish : public ::testing::Test {
         _exit(126);
       setenv("PATH", ((dir_ / "bin").string() + ":/usr/bin:/bin").c_str(), 1);
       unsetenv("COMSPEC");
-      if (!env.empty()) setenv("XB_OUTPUT_FAULT", env.c_str(), 1);
+      if (!env.empty()) setenv("XB_FILE_FAULT", env.c_str(), 1);
       std::ofstream("tolvo.pid") << getpid();
       execl(TOLVO_BIN, "tolvo", args_[0].c_str(), args_[1].c_str(), args_[2].c_str(), static_cast<char*>(nullptr));
       _exit(127);
@@ -180,7 +180,7 @@ bool handOver(const fs::path& dir, Owner owner) {
 TEST_F(Publish, EveryFaultLeavesTheOldSetOrTheNewOneWhole) {
   struct Case {
     const char* what;
-    std::string fault;       // XB_OUTPUT_FAULT
+    std::string fault;       // XB_FILE_FAULT
     std::string plancon;     // the converter's script
     rlim_t limit;            // the most bytes a file may hold, 0 for no limit
     std::string zReport;     // the Z report of the run before, when not the stamped one
@@ -189,20 +189,23 @@ TEST_F(Publish, EveryFaultLeavesTheOldSetOrTheNewOneWhole) {
     Left left;
     std::string says;
   };
+  // The set goes in in this order: the Z report, the Kestrum files (rendi_ca, rendi_de,
+  // valre_in, tarje_in, ctact_in), trova_0.txt to trova_7.txt, kstrcmp.txt, the spreadsheet;
+  // each earlier file is first kept as its .xbold backup.
   const std::string realConverter = "exec " PLANCON_BIN " \"$@\"";
   const std::string bigZ(3u << 20, 'z');
   const Case cases[] = {
-      {"a rename fails part-way", "rename 5 5", realConverter, 0, "", Owner::Run, 1, Left::OldSet, "(DOS Error 5"},
-      {"an earlier file cannot be kept as a backup", "backup 3 1", realConverter, 0, "", Owner::Run, 1, Left::OldSet,
+      {"a rename fails part-way", "rename tarje_in 1 5", realConverter, 0, "", Owner::Run, 1, Left::OldSet, "(DOS Error 5"},
+      {"an earlier file cannot be kept as a backup", "link .xbold 3 1", realConverter, 0, "", Owner::Run, 1, Left::OldSet,
        "(DOS Error 1"},
-      {"the journal cannot be written", "journal 1 28", realConverter, 0, "", Owner::Run, 1, Left::OldSet, "outputs.xbset"},
+      {"the journal cannot be written", "write outputs.xbset 1 28", realConverter, 0, "", Owner::Run, 1, Left::OldSet, "outputs.xbset"},
       {"the Z report's new copy passes the write limit", "", realConverter, (3u << 20) + 100, bigZ, Owner::Run, 1,
        Left::OldSet, "ajuste_z.txt (DOS Error 27: disk full)"},
       {"SIGTERM while the converter runs", "", "kill -TERM $(cat tolvo.pid)\n" + realConverter, 0, "", Owner::Run, 143,
        Left::OldSet, "detenido por SIGTERM"},
       {"SIGINT while the converter runs (Ctrl+C stops both)", "",
        "kill -INT $(cat tolvo.pid)\nkill -INT $$", 0, "", Owner::Run, 130, Left::OldSet, "detenido por SIGINT"},
-      {"SIGTERM once the journal is written", "journal 1 TERM", realConverter, 0, "", Owner::Run, 0, Left::NewSet, "Listo!"},
+      {"SIGTERM once the journal is written", "createNew outputs.xbset 1 TERM", realConverter, 0, "", Owner::Run, 0, Left::NewSet, "Listo!"},
       {"the converter fails", "", "exit 3", 0, "", Owner::Run, 1, Left::NewSetWithoutSpreadsheet,
        "Planilla NO creada: rep_compras_zun.xls (plancon termino con error 3)"},
       {"the converter is killed", "", "kill -KILL $$", 0, "", Owner::Run, 1, Left::NewSetWithoutSpreadsheet,
@@ -256,10 +259,11 @@ TEST_F(Publish, TheNextStartFinishesASetLeftHalfPutInPlace) {
     Left left;
     const char* says;
   } const cases[] = {
-      {"killed between two renames", "rename 6 KILL", 128 + SIGKILL, Left::NewSet, "se completaron con los suyos"},
-      {"killed while a failed rename is undone", "rename 9 5;restore 3 KILL", 128 + SIGKILL, Left::OldSet,
+      {"killed between two renames", "rename ctact_in 1 KILL", 128 + SIGKILL, Left::NewSet, "se completaron con los suyos"},
+      {"killed while a failed rename is undone", "rename trova_2.txt.xbnew 1 5;rename .xbold 3 KILL", 128 + SIGKILL, Left::OldSet,
        "quedan los anteriores"},
-      {"a rename fails and so does putting back the first one done", "rename 9 5;restore 1 13", 1, Left::OldSet,
+      {"a rename fails and so does putting back the first one done",
+       "rename trova_2.txt.xbnew 1 5;rename .xbold 1 13", 1, Left::OldSet,
        "quedan los anteriores"},
   };
   for (const Case& c : cases) {

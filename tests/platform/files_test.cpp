@@ -103,6 +103,27 @@ TEST_F(FilesRules, OpensRefuseLinksAndFilesThatAreNoFiles) {
   EXPECT_EQ(xb::sys::checkReplaceable(files, at("missing")), 0);
 }
 
+// A second name (the program's own backups) is made for the name itself: for a symbolic
+// link the link, never what it names; a name already taken is never replaced. The double
+// fails it like any other call.
+TEST_F(FilesRules, ALinkNamesTheNameItselfAndTakesNoExistingName) {
+  xb::sys::Files& files = xb::sys::systemFiles();
+  EXPECT_EQ(files.link(at("plain"), at("plain.xbold")), 0);
+  EXPECT_EQ(fs::hard_link_count(dir_ / "plain"), 2u);
+  EXPECT_EQ(files.link(at("symlink"), at("symlink.xbold")), 0);
+  EXPECT_TRUE(fs::is_symlink(dir_ / "symlink.xbold"));
+  EXPECT_EQ(fs::hard_link_count(dir_ / "canary"), 2u);  // canary and hardlink, as before
+  EXPECT_EQ(files.link(at("plain"), at("canary")), EEXIST);
+  EXPECT_EQ(files.link(at("missing"), at("missing.xbold")), ENOENT);
+  EXPECT_EQ(contents(dir_ / "canary"), "canary");
+
+  xb::sys::FaultyFiles faulty;
+  faulty.inject({FileOp::Link, "folder", 1, EIO});
+  EXPECT_EQ(faulty.link(at("canary"), at("folder/second")), EIO);
+  EXPECT_FALSE(fs::exists(dir_ / "folder" / "second"));
+  EXPECT_EQ(faulty.calls(), std::vector<std::string>{"link " + at("canary") + " -> " + at("folder/second")});
+}
+
 // A replacement is the old file or the whole new one whichever of its steps fails, and
 // leaves no temporary; a link under the target's name is refused before anything is made.
 TEST_F(FilesRules, AReplacementFailingAtAnyStepLeavesTheOldFile) {
@@ -168,6 +189,49 @@ TEST_F(FilesRules, TheDoubleFailsOnlyTheNamedCall) {
   ASSERT_EQ(calls.size(), 5u);
   EXPECT_EQ(calls[0], "openRead " + at("plain"));
   EXPECT_EQ(calls[4], "close " + at("plain"));
+
+  // A fault with an action runs it at the named call, which goes on when it answers 0.
+  xb::sys::FaultyFiles acting;
+  int ran = 0;
+  acting.inject({FileOp::Status, "plain", 2, 0, [&] { return ++ran == 1 ? 0 : EIO; }});
+  struct stat st {};
+  EXPECT_EQ(acting.status(at("plain"), st), 0);
+  EXPECT_EQ(ran, 0);
+  EXPECT_EQ(acting.status(at("plain"), st), 0);
+  EXPECT_EQ(ran, 1);
+  EXPECT_EQ(st.st_size, 5);
+  EXPECT_EQ(acting.status(at("plain"), st), 0);
+  EXPECT_EQ(ran, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A scratch folder goes with all it holds, a link in it as a name: what a link names stays.
+TEST_F(FilesRules, ARemovedTreeTakesItsLinksAsNamesOnly) {
+  const fs::path scratch = dir_ / "scratch";
+  fs::create_directories(scratch / "inner");
+  std::ofstream(scratch / "inner" / "run", std::ios::binary) << "run";
+  fs::create_symlink(dir_ / "canary", scratch / "symlink");
+  fs::create_directory_symlink(dir_ / "folder", scratch / "folderlink");
+  fs::create_hard_link(dir_ / "plain", scratch / "second");
+  std::ofstream(dir_ / "folder" / "kept", std::ios::binary) << "kept";
+  EXPECT_EQ(xb::sys::removeTree(xb::sys::systemFiles(), scratch.string()), 0);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(scratch)));
+  EXPECT_EQ(contents(dir_ / "canary"), "canary");
+  EXPECT_EQ(contents(dir_ / "plain"), "plain");
+  EXPECT_EQ(contents(dir_ / "folder" / "kept"), "kept");
+
+  // A name that cannot go is told, and the rest still goes.
+  fs::create_directories(scratch / "inner");
+  std::ofstream(scratch / "inner" / "run", std::ios::binary) << "run";
+  std::ofstream(scratch / "stuck", std::ios::binary) << "stuck";
+  xb::sys::FaultyFiles faulty;
+  faulty.inject({FileOp::Unlink, "stuck", 1, EACCES});
+  EXPECT_EQ(xb::sys::removeTree(faulty, scratch.string()), EACCES);
+  EXPECT_FALSE(fs::exists(scratch / "inner"));
+  EXPECT_TRUE(fs::exists(scratch / "stuck"));
 }
 
 }  // namespace

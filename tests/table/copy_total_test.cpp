@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <memory>
 
 #include "tests/table/table_fixture.h"
 #include "tests/table/tsv.h"
@@ -11,6 +12,8 @@
 #include "xbase/core/error.h"
 #include "xbase/core/numeric.h"
 #include "xbase/core/text.h"
+#include "xbase/platform/files.h"
+#include "xbase/platform/platform.h"
 #include "xbase/table/commands.h"
 #include "xbase/table/field.h"
 #include "xbase/table/output_file.h"
@@ -231,14 +234,17 @@ namespace {
 // ends the copy with the output error naming the file and the DOS error, and the earlier
 // file stays as it was, with no temporary left beside it.
 TEST_F(CopyTotal, DelimitedCopyThatFailsLeavesTheEarlierFile) {
-  struct Case { const char* action; int dos; int subCode; };
-  const Case cases[] = {{"create", ENOSPC, 2013}, {"write", ENOSPC, 2014}, {"write", EFBIG, 2014},
-                        {"close", EIO, 2014}, {"rename", EACCES, 2014}};
+  struct Case { sys::FileOp step; int dos; int subCode; };
+  const Case cases[] = {{sys::FileOp::CreateNew, ENOSPC, 2013}, {sys::FileOp::Write, ENOSPC, 2014},
+                        {sys::FileOp::Write, EFBIG, 2014},      {sys::FileOp::Sync, EIO, 2014},
+                        {sys::FileOp::Close, EIO, 2014},        {sys::FileOp::Rename, EACCES, 2014}};
   const std::string target = file("deli1.txt");
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.action) + " " + std::to_string(c.dos));
+    SCOPED_TRACE(std::string(sys::fileOpName(c.step)) + " " + std::to_string(c.dos));
     writeFile(target, "earlier");
-    setOutputFault([&](const std::string&, std::string_view action) { return action == c.action ? c.dos : 0; });
+    auto faulty = std::make_shared<sys::FaultyFiles>();
+    faulty->inject({c.step, "deli1.txt", 1, c.dos});
+    platform().setFiles(faulty);
     try {
       copyDelimited(src(), "deli1");
       ADD_FAILURE() << "the copy was taken as made";
@@ -247,7 +253,8 @@ TEST_F(CopyTotal, DelimitedCopyThatFailsLeavesTheEarlierFile) {
       EXPECT_EQ(e.osCode, c.dos);
       EXPECT_NE(e.fileName.find("deli1.txt"), std::string::npos) << e.reportLine();
     }
-    setOutputFault({});
+    platform().setFiles(std::shared_ptr<sys::Files>(std::shared_ptr<void>(), &sys::systemFiles()));
+    EXPECT_EQ(faulty->struck(), 1);
     EXPECT_EQ(readFile(target), "earlier");
     EXPECT_FALSE(path::exists(target + std::string(kNewFileSuffix)));
   }

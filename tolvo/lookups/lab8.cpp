@@ -21,6 +21,8 @@
 #include "xbase/core/text.h"
 #include "xbase/expr/memvar.h"
 #include "xbase/platform/callstack.h"
+#include "xbase/platform/files.h"
+#include "xbase/platform/platform.h"
 #include "xbase/table/workarea.h"
 
 namespace tolvo {
@@ -182,8 +184,8 @@ class PrivateBag {
     if (::mkdtemp(tmpl.data())) dir_ = tmpl;
   }
   ~PrivateBag() {
-    std::error_code ec;
-    if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+    // A scratch folder: one left behind harms nothing, and a destructor reports nothing.
+    if (!dir_.empty()) xb::sys::removeTree(xb::files(), dir_);
   }
   PrivateBag(const PrivateBag&) = delete;
   PrivateBag& operator=(const PrivateBag&) = delete;

@@ -4,16 +4,17 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string_view>
 #include <system_error>
 
 #include "xbase/core/error.h"
 #include "xbase/core/stop.h"
 #include "xbase/core/text.h"
+#include "xbase/platform/files.h"
 #include "xbase/platform/paths.h"
 #include "xbase/platform/platform.h"
 
@@ -98,11 +99,17 @@ std::optional<std::uintmax_t> listedBytes(Platform& p, const fs::path& archive, 
   const fs::path listing = stage / "7z-list.txt";
   const int r = p.programs().exec({"7z", "l", "-slt", archive.string()}, {.quiet = true, .output = listing.string(), .keepGoing = {}});
   std::optional<std::uintmax_t> total;
-  if (r == 0) {
-    std::ifstream in(listing, std::ios::binary);
+  std::string text;
+  // A few lines per member: a listing beyond this is no archive's the suite downloads.
+  constexpr uint64_t kMaxListing = uint64_t(64) << 20;
+  // No listing at all lists nothing: the unpack is watched all the same.
+  if (const int e = r == 0 ? readWhole(p.files(), listing.string(), kMaxListing, text) : -1; e == 0 || e == ENOENT) {
     total = 0;
-    std::string line;
-    while (total && std::getline(in, line)) {
+    for (size_t at = 0; total && at < text.size();) {
+      size_t nl = text.find('\n', at);
+      if (nl == std::string::npos) nl = text.size();
+      const std::string_view line(text.data() + at, nl - at);
+      at = nl + 1;
       if (line.rfind("Size = ", 0) != 0) continue;
       std::string_view digits(line);
       digits.remove_prefix(7);
@@ -114,10 +121,8 @@ std::optional<std::uintmax_t> listedBytes(Platform& p, const fs::path& archive, 
       else
         *total += size;
     }
-    if (in.bad()) total.reset();
   }
-  std::error_code ec;
-  if (!fs::remove(listing, ec) && ec) return std::nullopt;
+  if (const int e = p.files().unlink(listing.string()); e != 0 && e != ENOENT) return std::nullopt;
   return total;
 }
 
@@ -136,7 +141,7 @@ bool namedLikeProgram(const std::string& name) {
 // OUT and replaces a file of that name in any letter case, as on the suite's disks, and
 // none keeps an execute bit. An archive that carries a program settles nothing. False when
 // the archive was refused or a file could not be moved.
-bool settle(const fs::path& stage, const fs::path& out) {
+bool settle(Files& layer, const fs::path& stage, const fs::path& out) {
   std::vector<fs::path> files;
   std::error_code ec;
   for (fs::directory_iterator it(stage, ec), end; !ec && it != end; it.increment(ec)) {
@@ -159,8 +164,7 @@ bool settle(const fs::path& stage, const fs::path& out) {
                     fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec |
                         fs::perms::set_uid | fs::perms::set_gid | fs::perms::sticky_bit,
                     fs::perm_options::remove | fs::perm_options::nofollow, fec);
-    if (!fec) fs::rename(file, target, fec);
-    if (fec) ok = false;
+    if (fec || layer.rename(file.string(), target.string()) != 0) ok = false;
   }
   return ok;
 }
@@ -191,7 +195,7 @@ int unpackOne(Platform& p, const fs::path& archive, const fs::path& stage, const
   if (tooBig || bytesUnder(stage) > limit) return kRefused;
   if (stopSignal() != 0) return -1;
   if (r != 0) return r;
-  return settle(stage, out) ? 0 : kRefused;
+  return settle(p.files(), stage, out) ? 0 : kRefused;
 }
 
 int unpack(Platform& p, const SuiteCommand& c) {
@@ -210,7 +214,7 @@ int unpack(Platform& p, const SuiteCommand& c) {
       std::string stage = (*out / ".xb7z-XXXXXX").string();
       if (!::mkdtemp(stage.data())) return -1;
       int r = unpackOne(p, archive, stage, *out, c.quiet);
-      if (fs::remove_all(stage, ec) == static_cast<std::uintmax_t>(-1) && r == 0) r = -1;
+      if (removeTree(p.files(), stage) != 0 && r == 0) r = -1;
       if (r != 0 && rc == 0) rc = r;
     }
   }
@@ -223,7 +227,7 @@ int remove(const SuiteCommand& c) {
     for (const fs::path& f : expand(name)) {
       std::error_code ec;
       if (fs::is_directory(fs::symlink_status(f, ec))) continue;
-      if (!fs::remove(f, ec) && ec) rc = 1;
+      if (const int e = xb::files().unlink(f.string()); e != 0 && e != ENOENT) rc = 1;
     }
   }
   return rc;

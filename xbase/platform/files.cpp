@@ -24,12 +24,25 @@ const char* fileOpName(FileOp op) {
     case FileOp::Size: return "size";
     case FileOp::Close: return "close";
     case FileOp::Rename: return "rename";
+    case FileOp::Link: return "link";
     case FileOp::Unlink: return "unlink";
     case FileOp::Status: return "status";
     case FileOp::List: return "list";
     case FileOp::Copy: return "copy";
+    case FileOp::SyncFolder: return "syncFolder";
+    case FileOp::RemoveFolder: return "removeFolder";
   }
   return "?";
+}
+
+bool fileOpNamed(const std::string& name, FileOp& op) {
+  for (int i = 0; i <= int(FileOp::RemoveFolder); ++i) {
+    if (name == fileOpName(FileOp(i))) {
+      op = FileOp(i);
+      return true;
+    }
+  }
+  return false;
 }
 
 namespace {
@@ -125,6 +138,9 @@ class SystemFiles : public Files {
   int rename(const std::string& from, const std::string& to) override {
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
   }
+  int link(const std::string& from, const std::string& to) override {
+    return ::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) == 0 ? 0 : errno;
+  }
   int unlink(const std::string& path) override { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
   int status(const std::string& path, struct stat& st) override {
     return ::lstat(path.c_str(), &st) == 0 ? 0 : errno;
@@ -167,6 +183,16 @@ class SystemFiles : public Files {
       to += loff_t(got);
     }
   }
+
+  int syncFolder(const std::string& dir) override {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    const int err = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);  // read-only: its close has nothing to report
+    return err;
+  }
+
+  int removeFolder(const std::string& dir) override { return ::rmdir(dir.c_str()) == 0 ? 0 : errno; }
 };
 
 // The temporary a replacement is written under: in the target's folder, so that the rename
@@ -232,6 +258,20 @@ int checkReplaceable(Files& fs, const std::string& path) {
   return 0;
 }
 
+int removeTree(Files& fs, const std::string& dir) {
+  std::vector<std::string> names;
+  int first = fs.list(dir, names);
+  for (const std::string& name : names) {
+    const std::string p = dir + "/" + name;
+    struct stat st {};
+    int err = fs.status(p, st);
+    if (err == 0) err = S_ISDIR(st.st_mode) ? removeTree(fs, p) : fs.unlink(p);
+    if (first == 0 && err != ENOENT) first = err;
+  }
+  const int err = fs.removeFolder(dir);
+  return first != 0 ? first : err;
+}
+
 int replaceWith(Files& fs, const std::string& path, int src) {
   return replaceUsing(fs, path, [&](int out) { return fs.copy(src, out); });
 }
@@ -259,18 +299,23 @@ std::vector<std::string> FaultyFiles::calls() const {
 }
 
 int FaultyFiles::meet(FileOp op, const std::string& path) {
-  std::lock_guard<std::mutex> g(mu_);
-  calls_.push_back(std::string(fileOpName(op)) + " " + path);
+  std::function<int()> act;
   int err = 0;
-  for (size_t i = 0; i < faults_.size(); ++i) {
-    const Fault& f = faults_[i];
-    if (f.op != op || path.find(f.pathContains) == std::string::npos) continue;
-    if (++seen_[i] == f.nth && err == 0) {
-      err = f.err;
-      ++struck_;
+  {
+    std::lock_guard<std::mutex> g(mu_);
+    calls_.push_back(std::string(fileOpName(op)) + " " + path);
+    for (size_t i = 0; i < faults_.size(); ++i) {
+      const Fault& f = faults_[i];
+      if (f.op != op || path.find(f.pathContains) == std::string::npos) continue;
+      if (++seen_[i] == f.nth && err == 0 && !act) {
+        ++struck_;
+        if (f.act) act = f.act;
+        else err = f.err;
+      }
     }
   }
-  return err;
+  // Run outside the lock: an action may wait, or call back into the file layer.
+  return act ? act() : err;
 }
 
 std::string FaultyFiles::pathOf(int fd) {
@@ -335,6 +380,10 @@ int FaultyFiles::rename(const std::string& from, const std::string& to) {
   if (int err = meet(FileOp::Rename, from + " -> " + to)) return err;
   return real_.rename(from, to);
 }
+int FaultyFiles::link(const std::string& from, const std::string& to) {
+  if (int err = meet(FileOp::Link, from + " -> " + to)) return err;
+  return real_.link(from, to);
+}
 int FaultyFiles::unlink(const std::string& path) {
   if (int err = meet(FileOp::Unlink, path)) return err;
   return real_.unlink(path);
@@ -347,6 +396,14 @@ int FaultyFiles::list(const std::string& dir, std::vector<std::string>& names) {
   names.clear();
   if (int err = meet(FileOp::List, dir)) return err;
   return real_.list(dir, names);
+}
+int FaultyFiles::syncFolder(const std::string& dir) {
+  if (int err = meet(FileOp::SyncFolder, dir)) return err;
+  return real_.syncFolder(dir);
+}
+int FaultyFiles::removeFolder(const std::string& dir) {
+  if (int err = meet(FileOp::RemoveFolder, dir)) return err;
+  return real_.removeFolder(dir);
 }
 int FaultyFiles::copy(int in, int out) {
   if (int err = meet(FileOp::Copy, pathOf(in) + " -> " + pathOf(out))) return err;

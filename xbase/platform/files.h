@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -36,12 +37,17 @@ enum class FileOp {
   Size,
   Close,
   Rename,
+  Link,       // a second name for a file (the program's own backups)
   Unlink,
   Status,     // lstat: the name itself, a link not followed
   List,       // the names in a folder
   Copy,       // one file's bytes into another
+  SyncFolder, // a folder's names made durable
+  RemoveFolder, // an empty folder
 };
 const char* fileOpName(FileOp op);
+// The operation fileOpName calls NAME; false when none is.
+bool fileOpNamed(const std::string& name, FileOp& op);
 
 class Files {
  public:
@@ -65,11 +71,18 @@ class Files {
   virtual int close(int fd) = 0;
 
   virtual int rename(const std::string& from, const std::string& to) = 0;
+  // TO made a second name of the file FROM names (FROM's link itself, never followed); TO
+  // must not exist yet. The program's own backups, removed again once a set is in place.
+  virtual int link(const std::string& from, const std::string& to) = 0;
   virtual int unlink(const std::string& path) = 0;
   virtual int status(const std::string& path, struct stat& st) = 0;
   virtual int list(const std::string& dir, std::vector<std::string>& names) = 0;
   // The bytes of IN, from its start, onto OUT (both open; OUT from its start).
   virtual int copy(int in, int out) = 0;
+  // The names in folder DIR made durable after some were made, renamed or removed.
+  virtual int syncFolder(const std::string& dir) = 0;
+  // The empty folder DIR removed.
+  virtual int removeFolder(const std::string& dir) = 0;
 };
 
 // The real file system.
@@ -89,6 +102,10 @@ int replaceWithBytes(Files& fs, const std::string& path, const std::string& data
 // The check the writers apply to a name before they replace it: 0 when PATH is missing or
 // a regular file with one name; ELOOP, EMLINK, EISDIR or ESPIPE otherwise.
 int checkReplaceable(Files& fs, const std::string& path);
+// The folder DIR, a scratch folder of the program's own, removed with everything under it;
+// a symbolic link in it goes as a name, what it names is never reached. 0, or the first
+// errno met (the rest is still removed as far as it can be).
+int removeTree(Files& fs, const std::string& dir);
 
 // An open descriptor of FS that is closed when it goes (a close failure there is kept in
 // closeError() for the code that cares, never thrown).
@@ -111,7 +128,9 @@ class FileHandle {
 // The fault double: every call goes to REAL, except the one a fault names, which fails with
 // the fault's errno without reaching the file system. A fault names an operation, a text the
 // path must contain (for calls on a descriptor, the path it was opened with) and which of
-// the matching calls fails (1 = the first). Every call is kept in order as "op path".
+// the matching calls fails (1 = the first). A fault with an action runs it at that call
+// instead and fails the call with what it answers (0: the call goes on), so a test can stop
+// or kill the program, or wait, at a named point. Every call is kept in order as "op path".
 class FaultyFiles : public Files {
  public:
   explicit FaultyFiles(Files& real = systemFiles()) : real_(real) {}
@@ -121,6 +140,7 @@ class FaultyFiles : public Files {
     std::string pathContains;
     int nth = 1;
     int err = 5;  // EIO
+    std::function<int()> act = {};
   };
   void inject(Fault f);
   // How many faults struck.
@@ -139,10 +159,13 @@ class FaultyFiles : public Files {
   int size(int fd, int64_t& bytes) override;
   int close(int fd) override;
   int rename(const std::string& from, const std::string& to) override;
+  int link(const std::string& from, const std::string& to) override;
   int unlink(const std::string& path) override;
   int status(const std::string& path, struct stat& st) override;
   int list(const std::string& dir, std::vector<std::string>& names) override;
   int copy(int in, int out) override;
+  int syncFolder(const std::string& dir) override;
+  int removeFolder(const std::string& dir) override;
 
  private:
   // 0, or the errno of the fault this call meets.

@@ -12,7 +12,6 @@
 #include <ctime>
 #include <thread>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 
 #include "xbase/core/runtime.h"
@@ -298,11 +297,18 @@ int Recorder::run(const std::string& cmd) {
 int Recorder::exec(const std::vector<std::string>& argv, const RunHow& how) {
   programs.push_back(argv);
   programsQuiet.push_back(how.quiet);
+  const int exit = nextProgramExit_ < programExits.size() ? programExits[nextProgramExit_++] : 0;
   if (!how.output.empty()) {
-    std::ofstream out(how.output, std::ios::binary);
-    if (nextProgramOutput_ < programOutputs.size()) out << programOutputs[nextProgramOutput_++];
+    // As the real runner: a new file takes the program's output, and one that cannot be
+    // made, or written, is a program that did not run.
+    const std::string text = nextProgramOutput_ < programOutputs.size() ? programOutputs[nextProgramOutput_++] : "";
+    Files& fs = xb::files();
+    FileHandle out(fs);
+    if (fs.createNew(how.output, *out.out()) != 0 || fs.writeAt(out.fd(), 0, text.data(), text.size()) != 0 ||
+        out.close() != 0)
+      return -1;
   }
-  return nextProgramExit_ < programExits.size() ? programExits[nextProgramExit_++] : 0;
+  return exit;
 }
 
 bool Recorder::open(const std::string& target, const std::string& params) {

@@ -1,15 +1,14 @@
 #include "xbase/table/output_file.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <utility>
 
 #include "xbase/core/error.h"
+#include "xbase/platform/files.h"
+#include "xbase/platform/platform.h"
 #include "xbase/table/path.h"
 
 namespace xb {
@@ -17,78 +16,60 @@ namespace xb {
 namespace {
 
 OutputSet* currentSet = nullptr;
-OutputFault outputFault;
 
-int injected(const std::string& target, std::string_view action) {
-  return outputFault ? outputFault(target, action) : 0;
+// Errno of removing PATH; a name already gone is no failure.
+int removeName(const std::string& path) {
+  const int e = files().unlink(path);
+  return e == ENOENT ? 0 : e;
 }
 
-// The whole of BYTES to FD; errno of the failure, 0 when all went. A write that takes
-// nothing without an error is a full disk.
-int writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (n == 0) return ENOSPC;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return 0;
-}
-
-// Why PATH cannot take an output: a folder or anything else that is not a plain file under
-// its name (a link only when LINKS_TOO). 0 when it is a plain file or missing.
-int notPlainFile(const std::string& path, bool linksToo) {
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) return 0;
-  if (S_ISREG(st.st_mode)) return 0;
-  if (S_ISDIR(st.st_mode)) return EISDIR;
-  if (S_ISLNK(st.st_mode)) return linksToo ? ELOOP : 0;
-  return EINVAL;
+// Why the name PATH cannot take an output: anything but a plain file with one name there (a
+// folder, a FIFO or device, a file with a second name, and a symbolic link unless
+// LINK_REPLACED: the rename of a new file then replaces the link, never what it names).
+// Replacing a file that has a second name would leave the other name with the earlier
+// text, another file of the suite or one outside it. 0 when PATH is such a file or missing.
+int unfitForOutput(const std::string& path, bool linkReplaced) {
+  const int e = sys::checkReplaceable(files(), path);
+  return e == ELOOP && linkReplaced ? 0 : e;
 }
 
 }  // namespace
 
 OutputFile::OutputFile(std::string target, std::string op)
     : target_(std::move(target)), temp_(target_ + std::string(kNewFileSuffix)), op_(std::move(op)) {
-  // A rename cannot put a file where a folder stands: refused before the run writes.
-  if (const int e = notPlainFile(target_, false)) throw outputCreateError(target_, e, op_);
-  if (const int e = injected(target_, "create")) throw outputCreateError(target_, e, op_);
-  ::unlink(temp_.c_str());  // an earlier program's, killed while writing
-  fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd_ < 0) throw outputCreateError(target_, errno, op_);
+  // Refused before the run writes anything: a rename cannot put a file where a folder
+  // stands, and must not take a name another file shares.
+  if (const int e = unfitForOutput(target_, true)) throw outputCreateError(target_, e, op_);
+  // An earlier program's, killed while writing.
+  if (const int e = removeName(temp_)) throw outputCreateError(target_, e, op_);
+  if (const int e = files().createNew(temp_, fd_)) throw outputCreateError(target_, e, op_);
 }
 
 OutputFile::~OutputFile() {
-  if (fd_ >= 0) ::close(fd_);
-  if (!placed_) ::unlink(temp_.c_str());
+  if (fd_ >= 0) files().close(fd_);  // the temporary is abandoned: its close loses nothing
+  if (!placed_) files().unlink(temp_);  // one left behind goes at the next start
 }
 
 void OutputFile::write(std::string_view bytes) {
   if (bytes.empty()) return;
-  int e = injected(target_, "write");
-  if (e == 0) e = writeAll(fd_, bytes);
-  if (e != 0) throw outputWriteError(target_, e, op_);
+  if (const int e = files().writeAt(fd_, -1, bytes.data(), bytes.size())) throw outputWriteError(target_, e, op_);
 }
 
 void OutputFile::finish() {
   if (fd_ < 0) return;
-  int e = injected(target_, "close");
   // On the disk before it replaces anything: a machine that stops after the rename finds
-  // the new file whole.
-  if (e == 0 && ::fsync(fd_) != 0 && errno != EINVAL) e = errno;
-  const int closed = ::close(fd_);
+  // the new file whole. A file system that cannot sync (EINVAL) keeps it as well as it can.
+  int e = files().sync(fd_);
+  if (e == EINVAL) e = 0;
+  const int closed = files().close(fd_);
   fd_ = -1;
+  if (e == 0) e = closed;
   if (e != 0) throw outputWriteError(target_, e, op_);
-  if (closed != 0) throw outputWriteError(target_, errno, op_);
 }
 
 void OutputFile::putInPlace() {
   finish();
-  if (const int e = injected(target_, "rename")) throw outputWriteError(target_, e, op_);
-  if (::rename(temp_.c_str(), target_.c_str()) != 0) throw outputWriteError(target_, errno, op_);
+  if (const int e = files().rename(temp_, target_)) throw outputWriteError(target_, e, op_);
   placed_ = true;
 }
 
@@ -98,32 +79,24 @@ std::string newName(const std::string& target) { return target + std::string(kNe
 std::string oldName(const std::string& target) { return target + std::string(kOldFileSuffix); }
 
 bool present(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
+  struct stat st {};
+  return files().status(path, st) == 0;
 }
 
-// The earlier text of the report at PATH copied into FILE, never read through a link; a
-// missing report has none. errno of a failure, 0 when all went.
+// The earlier text of the report at PATH copied into FILE (the caller has refused a link
+// there); a missing report has none. errno of a failure, 0 when all went.
 int copyEarlier(const std::string& path, OutputFile& file) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? 0 : errno;
-  struct stat st;
-  int e = 0;
-  if (::fstat(fd, &st) != 0) e = errno;
-  else if (!S_ISREG(st.st_mode)) e = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-  char buf[1 << 16];
-  for (off_t left = st.st_size; e == 0 && left > 0;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno != EINTR) e = errno;
-      continue;
-    }
-    if (n == 0) break;  // shorter than it was: what is there is the report
-    file.write(std::string_view(buf, static_cast<size_t>(n)));
-    left -= n;
+  sys::FileHandle in(files());
+  if (const int e = files().openRead(path, *in.out())) return e == ENOENT ? 0 : e;
+  std::string buf(size_t(1) << 16, '\0');
+  for (int64_t at = 0;;) {
+    size_t got = 0;
+    if (const int e = files().readAt(in.fd(), at, buf.data(), buf.size(), got)) return e;
+    if (got == 0) break;  // what is there is the report, shorter than it was or not
+    file.write(std::string_view(buf.data(), got));
+    at += int64_t(got);
   }
-  ::close(fd);
-  return e;
+  return in.close();
 }
 
 // The folder of PATH made durable after names in it changed. Best effort: a folder that
@@ -131,11 +104,7 @@ int copyEarlier(const std::string& path, OutputFile& file) {
 // aside.
 void syncFolder(const std::string& path) {
   const auto slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
+  files().syncFolder(slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash));
 }
 
 // One file of a set as its journal names it: R its temporary renamed onto TARGET, D TARGET
@@ -163,8 +132,6 @@ std::string journalText(bool forward, const std::vector<Entry>& entries) {
 }
 
 void writeJournal(const std::string& journal, bool forward, const std::vector<Entry>& entries) {
-  const int e = injected(journal, "journal");
-  if (e != 0) throw outputWriteError(journal, e);
   OutputFile file(journal);
   file.write(journalText(forward, entries));
   file.putInPlace();
@@ -172,29 +139,19 @@ void writeJournal(const std::string& journal, bool forward, const std::vector<En
 }
 
 // A journal is a few lines per file of a set: anything larger is not one.
-constexpr off_t kMaxJournal = 1 << 20;
+constexpr uint64_t kMaxJournal = 1 << 20;
 
 // The journal at PATH read back; false when there is none. A damaged one is reported.
 bool readJournal(const std::string& path, bool& forward, std::vector<Entry>& entries) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return false;
-    throw fileOpenError(path, errno);
-  }
-  struct stat st;
   std::string text;
-  int e = 0;
-  if (::fstat(fd, &st) != 0) e = errno;
-  else if (!S_ISREG(st.st_mode) || st.st_size > kMaxJournal) e = EINVAL;
-  else text.resize(static_cast<size_t>(st.st_size));
-  for (size_t got = 0; e == 0 && got < text.size();) {
-    const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) e = n < 0 ? errno : EIO;
-    else got += static_cast<size_t>(n);
-  }
-  ::close(fd);
-  if (e == EINVAL) throw corruption(path);
+  struct stat st {};
+  int e = files().status(path, st);
+  if (e == ENOENT) return false;
+  // Only the program writes it, as a plain file: a link or anything else there is no journal.
+  if (e == 0 && !S_ISREG(st.st_mode)) throw corruption(path);
+  if (e == 0) e = sys::readWhole(files(), path, kMaxJournal, text);
+  if (e == ENOENT) return false;
+  if (e == EFBIG || e == EISDIR || e == ESPIPE) throw corruption(path);
   if (e != 0) throw readError(path, e);
   std::vector<std::string> lines;
   for (size_t at = 0; at < text.size();) {
@@ -215,29 +172,24 @@ bool readJournal(const std::string& path, bool& forward, std::vector<Entry>& ent
   return true;
 }
 
-// Errno of removing PATH; a name already gone is no failure.
-int removeName(const std::string& path) {
-  return ::unlink(path.c_str()) == 0 || errno == ENOENT ? 0 : errno;
-}
-
 // ENTRY done: the temporary renamed onto the target, or the target removed.
 int apply(const Entry& entry) {
-  if (const int e = injected(entry.target, "rename")) return e;
   if (entry.kind == 'D') return removeName(entry.target);
-  return ::rename(newName(entry.target).c_str(), entry.target.c_str()) == 0 ? 0 : errno;
+  return files().rename(newName(entry.target), entry.target);
 }
 
 // ENTRY undone: the earlier file back from its backup, or the new one removed when there
 // was none. Done already (no backup left) counts as done.
 int restore(const Entry& entry) {
-  if (const int e = injected(entry.target, "restore")) return e;
   if (!entry.existed) return entry.kind == 'R' ? removeName(entry.target) : 0;
   const std::string backup = oldName(entry.target);
   if (!present(backup)) return 0;
-  return ::rename(backup.c_str(), entry.target.c_str()) == 0 ? 0 : errno;
+  return files().rename(backup, entry.target);
 }
 
-// The backups and the journal go: the set they kept is settled.
+// The backups and the journal go: the set they kept is settled. One that cannot be removed
+// harms nothing: the next start removes a backup left over, and finds a journal whose
+// renames are all done.
 void settle(const std::string& journal, const std::vector<Entry>& entries) {
   for (const Entry& e : entries) removeName(oldName(e.target));
   removeName(journal);
@@ -247,7 +199,7 @@ void settle(const std::string& journal, const std::vector<Entry>& entries) {
 }  // namespace
 
 OutputSet::~OutputSet() {
-  for (const std::string& t : adopted_) ::unlink(newName(t).c_str());
+  for (const std::string& t : adopted_) files().unlink(newName(t));  // a leftover goes at the next start
 }
 
 OutputFile* OutputSet::find(const std::string& target) {
@@ -273,8 +225,8 @@ void OutputSet::appendLater(std::string target, std::string text, std::string op
     f->write(text);
     return;
   }
-  if (const int e = notPlainFile(target, true)) throw outputCreateError(target, e, op);
-  if (const int e = injected(target, "append")) throw outputWriteError(target, e, op);
+  // Its earlier text is read, so no link of any kind is taken for it.
+  if (const int e = unfitForOutput(target, false)) throw outputCreateError(target, e, op);
   OutputFile& file = create(target, op);
   if (const int e = copyEarlier(target, file)) throw outputCreateError(target, e, op);
   file.write(text);
@@ -282,14 +234,16 @@ void OutputSet::appendLater(std::string target, std::string text, std::string op
 
 std::string OutputSet::adopt(std::string target) {
   const std::string temp = newName(target);
-  ::unlink(temp.c_str());  // an earlier program's, killed while writing
+  // An earlier program's, killed while writing; one that cannot go fails the other
+  // program's exclusive create, which is then reported.
+  removeName(temp);
   std::erase(removed_, target);
   if (std::find(adopted_.begin(), adopted_.end(), target) == adopted_.end()) adopted_.push_back(std::move(target));
   return temp;
 }
 
 void OutputSet::removeWith(std::string target) {
-  if (std::erase(adopted_, target) != 0) ::unlink(newName(target).c_str());
+  if (std::erase(adopted_, target) != 0) removeName(newName(target));  // as in adopt
   if (std::find(removed_.begin(), removed_.end(), target) == removed_.end()) removed_.push_back(std::move(target));
 }
 
@@ -302,8 +256,8 @@ void OutputSet::putInPlace() {
   std::vector<Entry> entries;
   for (auto& f : files_) entries.push_back({'R', present(f->target()), f->target()});
   for (const std::string& t : adopted_) {
-    struct stat st;
-    if (::lstat(newName(t).c_str(), &st) == 0 && S_ISREG(st.st_mode)) entries.push_back({'R', present(t), t});
+    struct stat st {};
+    if (files().status(newName(t), st) == 0 && S_ISREG(st.st_mode)) entries.push_back({'R', present(t), t});
     else if (present(t)) entries.push_back({'D', true, t});
   }
   for (const std::string& t : removed_)
@@ -321,9 +275,13 @@ void OutputSet::putInPlace() {
     return;
   }
   const std::string journal(kSetJournal);
-  // The journal holds a name per line: a name with a line break in it cannot be listed.
-  for (const Entry& en : entries)
+  // The journal holds a name per line: a name with a line break in it cannot be listed. A
+  // name that came to be a folder, or to share its file with another name, since the run
+  // began is refused now, before anything is replaced.
+  for (const Entry& en : entries) {
     if (en.target.find('\n') != std::string::npos) throw outputCreateError(en.target, EINVAL);
+    if (const int e = unfitForOutput(en.target, true)) throw outputCreateError(en.target, e);
+  }
   writeJournal(journal, true, entries);
   // The earlier files are kept under a second name until the set is in place: a rename that
   // fails can then put back the ones done. One that cannot be kept stops here, nothing
@@ -332,9 +290,8 @@ void OutputSet::putInPlace() {
     const Entry& en = entries[i];
     if (!en.existed) continue;
     const std::string backup = oldName(en.target);
-    removeName(backup);
-    int e = injected(en.target, "backup");
-    if (e == 0 && ::link(en.target.c_str(), backup.c_str()) != 0) e = errno;
+    int e = removeName(backup);
+    if (e == 0) e = files().link(en.target, backup);
     if (e != 0) {
       settle(journal, entries);
       throw outputWriteError(en.target, e);
@@ -412,21 +369,20 @@ void appendOutput(std::string_view name, std::string text, const std::string& op
 }
 
 void removeStaleOutputs(const std::string& dir) {
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return;
-  while (dirent* e = ::readdir(d)) {
-    const std::string_view name = e->d_name;
+  std::vector<std::string> names;
+  // A folder that cannot be listed keeps its leftovers: they harm nothing, and the run
+  // meets the folder's fault where it matters.
+  if (files().list(dir, names) != 0) return;
+  for (const std::string& name : names) {
     auto endsWith = [&](std::string_view suffix) {
-      return name.size() > suffix.size() && name.substr(name.size() - suffix.size()) == suffix;
+      return name.size() > suffix.size() && std::string_view(name).substr(name.size() - suffix.size()) == suffix;
     };
     if (!endsWith(kNewFileSuffix) && !endsWith(kOldFileSuffix)) continue;
-    const std::string p = dir + "/" + std::string(name);
-    struct stat st;
-    if (::lstat(p.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) ::unlink(p.c_str());
+    const std::string p = dir + "/" + name;
+    struct stat st {};
+    // One that cannot go now is refused where its output is made again.
+    if (files().status(p, st) == 0 && !S_ISDIR(st.st_mode)) files().unlink(p);
   }
-  ::closedir(d);
 }
-
-void setOutputFault(OutputFault fault) { outputFault = std::move(fault); }
 
 }  // namespace xb

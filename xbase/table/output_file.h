@@ -2,11 +2,11 @@
 // a temporary name beside the file they replace and put in place by rename only once whole,
 // so a reader sees the earlier file or the new one, never a cut one. Every write, close and
 // rename is checked; a failure is the standard output error naming the file and the DOS
-// error. No output is ever written through a symbolic link: a temporary is created
-// exclusively and never follows one, a rename replaces a link planted under the name, and a
-// report that is added to refuses one.
+// error. No output is ever written through a link: a temporary is created exclusively and
+// never follows one, a rename replaces a symbolic link planted under the name, a report that
+// is added to refuses one, and a name sharing its file with another (a hard link) is refused.
+// Every step goes through the file layer (xb::files()).
 #pragma once
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,9 +25,9 @@ inline constexpr std::string_view kOldFileSuffix = ".xbold";
 class OutputFile {
  public:
   // Creates the temporary (exclusively, mode 0666 less the umask); a temporary of that name
-  // left by a program killed while writing is removed first. A folder standing under the
-  // target's name is refused here, before anything is written. OP names the command in
-  // the error report.
+  // left by a program killed while writing is removed first. A folder, a FIFO or device,
+  // or a file with a second name (a hard link) under the target's name is refused here,
+  // before anything is written. OP names the command in the error report.
   explicit OutputFile(std::string target, std::string op = {});
   ~OutputFile();  // not put in place: the temporary goes, the earlier file stays
   OutputFile(const OutputFile&) = delete;
@@ -64,8 +64,9 @@ class OutputSet {
   // A file of the set at path TARGET (a second one for the same path replaces the first).
   OutputFile& create(std::string target, std::string op = {});
   // TEXT added at the end of the file at path TARGET: the set replaces it with its earlier
-  // text followed by every TEXT given for it. A name that is not a plain file (a link, a
-  // folder) or that cannot be read is refused now, before anything is replaced.
+  // text followed by every TEXT given for it. A name that is not a plain file with one name
+  // (a link of either kind, a folder) or that cannot be read is refused now, before
+  // anything is replaced.
   void appendLater(std::string target, std::string text, std::string op = {});
   // A file of the set that another program writes whole under the temporary name returned
   // (removed first when an earlier program left one). When it is not there as a plain file
@@ -76,7 +77,8 @@ class OutputSet {
   void removeWith(std::string target);
   // Closes every file of the set: each is whole under its temporary.
   void finish();
-  // Finishes every file, then replaces the earlier files with them, all or none.
+  // Finishes every file, then replaces the earlier files with them, all or none. A name
+  // that has come to share its file with another since is refused before the first rename.
   void putInPlace();
 
   // While a Scope lives, the runtime's writers (COPY TO ... DELIMITED, writeWholeFile,
@@ -123,12 +125,5 @@ void appendOutput(std::string_view name, std::string text, const std::string& op
 // Removes the temporaries and backups that a program killed while writing left in folder
 // DIR (call after finishInterruptedSet).
 void removeStaleOutputs(const std::string& dir = ".");
-
-// Tests: FAULT is asked before every create, write, close, rename and append of an output,
-// with the target's path and the action ("create", "write", "close", "rename", "append",
-// "backup", "restore"; the journal's path for "journal"); a non-zero
-// errno it returns makes that action fail with it. An empty function clears it.
-using OutputFault = std::function<int(const std::string& target, std::string_view action)>;
-void setOutputFault(OutputFault fault);
 
 }  // namespace xb

@@ -1,14 +1,16 @@
 #include "xbase/table/cdx/key_sorter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include "xbase/core/error.h"
+#include "xbase/platform/files.h"
+#include "xbase/platform/platform.h"
 
 namespace xb::cdx {
 namespace {
@@ -83,15 +85,19 @@ KeySorter& KeySorter::operator=(KeySorter&& o) noexcept {
   merge_ = std::move(o.merge_);
   tempPath_ = std::move(o.tempPath_);
   fd_ = std::exchange(o.fd_, -1);
+  tempNamed_ = std::exchange(o.tempNamed_, false);
   fileSize_ = o.fileSize_;
   o.tempPath_.clear();
   return *this;
 }
 
 void KeySorter::closeFile() noexcept {
-  if (fd_ >= 0) ::close(fd_);
+  // The runs are scratch: their close and removal lose nothing, and a file left behind by
+  // a failed removal sits in the temporary folder only.
+  if (fd_ >= 0) files().close(fd_);
   fd_ = -1;
-  if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
+  if (tempNamed_) files().unlink(tempPath_);
+  tempNamed_ = false;
   tempPath_.clear();
 }
 
@@ -154,12 +160,23 @@ void KeySorter::spill() {
   if (fd_ < 0) {
     std::string dir = tempDir_;
     if (!dir.empty() && dir.back() != '/') dir += '/';
-    std::string path = dir + "xbsortXXXXXX";
-    const std::string shown = path;
-    int fd = ::mkostemp(path.data(), O_CLOEXEC);
-    if (fd < 0) throw tableCreateError(shown, errno);
+    // A name of this process's own, made exclusively: one taken already (a run of another
+    // process, or a name planted there) is passed over.
+    static std::atomic<unsigned> made{0};
+    const std::string stem = dir + "xbsort" + std::to_string(::getpid()) + "_";
+    std::string path;
+    int fd = -1, err = EEXIST;
+    for (int tries = 0; err == EEXIST && tries < 100; ++tries) {
+      path = stem + std::to_string(made.fetch_add(1));
+      err = files().createNew(path, fd);
+    }
+    if (err != 0) throw tableCreateError(path, err);
     fd_ = fd;
     tempPath_ = path;
+    // The runs hold the tables' keys and are this process's alone: the name goes at once
+    // (the open file stays), so no one else opens them and a program killed while sorting
+    // leaves none behind. One that cannot go now goes when the sorter does.
+    tempNamed_ = files().unlink(path) != 0;
   }
   const size_t kl = size_t(keyLen_), es = kl + 4;
   auto run = std::make_unique<Run>();
@@ -167,14 +184,8 @@ void KeySorter::spill() {
   std::vector<uint8_t> out;
   out.reserve(std::min(kWriteBuffer, order_.size() * es));
   auto flushOut = [&] {
-    size_t done = 0;
-    while (done < out.size()) {
-      ssize_t w = ::pwrite(fd_, out.data() + done, out.size() - done, off_t(fileSize_));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) throw writeError(tempPath_, w < 0 && errno != 0 ? errno : ENOSPC);  // a short write: the disk is full
-      done += size_t(w);
-      fileSize_ += uint64_t(w);
-    }
+    if (const int e = files().writeAt(fd_, int64_t(fileSize_), out.data(), out.size())) throw writeError(tempPath_, e);
+    fileSize_ += out.size();
     out.clear();
   };
   const auto* bytes = reinterpret_cast<const uint8_t*>(packed_.data());
@@ -238,13 +249,8 @@ bool KeySorter::advance(Cursor& c) {
     if (r.left == 0) return false;
     const size_t n = size_t(std::min<uint64_t>(r.left, r.buf.size() / es));
     size_t got = 0;
-    while (got < n * es) {
-      ssize_t g = ::pread(fd_, r.buf.data() + got, n * es - got, off_t(r.nextOff + got));
-      if (g < 0 && errno == EINTR) continue;
-      if (g <= 0)
-        throw readError(tempPath_, g < 0 ? errno : EIO);
-      got += size_t(g);
-    }
+    if (const int e = files().readAt(fd_, int64_t(r.nextOff), r.buf.data(), n * es, got)) throw readError(tempPath_, e);
+    if (got != n * es) throw readError(tempPath_, EIO);  // the run was cut under it
     r.nextOff += got;
     r.left -= n;
     r.have = n;

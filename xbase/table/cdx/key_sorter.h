@@ -82,6 +82,7 @@ class KeySorter {
   std::vector<std::unique_ptr<Run>> runs_;
   std::unique_ptr<Merge> merge_;
   std::string tempPath_;  // the run file, once a run spilled
+  bool tempNamed_ = false;  // its name still there (removed at once when it can be)
   int fd_ = -1;
   uint64_t fileSize_ = 0;
 };
