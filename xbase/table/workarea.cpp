@@ -10,6 +10,7 @@
 #include "xbase/platform/platform.h"
 #include "xbase/core/numeric.h"
 #include "xbase/core/runtime.h"
+#include "xbase/core/stop.h"
 #include "xbase/core/text.h"
 #include "xbase/expr/expr.h"
 #include "xbase/table/field.h"
@@ -411,6 +412,9 @@ void WorkArea::flushRecord() {
   }
   DbfTable& t = *s_->t;
   s_->dirty = false;
+  // Once the record is written its keys must follow: a stop while a bag's lock is awaited
+  // would leave the bag a key behind the table, so it waits for the next safe point.
+  const NoStopHere writing;
   t.write(s_->recno, s_->own());
   updateKeys();
   s_->appended = false;
