@@ -25,6 +25,12 @@ class KeptBags : public TableTest {
       wa.appendBlank();
       wa.put("CODE", Value::text("R" + std::to_string(i)));
     }
+    closeAll();
+    buildBags();
+  }
+  // The bags as the program's step builds them over the work table.
+  void buildBags() {
+    WorkArea& wa = openArea("work", {}, /*shared=*/false);
     wa.indexOn("CODE", "WORK", "work");
     wa.indexOn("CODE", "WORKW", "workw", "CODE > 'R1'");
     closeAll();
@@ -40,12 +46,25 @@ class KeptBags : public TableTest {
   }
 };
 
-// The table is emptied and filled anew without its bags; the program ends with the new
-// records not yet written: the bags hold the new records' keys, the FOR condition applied.
+// Named, a bag goes at once: a program killed (nothing runs to rebuild it) before its step
+// builds it again leaves no bag rather than one holding the keys of records that are gone.
+TEST_F(KeptBags, DeletedWhenNamed) {
+  workAreas().keepBagInStep("work", "work");
+  workAreas().keepBagInStep("work", "workw");
+  EXPECT_FALSE(std::filesystem::exists(file("work.cdx")));
+  EXPECT_FALSE(std::filesystem::exists(file("workw.cdx")));
+  EXPECT_TRUE(workAreas().bringKeptBagsInStep());  // none made again: nothing to rebuild
+  EXPECT_FALSE(std::filesystem::exists(file("work.cdx")));
+}
+
+// The step built the bags again, then the table was emptied and filled anew without them;
+// the program ends with the new records not yet written: the bags hold the new records'
+// keys, the FOR condition applied.
 TEST_F(KeptBags, RebuiltFromTheTableAsTheEarlyEndLeftIt) {
   workAreas().keepBagInStep("work", "work");
   workAreas().keepBagInStep("work", "workw");
   workAreas().keepBagInStep("work", "notyet");  // never made: nothing to rebuild
+  buildBags();
   WorkArea& wa = openArea("work", {}, /*shared=*/false);
   wa.zap();
   for (const char* code : {"C", "A", "B"}) {
@@ -61,6 +80,7 @@ TEST_F(KeptBags, RebuiltFromTheTableAsTheEarlyEndLeftIt) {
 
 TEST_F(KeptBags, EmptiedWithAnEmptiedTable) {
   workAreas().keepBagInStep("work", "work");
+  buildBags();
   openArea("work", {}, /*shared=*/false).zap();
   EXPECT_TRUE(workAreas().bringKeptBagsInStep());
   EXPECT_EQ(keys("work"), (std::vector<std::string>{}));
@@ -69,6 +89,7 @@ TEST_F(KeptBags, EmptiedWithAnEmptiedTable) {
 // A bag whose table cannot be opened is deleted: the next run makes it again.
 TEST_F(KeptBags, DeletedWhenItCannotBeRebuilt) {
   workAreas().keepBagInStep("gone", "work");
+  buildBags();
   EXPECT_FALSE(workAreas().bringKeptBagsInStep());
   EXPECT_FALSE(std::filesystem::exists(file("work.cdx")));
   EXPECT_TRUE(std::filesystem::exists(file("workw.cdx")));

@@ -123,6 +123,11 @@ void WorkAreas::closeAll() {
 }
 
 void WorkAreas::keepBagInStep(std::string_view table, std::string_view bag) {
+  // The bag goes before its table is changed: a program killed before its step builds it
+  // again (nothing then runs to rebuild it) leaves no bag rather than one out of step.
+  const std::string bagFile = path::findCaseBlind(path::resolve(bag, ".cdx"));
+  if (!bagFile.empty())
+    if (const int err = files().unlink(bagFile); err != 0 && err != ENOENT) throw fileWriteError(bagFile, err);
   keptBags_.emplace_back(std::string(table), std::string(bag));
 }
 
