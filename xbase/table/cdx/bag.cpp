@@ -61,15 +61,13 @@ std::unique_ptr<Bag> Bag::open(const std::string& path, bool shared, bool readon
 
 std::unique_ptr<Bag> Bag::create(const std::string& path, bool shared) {
   int fd = -1;
-  if (!shared) {
-    // Nobody may be using the bag this one replaces.
-    if (files().openWrite(path, fd) == 0) {
-      const bool free = lock::openMode(fd, false);
-      if (const int err = files().close(fd); err != 0 || !free) throw tableCreateError(path, free ? err : 32);
-    }
-    fd = -1;
+  // Nobody may be using the bag this one replaces.
+  if (files().openWrite(path, fd) == 0) {
+    const bool free = lock::openMode(fd, false);
+    if (const int err = files().close(fd); err != 0 || !free) throw tableCreateError(path, free ? err : 32);
   }
-  const std::string at = shared ? path : path + std::string(kNewFileSuffix);
+  fd = -1;
+  const std::string at = path + std::string(kNewFileSuffix);
   if (const int err = files().openCreate(at, fd)) throw tableCreateError(path, err);
   // The exclusive lock comes before the truncation, so nobody reading the old file loses it.
   if (!lock::openMode(fd, false)) {
@@ -77,7 +75,7 @@ std::unique_ptr<Bag> Bag::create(const std::string& path, bool shared) {
     throw tableCreateError(path, 32);
   }
   auto bag = std::make_unique<BagImpl>(path, fd, shared, false);
-  if (!shared) bag->building_ = at;
+  bag->building_ = at;
   bag->initialize();
   if (shared) lock::openMode(fd, true);
   return bag;
@@ -455,11 +453,12 @@ void BagImpl::close() {
 }
 
 void BagImpl::flush() {
-  if (shared_ || readonly_) return;  // shared changes are written when the write lock ends
-  pf_.flushNodes();
-  uint8_t b[4];
-  fmt::put32(b, pf_.freeHead());
-  pf_.write(fmt::kHdrFreeHead, b, 4);
+  if (!shared_ && !readonly_) {  // shared changes are written when the write lock ends
+    pf_.flushNodes();
+    uint8_t b[4];
+    fmt::put32(b, pf_.freeHead());
+    pf_.write(fmt::kHdrFreeHead, b, 4);
+  }
   if (!building_.empty()) {
     if (const int e = files().rename(building_, path())) throw writeError(path(), e, "rename");
     building_.clear();
