@@ -95,5 +95,23 @@ TEST_F(KeptBags, DeletedWhenItCannotBeRebuilt) {
   EXPECT_TRUE(std::filesystem::exists(file("workw.cdx")));
 }
 
+// Records appended in use alone wait in memory; a bag built over them reaches its name only
+// once they are in the table's file, so a program killed then leaves the two alike.
+TEST_F(KeptBags, ABagNeverTakesItsNameBeforeTheRecordsItHolds) {
+  WorkArea& wa = openArea("work", {}, /*shared=*/false);
+  for (int i = 21; i <= 25; ++i) {
+    wa.appendBlank();
+    wa.put("CODE", Value::text("R" + std::to_string(i)));
+  }
+  wa.indexOn("CODE", "FRESH", "fresh");
+  const std::string bytes = readFile(file("work.dbf"));
+  ASSERT_GE(bytes.size(), 8u);
+  const uint32_t count = uint8_t(bytes[4]) | uint8_t(bytes[5]) << 8 | uint8_t(bytes[6]) << 16 |
+                         uint32_t(uint8_t(bytes[7])) << 24;
+  EXPECT_EQ(count, 25u) << "the bag is in place before its records";
+  EXPECT_TRUE(std::filesystem::exists(file("fresh.cdx")));
+  closeAll();
+}
+
 }  // namespace
 }  // namespace xb::test
