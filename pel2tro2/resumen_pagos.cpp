@@ -126,10 +126,13 @@ void summarizePayments(const Run& run) {
   db::totalTo("desc_pago", {"IMP_PAGO"}, "trova_6a");
   db::closeAll();
   db::fileCopy("trova_6.dbf", "trova_6o.dbf");
+  // The detail's bag goes before the totals take the name trova_6: a run killed in between
+  // leaves trova_6 without a bag rather than with the keys of another table.
+  db::fileErase("trova_6.cdx");
   db::fileCopy("trova_6a.dbf", "trova_6.dbf");
   db::fileErase("trova_6a.dbf");
   // The bag was built over the detail, which now goes by trova_6o: built again over the
-  // totals that took the name trova_6, so that whoever opens trova_6 with it finds its keys.
+  // totals that took the name trova_6, so that whoever opens trova_6 finds its keys.
   db::useNew("trova_6", db::Open::Exclusive);
   db::indexOn("desc_pago", "trova_6");
   db::close();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <random>
 #include <map>
 #include <set>
@@ -402,6 +403,41 @@ TEST(TagBuild, KeysInAnyOrderGiveTheSameTree) {
                  want.end());
     EXPECT_EQ(got[0], want) << "unique " << unique;
     EXPECT_EQ(got[1], want) << "unique " << unique;
+  }
+}
+
+// A new bag for use alone is built under a temporary name and takes its own once its first
+// tag is whole: a program killed during the build leaves the bag that was there before (or
+// none), never a file cut short. One that is never finished leaves no temporary behind.
+TEST(NewBag, TakesItsNameOnlyWhenItsFirstTagIsWhole) {
+  for (const bool shared : {false, true}) {
+    SCOPED_TRACE(shared ? "shared" : "alone");
+    const std::string dir = tempDir();
+    const std::string path = dir + "/work.cdx", temporary = path + ".xbnew";
+    {
+      auto old = Bag::create(path, shared);
+      old->createTag(textTag("OLD", 4), {{"AAAA", 1}}, 1);
+    }
+    const auto before = std::filesystem::file_size(path);
+    {
+      auto held = Bag::open(path, true);
+      EXPECT_THROW(Bag::create(path, shared), xb::Error) << "a bag in use elsewhere was replaced";
+    }
+    {
+      auto bag = Bag::create(path, shared);
+      EXPECT_TRUE(std::filesystem::exists(temporary));
+      EXPECT_EQ(std::filesystem::file_size(path), before) << "the earlier bag was touched";
+      bag->createTag(textTag("NEW", 4), {{"BBBB", 1}, {"CCCC", 2}}, 2);
+      EXPECT_FALSE(std::filesystem::exists(temporary));
+      EXPECT_EQ(checkBag(*bag), "");
+    }
+    EXPECT_EQ(checkBag(*Bag::open(path, false, true)), "");
+    EXPECT_NE(Bag::open(path, false, true)->findTag("NEW"), nullptr);
+    {
+      auto unfinished = Bag::create(dir + "/never.cdx", shared);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir + "/never.cdx.xbnew"));
+    EXPECT_TRUE(std::filesystem::exists(dir + "/never.cdx"));  // put in place empty at its close
   }
 }
 

@@ -344,3 +344,107 @@ TEST_F(LockContention, SequentialWalkSeesOtherUsersChanges) {
 
 }  // namespace
 }  // namespace xb::test
+
+#include <pthread.h>
+
+#include <csignal>
+
+#include "tests/cdx/table_match.h"
+#include "xbase/core/stop.h"
+#include "xbase/table/cdx/format.h"
+
+namespace xb::test {
+namespace {
+
+// A stop that comes once an append has written its record, while the bag's lock is awaited
+// (another workstation holds it), lets the append add its keys: the table and its bag stay
+// alike and the stop is acted on at the next safe point. A stop that comes before anything
+// was written still ends a wait at once.
+TEST_F(LockContention, StopDuringAnAppendsBagWaitFinishesTheAppend) {
+  struct Case {
+    const char* name;
+    bool stopBeforeTheWait;  // the request already pending when the bag's lock is first tried
+  };
+  const Case cases[] = {{"stop pending when the wait begins", true}, {"SIGTERM during the wait", false}};
+  installStopHandlers();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetRuntime();
+    clearStop();
+    rt().set.defaultDir = dir_;
+    std::filesystem::remove(file("sa.dbf"));
+    std::filesystem::remove(file("sa.cdx"));
+    dbCreate("sa", {{"N", 'N', 10, 0}, {"T", 'C', 5, 0}});
+    useArea("sa", {}, false);
+    for (int i = 0; i < 3; ++i) {
+      area().appendBlank();
+      area().put("T", Value::text("OLD"));
+    }
+    area().indexOn("T", "T");
+    closeAll();
+    rt().set.autopen = true;
+    useArea("sa", {}, true);
+
+    // The other workstation takes the bag's index lock and keeps it until told.
+    int toChild[2], toParent[2];
+    ASSERT_EQ(pipe(toChild), 0);
+    ASSERT_EQ(pipe(toParent), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      const int fd = ::open(file("sa.cdx").c_str(), O_RDWR);
+      struct flock fl {};
+      fl.l_type = F_WRLCK;
+      fl.l_whence = SEEK_SET;
+      fl.l_start = cdx::fmt::kIndexLockOffset;
+      fl.l_len = 1;
+      const bool ok = fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+      char ch;
+      if (write(toParent[1], ok ? "1" : "0", 1) != 1) _exit(2);
+      if (read(toChild[0], &ch, 1) != 1) _exit(2);
+      _exit(0);
+    }
+    char ch = 0;
+    ASSERT_EQ(read(toParent[0], &ch, 1), 1);
+    ASSERT_EQ(ch, '1');
+
+    ASSERT_TRUE(area().appendBlank());  // the record is written now, its keys at commit
+    area().put("T", Value::text("NEW"));
+    if (c.stopBeforeTheWait) requestStop(SIGTERM);
+    const pthread_t waiter = pthread_self();
+    std::atomic<bool> committed{false}, sawWaiter{false};
+    std::thread letGo([&] {
+      sawWaiter = xbtest::awaitLockWaiter(file("sa.cdx"), [&] { return committed.load(); });
+      // The signal goes to the waiting thread itself, so its wait is cut short by it.
+      if (sawWaiter && !c.stopBeforeTheWait) pthread_kill(waiter, SIGTERM);
+      if (write(toChild[1], "g", 1) != 1) ADD_FAILURE() << "the other process is gone";
+    });
+    bool stoppedInTheWait = false;
+    try {
+      area().commit();
+    } catch (const StopRequest&) {
+      stoppedInTheWait = true;
+    }
+    committed = true;
+    letGo.join();
+    int st = 0;
+    waitpid(pid, &st, 0);
+    for (int fd : {toChild[0], toChild[1], toParent[0], toParent[1]}) ::close(fd);
+    EXPECT_TRUE(sawWaiter) << "the commit did not wait for the bag";
+    EXPECT_FALSE(stoppedInTheWait) << "the stop tore the append";
+    EXPECT_EQ(stopSignal(), SIGTERM) << "the request was forgotten";
+    EXPECT_THROW(checkStop(), StopRequest);  // the next safe point acts on it
+    closeAll();
+    clearStop();
+
+    auto bag = cdx::Bag::open(file("sa.cdx"), false, true);
+    cdxtest::setKeyTypes(*bag, file("sa.dbf"));
+    EXPECT_EQ(cdxtest::checkAgainstTable(*bag, file("sa.dbf")), "");
+    useArea("sa", {}, false);
+    EXPECT_EQ(area().lastRec(), 4u);
+    closeAll();
+  }
+}
+
+}  // namespace
+}  // namespace xb::test

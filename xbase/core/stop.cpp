@@ -64,7 +64,16 @@ void checkStop() {
   rethrowDeferred();
 }
 
+namespace {
+// Open NoStopHere scopes of this thread.
+thread_local unsigned unstoppable = 0;
+}  // namespace
+
+NoStopHere::NoStopHere() { ++unstoppable; }
+NoStopHere::~NoStopHere() { --unstoppable; }
+
 void stopIfRequested() {
+  if (unstoppable != 0) return;
   if (const int sig = pending) throw stopFor(sig);
 }
 

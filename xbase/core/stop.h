@@ -29,13 +29,27 @@ int stopSignal();
 void checkStop();
 // The request for SIG as thrown: status 128 + SIG, as a shell reports a signalled program.
 StopRequest stopFor(int sig);
-// Throws StopRequest when a stop was requested; unlike checkStop not a counted safe point.
+// Throws StopRequest when a stop was requested and no NoStopHere is open on this thread;
+// unlike checkStop not a counted safe point. Only the waits for another program's locks call
+// it.
 void stopIfRequested();
 // One pause of a wait for what another program holds (a lock of a table or bag): a stop
 // requested before or during the pause ends the wait with StopRequest, so a stuck
 // workstation never leaves only kill -9. TRIES counts the pauses taken so far: they grow
 // from a millisecond to a twentieth of a second.
 void pauseForHolder(unsigned tries);
+
+// An operation that has begun to write (a record written, its keys not yet in the bags):
+// while one is open on the thread, the lock waits still wake on a stop but do not end with
+// it, so the operation finishes and the table and its bags stay alike; the request stays
+// pending and the next safe point acts on it. Nests.
+class NoStopHere {
+ public:
+  NoStopHere();
+  ~NoStopHere();
+  NoStopHere(const NoStopHere&) = delete;
+  NoStopHere& operator=(const NoStopHere&) = delete;
+};
 // Forgets a pending request (tests).
 void clearStop();
 

@@ -533,6 +533,10 @@ void WorkArea::indexOn(std::string_view keyText, std::string_view tagName, std::
 
   if (!additive) closeOtherBags(*s_, t, target);
   cdx::Bag* bag = bagFor(*s_, t, target);
+  // The records the keys come from (and the production flag) reach the table's file before
+  // the bag takes its name: a program killed after the build never leaves a bag holding
+  // records its table lacks.
+  t.flush();
 
   cdx::KeySorter keys = bag->sorter(info);
   uint32_t n = t.recCount();

@@ -10,6 +10,7 @@
 #include "xbase/platform/platform.h"
 #include "xbase/core/numeric.h"
 #include "xbase/core/runtime.h"
+#include "xbase/core/stop.h"
 #include "xbase/core/text.h"
 #include "xbase/expr/expr.h"
 #include "xbase/table/field.h"
@@ -122,6 +123,11 @@ void WorkAreas::closeAll() {
 }
 
 void WorkAreas::keepBagInStep(std::string_view table, std::string_view bag) {
+  // The bag goes before its table is changed: a program killed before its step builds it
+  // again (nothing then runs to rebuild it) leaves no bag rather than one out of step.
+  const std::string bagFile = path::findCaseBlind(path::resolve(bag, ".cdx"));
+  if (!bagFile.empty())
+    if (const int err = files().unlink(bagFile); err != 0 && err != ENOENT) throw fileWriteError(bagFile, err);
   keptBags_.emplace_back(std::string(table), std::string(bag));
 }
 
@@ -411,6 +417,9 @@ void WorkArea::flushRecord() {
   }
   DbfTable& t = *s_->t;
   s_->dirty = false;
+  // Once the record is written its keys must follow: a stop while a bag's lock is awaited
+  // would leave the bag a key behind the table, so it waits for the next safe point.
+  const NoStopHere writing;
   t.write(s_->recno, s_->own());
   updateKeys();
   s_->appended = false;

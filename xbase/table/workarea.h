@@ -263,7 +263,8 @@ class WorkAreas {
   // A program's own work tables are emptied and filled without their bags, which it builds
   // anew, in bulk, at the step that needs them: from the table's first change to that build
   // the bag on disk holds the keys of the records it had before. keepBagInStep(TABLE, BAG)
-  // names such a bag; bringKeptBagsInStep(), for a program that ends before its steps are
+  // names such a bag and deletes it at once (BASE/2016 Write error naming it when it
+  // cannot be deleted), so that a program killed before the step leaves none; bringKeptBagsInStep(), for a program that ends before its steps are
   // done (a stop, an error), closes every table and rebuilds each named bag that exists from
   // its table as it stands (an emptied table empties it), deleting one it cannot rebuild,
   // so that nobody finds a bag whose keys are not its table's records. Returns false when a

@@ -11,6 +11,7 @@
 #include "xbase/table/cdx/builder.h"
 #include "xbase/table/cdx/leaf_codec.h"
 #include "xbase/table/cdx/lock.h"
+#include "xbase/table/output_file.h"
 
 namespace xb::cdx {
 namespace {
@@ -60,13 +61,21 @@ std::unique_ptr<Bag> Bag::open(const std::string& path, bool shared, bool readon
 
 std::unique_ptr<Bag> Bag::create(const std::string& path, bool shared) {
   int fd = -1;
-  if (const int err = files().openCreate(path, fd)) throw tableCreateError(path, err);
+  // Nobody may be using the bag this one replaces.
+  if (files().openWrite(path, fd) == 0) {
+    const bool free = lock::openMode(fd, false);
+    if (const int err = files().close(fd); err != 0 || !free) throw tableCreateError(path, free ? err : 32);
+  }
+  fd = -1;
+  const std::string at = path + std::string(kNewFileSuffix);
+  if (const int err = files().openCreate(at, fd)) throw tableCreateError(path, err);
   // The exclusive lock comes before the truncation, so nobody reading the old file loses it.
   if (!lock::openMode(fd, false)) {
     files().close(fd);
     throw tableCreateError(path, 32);
   }
   auto bag = std::make_unique<BagImpl>(path, fd, shared, false);
+  bag->building_ = at;
   bag->initialize();
   if (shared) lock::openMode(fd, true);
   return bag;
@@ -238,6 +247,7 @@ Tag& BagImpl::createTag(const TagInfo& infoIn, KeySorter& keys, uint32_t maxRec)
             [](auto& a, auto& b) { return a->headerOffset() < b->headerOffset(); });
   touched();
   ws.end();
+  if (!building_.empty()) flush();  // a new bag takes its name once its first tag is whole
   return *findTag(info.name);
 }
 
@@ -434,15 +444,25 @@ void BagImpl::close() {
   // write: the last pages may not have reached the disk.
   if (const int e = pf_.close(); e != 0 && !first)
     first = std::make_exception_ptr(writeError(path(), e, "close"));
+  // A new bag that could not be finished never takes its name; its temporary goes.
+  if (!building_.empty()) {
+    if (const int e = files().unlink(std::exchange(building_, {})); e != 0 && e != ENOENT && !first)
+      first = std::make_exception_ptr(writeError(path(), e, "unlink"));
+  }
   if (first) std::rethrow_exception(first);
 }
 
 void BagImpl::flush() {
-  if (shared_ || readonly_) return;  // shared changes are written when the write lock ends
-  pf_.flushNodes();
-  uint8_t b[4];
-  fmt::put32(b, pf_.freeHead());
-  pf_.write(fmt::kHdrFreeHead, b, 4);
+  if (!shared_ && !readonly_) {  // shared changes are written when the write lock ends
+    pf_.flushNodes();
+    uint8_t b[4];
+    fmt::put32(b, pf_.freeHead());
+    pf_.write(fmt::kHdrFreeHead, b, 4);
+  }
+  if (!building_.empty()) {
+    if (const int e = files().rename(building_, path())) throw writeError(path(), e, "rename");
+    building_.clear();
+  }
 }
 
 }  // namespace xb::cdx

@@ -89,7 +89,10 @@ class Bag {
   // (DBFCDX/1003 Open error: name.cdx, DOS Error 2) when missing, DBFCDX/1012 corruption
   // naming the bag and tag when damaged. SHARED takes a shared flock, else exclusive.
   static std::unique_ptr<Bag> open(const std::string& path, bool shared, bool readonly = false);
-  // Creates an empty bag (no tags), replacing any file at PATH.
+  // Creates an empty bag (no tags), replacing any file at PATH (refused while another
+  // program uses it). It is built beside PATH under a temporary name (PATH.xbnew) and put in
+  // place once its first tag is built (or at its first flush, its close): a program killed
+  // meanwhile leaves the bag that was there before, or none, never one half written.
   static std::unique_ptr<Bag> create(const std::string& path, bool shared);
 
   virtual const std::string& path() const = 0;

@@ -98,6 +98,10 @@ class BagImpl final : public Bag {
   bool changed_ = false;
   uint64_t gen_ = 1;
   std::exception_ptr pending_;
+  // A new bag is built under this temporary name, beside its own, and
+  // renamed onto it at its first flush (its first tag built), once whole; empty otherwise.
+  std::string building_;
+  friend class Bag;
 };
 
 }  // namespace xb::cdx
