@@ -18,28 +18,13 @@
 #include <gtest/gtest.h>
 
 #include "lock_waiters.h"
+#include "tests/export/program_run.h"
 
 namespace exporttest {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string contents(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-// The folder's files (not its sub-folders): name -> bytes.
-std::map<std::string, std::string> folder(const fs::path& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& e : fs::directory_iterator(dir))
-    if (e.is_regular_file()) files[e.path().filename().string()] = contents(e.path());
-  return files;
-}
-
-int statusOf(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1; }
 
 // The bags the run builds over its work tables and the suite's bags it reads, as (table, bag).
 constexpr std::pair<const char*, const char*> kBags[] = {

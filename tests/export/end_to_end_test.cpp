@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tests/export/fixture.h"
+#include "tests/export/program_run.h"
 #include "tests/support/bag_patch.h"
 #include "tests/support/second_process.h"
 #include "xbase/core/date.h"
@@ -30,12 +31,6 @@
 namespace exporttest {
 namespace {
 
-std::string leer(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 // Replaces every date near today (yyyymmdd or dd/mm/yyyy) by its distance from today.
 std::string relativo(const std::string& s, int32_t hoy) {
@@ -78,19 +73,19 @@ TEST_P(EndToEnd, TinyPharmacyMatchesTheCheckedOutputs) {
   ASSERT_EQ(std::system((std::string(MKSUITE_BIN) + " '" + dir.string() + "' --size tiny --seed 7 >/dev/null").c_str()), 0);
   const std::string cmd = "cd '" + dir.string() + "' && timeout 60 " TOLVO_BIN " '" + v.arg + "' " + d1 + " " + d2 +
                           " </dev/null >console.txt 2>errors.txt";
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << leer(dir / "errors.txt");
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << contents(dir / "errors.txt");
 
   const auto golden = std::filesystem::path(XB_TEST_DATA) / "export" / v.name;
   const bool update = std::getenv("EXPORT_UPDATE_GOLDEN") != nullptr;
   for (const char* f : {"trova_0.txt", "trova_1.txt", "trova_2.txt", "trova_6.txt", "ajuste_z.txt", "console.txt"}) {
     SCOPED_TRACE(f);
-    const std::string got = relativo(leer(dir / f), hoy);
+    const std::string got = relativo(contents(dir / f), hoy);
     if (update) {
       std::filesystem::create_directories(golden);
       std::ofstream(golden / f, std::ios::binary) << got;
       continue;
     }
-    EXPECT_EQ(got, leer(golden / f));
+    EXPECT_EQ(got, contents(golden / f));
   }
   std::filesystem::remove_all(dir);
 }
@@ -107,10 +102,10 @@ TEST(Mksuite, SameSeedSameData) {
   }
   for (const char* f : {"compenca.dbf", "compitem.dbf", "pagos.dbf", "log_zeta.dbf", "reg_afi.dbf"}) {
     SCOPED_TRACE(f);
-    const std::string a = leer(base / "a" / f);
+    const std::string a = contents(base / "a" / f);
     EXPECT_FALSE(a.empty());
-    EXPECT_EQ(a, leer(base / "b" / f));
-    EXPECT_NE(a, leer(base / "c" / f));
+    EXPECT_EQ(a, contents(base / "b" / f));
+    EXPECT_NE(a, contents(base / "c" / f));
   }
   std::filesystem::remove_all(base);
 }
@@ -126,15 +121,6 @@ INSTANTIATE_TEST_SUITE_P(Variants, EndToEnd,
 namespace exporttest {
 namespace {
 
-// The folder's files as they stand: name -> bytes.
-std::map<std::string, std::string> folder(const std::filesystem::path& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& e : std::filesystem::directory_iterator(dir))
-    if (e.is_regular_file()) files[e.path().filename().string()] = leer(e.path());
-  return files;
-}
-
-int statusOf(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1; }
 
 class ExportProgram : public ::testing::Test {
  protected:
@@ -168,7 +154,7 @@ std::map<std::string, std::filesystem::file_time_type> writeTimes(const std::fil
 // the folder as it was, not even rewritten with the same bytes.
 TEST_F(ExportProgram, BadDatesAreRefusedBeforeAnythingIsWritten) {
   const int32_t hoy = xb::today();
-  ASSERT_EQ(tolvo("'' " + xb::dtos(hoy - 2) + " " + xb::dtos(hoy - 1)), 0) << leer(dir_ / "errors.txt");
+  ASSERT_EQ(tolvo("'' " + xb::dtos(hoy - 2) + " " + xb::dtos(hoy - 1)), 0) << contents(dir_ / "errors.txt");
   std::filesystem::remove(dir_ / "errors.txt");
   struct Case { const char* args; const char* named; };
   const Case cases[] = {
@@ -193,14 +179,14 @@ TEST_F(ExportProgram, BadDatesAreRefusedBeforeAnythingIsWritten) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
     EXPECT_EQ(tolvo(c.args, "/dev/null"), 2);
-    const std::string err = leer(dir_ / "errors.txt");
+    const std::string err = contents(dir_ / "errors.txt");
     EXPECT_NE(err.find(c.named), std::string::npos) << err;
     std::filesystem::remove(dir_ / "errors.txt");
     EXPECT_TRUE(folder(dir_) == before);
     EXPECT_TRUE(writeTimes(dir_) == written);
   }
   // The "yesterday" form keeps its meaning whatever the dates.
-  EXPECT_EQ(tolvo("'' abc xyz x"), 0) << leer(dir_ / "errors.txt");
+  EXPECT_EQ(tolvo("'' abc xyz x"), 0) << contents(dir_ / "errors.txt");
 }
 
 // A run with its dates needs no screen: at a terminal the system has no description for (or
@@ -215,13 +201,13 @@ TEST_F(ExportProgram, RunsAtATerminalWithoutADescription) {
     const std::string cmd = "cd '" + dir_.string() + "' && " + env + " script -qec '" + run +
                             "; echo status=$?' /dev/null </dev/null >tty.txt 2>&1";
     std::system(cmd.c_str());
-    const std::string out = leer(dir_ / "tty.txt");
+    const std::string out = contents(dir_ / "tty.txt");
     EXPECT_NE(out.find("status=0"), std::string::npos) << out;
     EXPECT_NE(out.find("Listo!"), std::string::npos) << out;
     EXPECT_EQ(out.find("Error opening terminal"), std::string::npos) << out;
   }
   EXPECT_EQ(tolvo("'' " + xb::dtos(hoy - 7) + " " + xb::dtos(hoy - 1)), 0);
-  const std::string out = leer(dir_ / "console.txt");
+  const std::string out = contents(dir_ / "console.txt");
   EXPECT_NE(out.find("\nListo!\n"), std::string::npos) << out;
   EXPECT_EQ(out.find('\r'), std::string::npos);
 }
@@ -235,12 +221,12 @@ TEST_F(ExportProgram, ATableHeldElsewhereIsNamedWhenTheRunStops) {
   const int32_t hoy = xb::today();
   const int status = tolvo("'' " + xb::dtos(hoy - 7) + " " + xb::dtos(hoy - 1));
   other.finish();
-  const std::string err = leer(dir_ / "errors.txt");
+  const std::string err = contents(dir_ / "errors.txt");
   EXPECT_NE(status, 0);
   EXPECT_NE(err.find("producto"), std::string::npos) << err;
   EXPECT_NE(err.find("in use by another program"), std::string::npos) << err;
   EXPECT_EQ(err.find("Argument error"), std::string::npos) << err;
-  EXPECT_EQ(leer(dir_ / "console.txt").find("Listo!"), std::string::npos);
+  EXPECT_EQ(contents(dir_ / "console.txt").find("Listo!"), std::string::npos);
 }
 
 class ExportProgramLarge : public ExportProgram {
@@ -252,7 +238,7 @@ class ExportProgramLarge : public ExportProgram {
 TEST_F(ExportProgramLarge, ASecondRunOnTheFolderIsRefusedAndTheFirstIsUnharmed) {
   const int32_t hoy = xb::today();
   const std::string args = "'' " + xb::dtos(hoy - 40) + " " + xb::dtos(hoy - 1);
-  ASSERT_EQ(tolvo(args), 0) << leer(dir_ / "errors.txt");
+  ASSERT_EQ(tolvo(args), 0) << contents(dir_ / "errors.txt");
   const auto alone = folder(dir_);
 
   // The first run, stopped (SIGSTOP) as soon as it holds the folder.
@@ -273,9 +259,9 @@ TEST_F(ExportProgramLarge, ASecondRunOnTheFolderIsRefusedAndTheFirstIsUnharmed) 
   ASSERT_TRUE(held) << "the first run never held the folder";
   const auto during = folder(dir_);
   EXPECT_EQ(tolvo(args, "second.txt"), 3);
-  const std::string err = leer(dir_ / "errors.txt");
+  const std::string err = contents(dir_ / "errors.txt");
   EXPECT_NE(err.find(dir_.string()), std::string::npos) << err;
-  EXPECT_EQ(leer(dir_ / "second.txt"), "");
+  EXPECT_EQ(contents(dir_ / "second.txt"), "");
   auto after = folder(dir_);
   after.erase("errors.txt");
   after.erase("second.txt");
@@ -286,7 +272,7 @@ TEST_F(ExportProgramLarge, ASecondRunOnTheFolderIsRefusedAndTheFirstIsUnharmed) 
   kill(first, SIGCONT);
   int raw = 0;
   ASSERT_EQ(waitpid(first, &raw, 0), first);
-  EXPECT_EQ(statusOf(raw), 0) << leer(dir_ / "first_err.txt");
+  EXPECT_EQ(statusOf(raw), 0) << contents(dir_ / "first_err.txt");
   auto end = folder(dir_);
   for (const auto& [name, bytes] : alone) {
     if (name == "errors.txt" || name == "console.txt") continue;
@@ -295,7 +281,7 @@ TEST_F(ExportProgramLarge, ASecondRunOnTheFolderIsRefusedAndTheFirstIsUnharmed) 
     if (name == "ajuste_z.txt") EXPECT_TRUE(end[name] == bytes + bytes);
     else EXPECT_TRUE(end[name] == bytes);
   }
-  EXPECT_EQ(leer(dir_ / "first.txt"), alone.at("console.txt"));
+  EXPECT_EQ(contents(dir_ / "first.txt"), alone.at("console.txt"));
 }
 
 // mksuite is on the operator's PATH: it refuses a folder that holds tables unless told
@@ -308,14 +294,14 @@ TEST_F(ExportProgram, MksuiteRefusesAFolderWithTablesAndBadArguments) {
   };
   const std::string d = "'" + dir_.string() + "'";
   EXPECT_EQ(mk(d), 2);
-  EXPECT_NE(leer(dir_ / "../mk_err.txt").find("--force"), std::string::npos);
+  EXPECT_NE(contents(dir_ / "../mk_err.txt").find("--force"), std::string::npos);
   EXPECT_TRUE(folder(dir_) == before);
   const auto fresh = std::filesystem::temp_directory_path() / ("mksuite_args_" + std::to_string(getpid()));
   for (const char* bad : {"--seed abc", "--seed 12x", "--seed -1", "--purchases 0", "--purchases x",
                           "--size huge", "--what"}) {
     SCOPED_TRACE(bad);
     EXPECT_EQ(mk("'" + fresh.string() + "' " + bad), 2);
-    EXPECT_NE(leer(dir_ / "../mk_err.txt").find("usage: mksuite"), std::string::npos);
+    EXPECT_NE(contents(dir_ / "../mk_err.txt").find("usage: mksuite"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(fresh));
   }
   EXPECT_EQ(mk(d + " --size tiny --seed 7 --force"), 0);
@@ -336,7 +322,7 @@ TEST_F(ExportProgram, ABagKeyThatCallsARoutineStopsTheRunAsADamagedBag) {
       {"__COPYFILE", R"(iif(__copyfile("producto.dbf", "X") = nil, codigo, codigo))"},
       {"FERASE", R"(iif(ferase("victim.txt") = 0, codigo, codigo))"},
   };
-  const std::string bag = leer(dir_ / "producto.cdx");
+  const std::string bag = contents(dir_ / "producto.cdx");
   std::ofstream(dir_ / "victim.txt") << "keep me";
   const int32_t hoy = xb::today();
   for (const Case& c : cases) {
@@ -345,25 +331,25 @@ TEST_F(ExportProgram, ABagKeyThatCallsARoutineStopsTheRunAsADamagedBag) {
     ASSERT_TRUE(xbtest::patchTagTexts(patched, "codigo", c.key, ""));
     std::ofstream(dir_ / "producto.cdx", std::ios::binary | std::ios::trunc) << patched;
     EXPECT_EQ(tolvo("'' " + xb::dtos(hoy - 7) + " " + xb::dtos(hoy - 1)), 1);
-    const std::string err = leer(dir_ / "errors.txt");
+    const std::string err = contents(dir_ / "errors.txt");
     EXPECT_NE(err.find("Corruption detected: producto.cdx"), std::string::npos) << err;
-    EXPECT_EQ(leer(dir_ / "console.txt").find("Listo!"), std::string::npos);
+    EXPECT_EQ(contents(dir_ / "console.txt").find("Listo!"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(dir_ / "X"));
-    EXPECT_EQ(leer(dir_ / "victim.txt"), "keep me");
+    EXPECT_EQ(contents(dir_ / "victim.txt"), "keep me");
   }
 }
 
 // 4 KB of zeros over the tag headers of compenca.cdx leave a key text that does not compile:
 // the bag is damaged, and the run says which one, not a syntax error naming nothing.
 TEST_F(ExportProgram, ATagTextThatDoesNotCompileNamesTheDamagedBag) {
-  std::string bag = leer(dir_ / "compenca.cdx");
+  std::string bag = contents(dir_ / "compenca.cdx");
   ASSERT_GT(bag.size(), 2048u);  // the first tag's header reaches past it
   bag.resize(std::max<size_t>(bag.size(), 2048 + 4096));
   bag.replace(2048, 4096, std::string(4096, '\0'));
   std::ofstream(dir_ / "compenca.cdx", std::ios::binary | std::ios::trunc) << bag;
   const int32_t hoy = xb::today();
   EXPECT_EQ(tolvo("'' " + xb::dtos(hoy - 7) + " " + xb::dtos(hoy - 1)), 1);
-  const std::string err = leer(dir_ / "errors.txt");
+  const std::string err = contents(dir_ / "errors.txt");
   EXPECT_NE(err.find("Corruption detected: compenca.cdx"), std::string::npos) << err;
   EXPECT_EQ(err.find("Syntax error"), std::string::npos) << err;
 }
@@ -432,27 +418,12 @@ class ExportOutputs : public ExportProgram {
   // tolvo over the period in the folder, without a terminal, its writes limited to LIMIT
   // bytes per file when not 0 (as ulimit -f does); its status.
   int run(rlim_t limit = 0) {
-    const pid_t child = fork();
-    if (child == 0) {
-      if (limit != 0) {
-        const rlimit r{limit, limit};
-        setrlimit(RLIMIT_FSIZE, &r);
-      }
-      if (chdir(dir_.c_str()) != 0 || !std::freopen("console.txt", "w", stdout) ||
-          !std::freopen("errors.txt", "w", stderr) || !std::freopen("/dev/null", "r", stdin))
-        _exit(126);
-      const std::string path = std::filesystem::path(PLANCON_BIN).parent_path().string() + ":/usr/bin:/bin";
-      setenv("PATH", path.c_str(), 1);
-      unsetenv("COMSPEC");
-      execl(TOLVO_BIN, "tolvo", args_[0].c_str(), args_[1].c_str(), args_[2].c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    int raw = 0;
-    waitpid(child, &raw, 0);
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    return runTolvo({.dir = dir_, .args = {args_[0], args_[1], args_[2]},
+                     .path = std::filesystem::path(PLANCON_BIN).parent_path().string() + ":/usr/bin:/bin",
+                     .fileFault = {}, .fileLimit = limit, .runAs = 0, .writePid = false});
   }
   // What the run says, on the console and in the error report.
-  std::string said() { return leer(dir_ / "console.txt") + leer(dir_ / "errors.txt"); }
+  std::string said() { return contents(dir_ / "console.txt") + contents(dir_ / "errors.txt"); }
   // The files a run hands over: every file but the tables, bags and its own console.
   static bool isOutput(const std::string& name) {
     const std::string ext = std::filesystem::path(name).extension().string();
@@ -521,7 +492,7 @@ TEST_F(ExportOutputs, AFailedRunLeavesTheOutputsOfTheRunBefore) {
     for (const std::string& name : outputs) {
       if (name == c.folder) continue;
       SCOPED_TRACE(name);
-      const bool old = leer(dir_ / name) == "old " + name;
+      const bool old = contents(dir_ / name) == "old " + name;
       if (name == "rep_compras_zun.xls" && !c.oldSet) EXPECT_FALSE(std::filesystem::exists(dir_ / name));
       else EXPECT_EQ(old, c.oldSet);
     }
@@ -547,12 +518,12 @@ TEST_F(ExportOutputs, OutputsAreNeverWrittenThroughALink) {
     std::filesystem::remove(dir_ / c.name);
     std::filesystem::create_symlink(outside, dir_ / c.name);
     EXPECT_EQ(run(), c.status) << said();
-    EXPECT_EQ(leer(outside), "outside");
+    EXPECT_EQ(contents(outside), "outside");
     if (c.status == 0) {
       EXPECT_FALSE(std::filesystem::is_symlink(dir_ / c.name));
       EXPECT_TRUE(temporaries().empty());
     } else {
-      EXPECT_NE(leer(dir_ / "errors.txt").find("ajuste_z.txt (DOS Error 40: a symbolic link"), std::string::npos)
+      EXPECT_NE(contents(dir_ / "errors.txt").find("ajuste_z.txt (DOS Error 40: a symbolic link"), std::string::npos)
           << said();
       EXPECT_EQ(said().find("Listo!"), std::string::npos);
       std::filesystem::remove(dir_ / c.name);
@@ -564,7 +535,7 @@ TEST_F(ExportOutputs, OutputsAreNeverWrittenThroughALink) {
   std::filesystem::rename(dir_ / "trova_4.txt", dir_ / "TROVA_4.TXT");
   std::ofstream(dir_ / "TROVA_4.TXT", std::ios::binary) << "old";
   ASSERT_EQ(run(), 0) << said();
-  EXPECT_NE(leer(dir_ / "TROVA_4.TXT"), "old");
+  EXPECT_NE(contents(dir_ / "TROVA_4.TXT"), "old");
   EXPECT_FALSE(std::filesystem::exists(dir_ / "trova_4.txt"));
 }
 
@@ -588,12 +559,12 @@ TEST_F(ExportOutputs, InterfaceTablesAreNeverWrittenThroughALink) {
   // Each row starts from the folder the first run left (a refused run may leave its work
   // half done; the next run would find that, not the link).
   std::map<std::string, std::string> firstRun;
-  for (const std::string& n : names) firstRun[n] = leer(dir_ / n);
+  for (const std::string& n : names) firstRun[n] = contents(dir_ / n);
   const std::filesystem::path outside = dir_.string() + "_outside";
   std::ofstream(outside, std::ios::binary) << "outside";
   std::map<std::string, std::string> canaries{{outside.string(), ""}};
   for (const char* c : {"compenca.dbf", "producto.dbf", "reg_afi.dbf"}) canaries[(dir_ / c).string()] = "";
-  for (auto& [file, bytes] : canaries) bytes = leer(file);
+  for (auto& [file, bytes] : canaries) bytes = contents(file);
 
   enum class Kind { Symlink, AbsoluteSymlink, HardLink };
   struct Row {
@@ -617,7 +588,7 @@ TEST_F(ExportOutputs, InterfaceTablesAreNeverWrittenThroughALink) {
     std::map<std::string, std::string> out;
     for (const auto& e : std::filesystem::directory_iterator(dir_)) {
       const std::string name = e.path().filename().string(), ext = e.path().extension().string();
-      if ((ext == ".txt" || ext == ".xls") && name != "console.txt" && name != "errors.txt") out[name] = leer(e.path());
+      if ((ext == ".txt" || ext == ".xls") && name != "console.txt" && name != "errors.txt") out[name] = contents(e.path());
     }
     return out;
   };
@@ -644,7 +615,7 @@ TEST_F(ExportOutputs, InterfaceTablesAreNeverWrittenThroughALink) {
       EXPECT_FALSE(std::filesystem::is_symlink(dir_ / r.name));
       EXPECT_EQ(std::filesystem::hard_link_count(dir_ / r.name), 1u);
     }
-    for (const auto& [file, bytes] : canaries) EXPECT_EQ(leer(file), bytes) << file;
+    for (const auto& [file, bytes] : canaries) EXPECT_EQ(contents(file), bytes) << file;
     std::filesystem::remove(dir_ / r.name);
     for (const auto& [n, bytes] : firstRun) {
       std::filesystem::remove(dir_ / n);

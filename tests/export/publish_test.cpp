@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/export/program_run.h"
 #include "tests/support/second_process.h"
 #include "xbase/core/date.h"
 #include "xbase/table/workarea.h"
@@ -30,21 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string contents(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 using Files = std::map<std::string, std::string>;
-
-Files folder(const fs::path& dir) {
-  Files files;
-  for (const auto& e : fs::directory_iterator(dir))
-    if (e.is_regular_file()) files[e.path().filename().string()] = contents(e.path());
-  return files;
-}
 
 // The files a run hands over: every file but the tables, bags, template and its own console.
 bool isOutput(const std::string& name) {
@@ -111,26 +98,9 @@ class Publish : public ::testing::Test {
   // tolvo over the period in the folder without a terminal; ENV set, file writes limited to
   // LIMIT bytes when not 0. Its status, 128 + N when killed by signal N.
   int run(const std::string& env = "", rlim_t limit = 0, bool asNobody = false) {
-    const pid_t child = fork();
-    if (child == 0) {
-      if (asNobody && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(125);
-      if (limit != 0) {
-        const rlimit r{limit, limit};
-        setrlimit(RLIMIT_FSIZE, &r);
-      }
-      if (chdir(dir_.c_str()) != 0 || !std::freopen("console.txt", "w", stdout) ||
-          !std::freopen("errors.txt", "w", stderr) || !std::freopen("/dev/null", "r", stdin))
-        _exit(126);
-      setenv("PATH", ((dir_ / "bin").string() + ":/usr/bin:/bin").c_str(), 1);
-      unsetenv("COMSPEC");
-      if (!env.empty()) setenv("XB_FILE_FAULT", env.c_str(), 1);
-      std::ofstream("tolvo.pid") << getpid();
-      execl(TOLVO_BIN, "tolvo", args_[0].c_str(), args_[1].c_str(), args_[2].c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    int raw = 0;
-    waitpid(child, &raw, 0);
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    return runTolvo({.dir = dir_, .args = {args_[0], args_[1], args_[2]},
+                     .path = (dir_ / "bin").string() + ":/usr/bin:/bin", .fileFault = env,
+                     .fileLimit = limit, .runAs = asNobody ? kNobody : 0, .writePid = true});
   }
   std::string said() { return contents(dir_ / "console.txt") + contents(dir_ / "errors.txt"); }
   // What the bag checker finds wrong in the bags present, against their tables; "" when
