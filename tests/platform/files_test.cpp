@@ -124,6 +124,29 @@ TEST_F(FilesRules, ALinkNamesTheNameItselfAndTakesNoExistingName) {
   EXPECT_EQ(faulty.calls(), std::vector<std::string>{"link " + at("canary") + " -> " + at("folder/second")});
 }
 
+// The two looks that follow a link are for asking, never for writing: target sees what a
+// link leads to (status sees the link itself); a scratch folder is new and this account's only.
+TEST_F(FilesRules, ATargetFollowsALinkAndATemporaryFolderIsPrivate) {
+  xb::sys::Files& files = xb::sys::systemFiles();
+  struct stat viaLink {}, itself {}, canary {};
+  ASSERT_EQ(files.target(at("symlink"), viaLink), 0);
+  ASSERT_EQ(files.status(at("symlink"), itself), 0);
+  ASSERT_EQ(files.target(at("canary"), canary), 0);
+  EXPECT_EQ(viaLink.st_ino, canary.st_ino);
+  EXPECT_TRUE(S_ISLNK(itself.st_mode));
+  EXPECT_EQ(files.target(at("dangling"), viaLink), ENOENT);
+
+  std::string made = at("scratch-XXXXXX");
+  ASSERT_EQ(files.makeTempFolder(made), 0);
+  EXPECT_NE(made, at("scratch-XXXXXX"));
+  EXPECT_EQ(fs::status(made).permissions() & fs::perms::all, fs::perms::owner_all);
+
+  xb::sys::FaultyFiles faulty;
+  faulty.inject({FileOp::MakeTempFolder, "scratch", 1, ENOSPC});
+  std::string refused = at("scratch-XXXXXX");
+  EXPECT_EQ(faulty.makeTempFolder(refused), ENOSPC);
+}
+
 // A replacement is the old file or the whole new one whichever of its steps fails, and
 // leaves no temporary; a link under the target's name is refused before anything is made.
 TEST_F(FilesRules, AReplacementFailingAtAnyStepLeavesTheOldFile) {

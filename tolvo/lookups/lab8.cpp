@@ -181,7 +181,7 @@ class PrivateBag {
  public:
   PrivateBag() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "tolvo-bag-XXXXXX").string();
-    if (::mkdtemp(tmpl.data())) dir_ = tmpl;
+    if (xb::files().makeTempFolder(tmpl) == 0) dir_ = tmpl;
   }
   ~PrivateBag() {
     // A scratch folder: one left behind harms nothing, and a destructor reports nothing.

@@ -212,7 +212,7 @@ int unpack(Platform& p, const SuiteCommand& c) {
       // Each archive is unpacked into a private folder inside the target, then its files
       // are moved into the target: nothing the archive names lands anywhere else.
       std::string stage = (*out / ".xb7z-XXXXXX").string();
-      if (!::mkdtemp(stage.data())) return -1;
+      if (p.files().makeTempFolder(stage) != 0) return -1;
       int r = unpackOne(p, archive, stage, *out, c.quiet);
       if (removeTree(p.files(), stage) != 0 && r == 0) r = -1;
       if (r != 0 && rc == 0) rc = r;

@@ -31,12 +31,14 @@ const char* fileOpName(FileOp op) {
     case FileOp::Copy: return "copy";
     case FileOp::SyncFolder: return "syncFolder";
     case FileOp::RemoveFolder: return "removeFolder";
+    case FileOp::Target: return "target";
+    case FileOp::MakeTempFolder: return "makeTempFolder";
   }
   return "?";
 }
 
 bool fileOpNamed(const std::string& name, FileOp& op) {
-  for (int i = 0; i <= int(FileOp::RemoveFolder); ++i) {
+  for (int i = 0; i <= int(FileOp::MakeTempFolder); ++i) {
     if (name == fileOpName(FileOp(i))) {
       op = FileOp(i);
       return true;
@@ -193,6 +195,12 @@ class SystemFiles : public Files {
   }
 
   int removeFolder(const std::string& dir) override { return ::rmdir(dir.c_str()) == 0 ? 0 : errno; }
+  int target(const std::string& path, struct stat& st) override {
+    return ::stat(path.c_str(), &st) == 0 ? 0 : errno;
+  }
+  int makeTempFolder(std::string& templ) override {
+    return ::mkdtemp(templ.data()) != nullptr ? 0 : errno;
+  }
 };
 
 // The temporary a replacement is written under: in the target's folder, so that the rename
@@ -404,6 +412,16 @@ int FaultyFiles::syncFolder(const std::string& dir) {
 int FaultyFiles::removeFolder(const std::string& dir) {
   if (int err = meet(FileOp::RemoveFolder, dir)) return err;
   return real_.removeFolder(dir);
+}
+
+int FaultyFiles::target(const std::string& path, struct stat& st) {
+  if (int err = meet(FileOp::Target, path)) return err;
+  return real_.target(path, st);
+}
+
+int FaultyFiles::makeTempFolder(std::string& templ) {
+  if (int err = meet(FileOp::MakeTempFolder, templ)) return err;
+  return real_.makeTempFolder(templ);
 }
 int FaultyFiles::copy(int in, int out) {
   if (int err = meet(FileOp::Copy, pathOf(in) + " -> " + pathOf(out))) return err;

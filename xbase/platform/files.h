@@ -44,6 +44,8 @@ enum class FileOp {
   Copy,       // one file's bytes into another
   SyncFolder, // a folder's names made durable
   RemoveFolder, // an empty folder
+  Target,     // stat: what a name leads to, a link followed (existence, identity)
+  MakeTempFolder, // a new private folder of a unique name
 };
 const char* fileOpName(FileOp op);
 // The operation fileOpName calls NAME; false when none is.
@@ -83,6 +85,12 @@ class Files {
   virtual int syncFolder(const std::string& dir) = 0;
   // The empty folder DIR removed.
   virtual int removeFolder(const std::string& dir) = 0;
+  // What PATH leads to, a symbolic link followed: for asking whether a file is there and
+  // whether two names are one file, never for deciding where to write.
+  virtual int target(const std::string& path, struct stat& st) = 0;
+  // A new folder only this account may use, its name TEMPLATE with the trailing "XXXXXX"
+  // made unique (TEMPLATE receives the name).
+  virtual int makeTempFolder(std::string& templ) = 0;
 };
 
 // The real file system.
@@ -166,6 +174,8 @@ class FaultyFiles : public Files {
   int copy(int in, int out) override;
   int syncFolder(const std::string& dir) override;
   int removeFolder(const std::string& dir) override;
+  int target(const std::string& path, struct stat& st) override;
+  int makeTempFolder(std::string& templ) override;
 
  private:
   // 0, or the errno of the fault this call meets.

@@ -32,7 +32,7 @@ bool seekTypeMatches(char keyType, const Value& v) {
 // same bag: compared by the file itself when both exist, by name otherwise.
 bool sameFile(const std::string& a, const std::string& b) {
   struct stat sa, sb;
-  if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
+  if (files().target(a, sa) == 0 && files().target(b, sb) == 0)
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
   return upper(a) == upper(b);
 }

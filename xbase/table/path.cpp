@@ -10,6 +10,7 @@
 #include "xbase/core/runtime.h"
 #include "xbase/core/text.h"
 #include "xbase/platform/paths.h"
+#include "xbase/platform/platform.h"
 
 namespace xb::path {
 
@@ -17,7 +18,7 @@ namespace {
 
 bool statOk(const std::string& p) {
   struct stat st;
-  return ::stat(p.c_str(), &st) == 0;
+  return files().target(p, st) == 0;
 }
 
 }  // namespace
