@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "xbase/core/runtime.h"
 #include "xbase/core/stop.h"
 #include "xbase/platform/commandline.h"
+#include "xbase/platform/files.h"
 #include "xbase/platform/platform.h"
 
 using namespace xb;
@@ -205,6 +207,20 @@ TEST_F(SuiteLines, OnlyPlainFilesOfTheirOwnLeaveTheUnpackFolder) {
   EXPECT_EQ(entries(vade()), (std::vector<std::string>{"V.ZIP", "plano.dbf"}));
   EXPECT_EQ(slurp(dir / "secreto"), "no tocar");
   EXPECT_EQ(fs::hard_link_count(dir / "secreto"), 1u);
+}
+
+// The unpacker goes through the file layer: a file whose execute bits could not be taken
+// off is not settled, and the archive is reported.
+TEST_F(SuiteLines, AFileWhoseModeCannotBeSetIsNotSettled) {
+  touch(dir / "secreto", "no tocar");
+  touch(vade() / "V.ZIP");
+  platform().setPrograms(std::make_shared<HostileUnpacker>(dir / "secreto"));
+  auto faulty = std::make_shared<sys::FaultyFiles>();
+  faulty->inject({sys::FileOp::SetMode, "plano.dbf", 1, EPERM});
+  platform().setFiles(faulty);
+  EXPECT_NE(platform().command("7z e \\PLG\\VADEMECU\\V.ZIP -o\\PLG\\VADEMECU -y > nul"), 0);
+  EXPECT_EQ(faulty->struck(), 1);
+  EXPECT_EQ(entries(vade()), std::vector<std::string>{"V.ZIP"});
 }
 
 // An unpacker for an archive whose listing says LISTING and which unpacks to gigabytes (a

@@ -147,6 +147,37 @@ TEST_F(FilesRules, ATargetFollowsALinkAndATemporaryFolderIsPrivate) {
   EXPECT_EQ(faulty.makeTempFolder(refused), ENOSPC);
 }
 
+// A folder is made once (with its missing parents by the helper, a folder already there
+// being fine); a mode is set on the name itself, never through a link. The double fails
+// either like any other call.
+TEST_F(FilesRules, AFolderIsMadeOnceAndAModeNeverGoesThroughALink) {
+  xb::sys::Files& files = xb::sys::systemFiles();
+  EXPECT_EQ(files.makeFolder(at("made")), 0);
+  EXPECT_EQ(files.makeFolder(at("made")), EEXIST);
+  EXPECT_EQ(files.makeFolder(at("missing/made")), ENOENT);
+  EXPECT_EQ(xb::sys::makeFolders(files, at("deep//er/est/")), 0);
+  EXPECT_TRUE(fs::is_directory(dir_ / "deep" / "er" / "est"));
+  EXPECT_EQ(xb::sys::makeFolders(files, at("folder")), 0);
+  EXPECT_EQ(xb::sys::makeFolders(files, at("plain/below")), ENOTDIR);
+
+  fs::permissions(dir_ / "plain", fs::perms::owner_all);
+  EXPECT_EQ(files.setMode(at("plain"), 0644), 0);
+  EXPECT_EQ(fs::status(dir_ / "plain").permissions(), fs::perms(0644));
+  const fs::perms canary = fs::status(dir_ / "canary").permissions();
+  EXPECT_NE(files.setMode(at("symlink"), 0777), 0);
+  EXPECT_EQ(fs::status(dir_ / "canary").permissions(), canary);
+
+  xb::sys::FaultyFiles faulty;
+  faulty.inject({FileOp::MakeFolder, "two", 1, EACCES});
+  faulty.inject({FileOp::SetMode, "plain", 1, EPERM});
+  EXPECT_EQ(xb::sys::makeFolders(faulty, at("one/two/three")), EACCES);
+  EXPECT_TRUE(fs::is_directory(dir_ / "one"));
+  EXPECT_FALSE(fs::exists(dir_ / "one" / "two"));
+  EXPECT_EQ(faulty.setMode(at("plain"), 0600), EPERM);
+  EXPECT_EQ(fs::status(dir_ / "plain").permissions(), fs::perms(0644));
+  EXPECT_EQ(faulty.struck(), 2);
+}
+
 // A replacement is the old file or the whole new one whichever of its steps fails, and
 // leaves no temporary; a link under the target's name is refused before anything is made.
 TEST_F(FilesRules, AReplacementFailingAtAnyStepLeavesTheOldFile) {

@@ -1,9 +1,9 @@
 // PROCESA_ZIP: the downloaded archives unpacked with 7z: the price archive ALT.ZIP into the
 // working directory, or a registry's archives into its own folder under the data root.
 #include <fnmatch.h>
+#include <sys/stat.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,7 +16,9 @@
 #include "xbase/core/runtime.h"
 #include "xbase/core/text.h"
 #include "xbase/platform/callstack.h"
+#include "xbase/platform/files.h"
 #include "xbase/platform/paths.h"
+#include "xbase/platform/platform.h"
 
 namespace tolvo {
 
@@ -46,11 +48,12 @@ std::vector<std::string> archivesIn(const std::string& folder) {
   std::vector<std::string> out;
   const auto dir = xb::sys::mapName(folder);
   if (!dir) return out;
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it(*dir, ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code fec;
-    if (it->is_symlink(fec) || !it->is_regular_file(fec)) continue;
-    const std::string name = it->path().filename().string();
+  xb::sys::Files& files = xb::files();
+  std::vector<std::string> names;
+  files.list(dir->string(), names);  // a folder that cannot be read holds no archive
+  for (const std::string& name : names) {
+    struct stat st {};
+    if (files.status((*dir / name).string(), st) != 0 || !S_ISREG(st.st_mode)) continue;
     if (::fnmatch("*.zip", name.c_str(), FNM_CASEFOLD) != 0) continue;
     if (!xb::sys::isSafeName(name) || name.find_first_of("\" ") != std::string::npos) continue;
     out.push_back(name);

@@ -2,6 +2,7 @@
 
 #include <fnmatch.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -9,7 +10,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <string_view>
-#include <system_error>
 
 #include "xbase/core/error.h"
 #include "xbase/core/stop.h"
@@ -50,13 +50,14 @@ std::vector<fs::path> expand(const std::string& name) {
   std::string pattern = local->filename().string();
   if (!hasWildcards(pattern)) return {*local};
   fs::path dir = local->parent_path();
+  const fs::path from = dir.empty() ? fs::path(".") : dir;
+  Files& layer = xb::files();
+  std::vector<std::string> entries;
+  layer.list(from.string(), entries);  // a folder that cannot be read matches nothing
   std::vector<fs::path> out;
-  std::error_code ec;
-  for (fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec), end; !ec && it != end;
-       it.increment(ec)) {
-    std::error_code fec;
-    if (!it->is_regular_file(fec) && !it->is_symlink(fec)) continue;
-    std::string entry = it->path().filename().string();
+  for (const std::string& entry : entries) {
+    struct stat st {};
+    if (layer.status((from / entry).string(), st) != 0 || !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) continue;
     if (::fnmatch(pattern.c_str(), entry.c_str(), FNM_CASEFOLD) == 0)
       out.push_back(dir.empty() ? fs::path(entry) : dir / entry);
   }
@@ -78,16 +79,18 @@ std::uintmax_t unpackLimit(std::uintmax_t archiveSize) {
   return std::max(kFloor, 20 * archiveSize);
 }
 
-// The bytes of the plain files under DIR (what 7z has written so far).
-std::uintmax_t bytesUnder(const fs::path& dir) {
+// The bytes of the plain files under DIR (what 7z has written so far), in its folders as
+// well; a link is never followed. A name gone while it was looked at counts nothing.
+std::uintmax_t bytesUnder(Files& layer, const std::string& dir) {
   std::uintmax_t total = 0;
-  std::error_code ec;
-  for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code fec;
-    if (it->is_regular_file(fec) && !it->is_symlink(fec)) {
-      const std::uintmax_t size = it->file_size(fec);
-      if (!fec) total += size;
-    }
+  std::vector<std::string> names;
+  layer.list(dir, names);
+  for (const std::string& name : names) {
+    const std::string p = dir + "/" + name;
+    struct stat st {};
+    if (layer.status(p, st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) total += bytesUnder(layer, p);
+    else if (S_ISREG(st.st_mode)) total += std::uintmax_t(st.st_size);
   }
   return total;
 }
@@ -142,29 +145,29 @@ bool namedLikeProgram(const std::string& name) {
 // none keeps an execute bit. An archive that carries a program settles nothing. False when
 // the archive was refused or a file could not be moved.
 bool settle(Files& layer, const fs::path& stage, const fs::path& out) {
-  std::vector<fs::path> files;
-  std::error_code ec;
-  for (fs::directory_iterator it(stage, ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code fec;
+  struct Found {
+    std::string name;
+    mode_t mode;
+  };
+  std::vector<Found> files;
+  std::vector<std::string> names;
+  if (layer.list(stage.string(), names) != 0) return false;
+  for (const std::string& name : names) {
+    struct stat st {};
     // A second name of a file elsewhere (a hard link some archive kinds can make) would
     // let a later write reach that file: only files of their own are taken.
-    if (!it->is_regular_file(fec) || it->is_symlink(fec) || fs::hard_link_count(it->path(), fec) != 1)
-      continue;
-    const std::string name = it->path().filename().string();
+    if (layer.status((stage / name).string(), st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) continue;
     if (namedLikeProgram(name)) return false;
-    if (isSafeName(name)) files.push_back(it->path());
+    if (isSafeName(name)) files.push_back({name, st.st_mode});
   }
-  if (ec) return false;
   bool ok = true;
-  for (const fs::path& file : files) {
-    std::error_code fec;
-    fs::path target = safeJoin(out, file.filename().string());
-    if (fs::is_directory(fs::symlink_status(target, fec))) continue;
-    fs::permissions(file,
-                    fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec |
-                        fs::perms::set_uid | fs::perms::set_gid | fs::perms::sticky_bit,
-                    fs::perm_options::remove | fs::perm_options::nofollow, fec);
-    if (fec || layer.rename(file.string(), target.string()) != 0) ok = false;
+  for (const Found& file : files) {
+    const std::string from = (stage / file.name).string();
+    fs::path target = safeJoin(out, file.name);
+    struct stat st {};
+    if (layer.status(target.string(), st) == 0 && S_ISDIR(st.st_mode)) continue;
+    const mode_t kept = file.mode & 07777 & ~mode_t(S_IXUSR | S_IXGRP | S_IXOTH | S_ISUID | S_ISGID | S_ISVTX);
+    if (layer.setMode(from, kept) != 0 || layer.rename(from, target.string()) != 0) ok = false;
   }
   return ok;
 }
@@ -174,10 +177,10 @@ bool settle(Files& layer, const fs::path& stage, const fs::path& out) {
 // or that carries a program, -1 for a file that could not be settled. A refused or failed
 // archive settles nothing.
 int unpackOne(Platform& p, const fs::path& archive, const fs::path& stage, const fs::path& out, bool quiet) {
-  std::error_code ec;
-  const std::uintmax_t archiveSize = fs::file_size(archive, ec);
-  if (ec) return -1;
-  const std::uintmax_t limit = unpackLimit(archiveSize);
+  // The archive is only read (by 7z, which follows a link to it).
+  struct stat st {};
+  if (p.files().target(archive.string(), st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  const std::uintmax_t limit = unpackLimit(std::uintmax_t(st.st_size));
   const std::optional<std::uintmax_t> listed = listedBytes(p, archive, stage);
   if (!listed) return kRefused;
   if (*listed > limit) return kRefused;
@@ -186,13 +189,13 @@ int unpackOne(Platform& p, const fs::path& archive, const fs::path& stage, const
   bool tooBig = false;
   const int r = p.programs().exec({"7z", "e", archive.string(), "-o" + stage.string(), "-y"},
                                   {.quiet = quiet, .output = {}, .keepGoing = [&] {
-                                     tooBig = bytesUnder(stage) > limit;
+                                     tooBig = bytesUnder(p.files(), stage.string()) > limit;
                                      return !tooBig && stopSignal() == 0;
                                    }});
   // What 7z leaves behind when it reports a failure (a member cut short, a 0-byte file
   // for one it could not read) must not replace a good table: nothing of a failed
   // archive reaches the target.
-  if (tooBig || bytesUnder(stage) > limit) return kRefused;
+  if (tooBig || bytesUnder(p.files(), stage.string()) > limit) return kRefused;
   if (stopSignal() != 0) return -1;
   if (r != 0) return r;
   return settle(p.files(), stage, out) ? 0 : kRefused;
@@ -202,8 +205,8 @@ int unpack(Platform& p, const SuiteCommand& c) {
   std::optional<fs::path> out = c.outDir.empty() ? std::optional<fs::path>(fs::current_path())
                                                  : mapName(c.outDir);
   if (!out) return -1;  // a drive this machine does not map
-  std::error_code ec;
-  fs::create_directories(*out, ec);
+  // A target that cannot be made is told when the stage cannot be made in it.
+  makeFolders(p.files(), out->string());
   int rc = 0;
   for (const std::string& name : c.names) {
     std::vector<fs::path> archives = expand(name);
@@ -225,8 +228,8 @@ int remove(const SuiteCommand& c) {
   int rc = 0;
   for (const std::string& name : c.names) {
     for (const fs::path& f : expand(name)) {
-      std::error_code ec;
-      if (fs::is_directory(fs::symlink_status(f, ec))) continue;
+      struct stat st {};
+      if (xb::files().status(f.string(), st) == 0 && S_ISDIR(st.st_mode)) continue;
       if (const int e = xb::files().unlink(f.string()); e != 0 && e != ENOENT) rc = 1;
     }
   }

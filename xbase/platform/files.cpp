@@ -33,12 +33,14 @@ const char* fileOpName(FileOp op) {
     case FileOp::RemoveFolder: return "removeFolder";
     case FileOp::Target: return "target";
     case FileOp::MakeTempFolder: return "makeTempFolder";
+    case FileOp::MakeFolder: return "makeFolder";
+    case FileOp::SetMode: return "setMode";
   }
   return "?";
 }
 
 bool fileOpNamed(const std::string& name, FileOp& op) {
-  for (int i = 0; i <= int(FileOp::MakeTempFolder); ++i) {
+  for (int i = 0; i <= int(FileOp::SetMode); ++i) {
     if (name == fileOpName(FileOp(i))) {
       op = FileOp(i);
       return true;
@@ -201,6 +203,10 @@ class SystemFiles : public Files {
   int makeTempFolder(std::string& templ) override {
     return ::mkdtemp(templ.data()) != nullptr ? 0 : errno;
   }
+  int makeFolder(const std::string& dir) override { return ::mkdir(dir.c_str(), 0777) == 0 ? 0 : errno; }
+  int setMode(const std::string& path, mode_t mode) override {
+    return ::fchmodat(AT_FDCWD, path.c_str(), mode & 07777, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+  }
 };
 
 // The temporary a replacement is written under: in the target's folder, so that the rename
@@ -278,6 +284,23 @@ int removeTree(Files& fs, const std::string& dir) {
   }
   const int err = fs.removeFolder(dir);
   return first != 0 ? first : err;
+}
+
+int makeFolders(Files& fs, const std::string& dir) {
+  if (dir.empty()) return ENOENT;
+  // Each leading part in turn ("a", "a/b", ...); a part that cannot be made is fine when it
+  // already is a folder, whatever the reason it could not be made (taken, read-only, not ours).
+  for (size_t end = 0; end != std::string::npos;) {
+    end = dir.find('/', end + 1);
+    const std::string part = dir.substr(0, end);
+    if (part.empty() || part.back() == '/') continue;  // the root, or a doubled slash
+    if (int err = fs.makeFolder(part)) {
+      struct stat st {};
+      if (fs.target(part, st) != 0) return err;
+      if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+    }
+  }
+  return 0;
 }
 
 int replaceWith(Files& fs, const std::string& path, int src) {
@@ -422,6 +445,14 @@ int FaultyFiles::target(const std::string& path, struct stat& st) {
 int FaultyFiles::makeTempFolder(std::string& templ) {
   if (int err = meet(FileOp::MakeTempFolder, templ)) return err;
   return real_.makeTempFolder(templ);
+}
+int FaultyFiles::makeFolder(const std::string& dir) {
+  if (int err = meet(FileOp::MakeFolder, dir)) return err;
+  return real_.makeFolder(dir);
+}
+int FaultyFiles::setMode(const std::string& path, mode_t mode) {
+  if (int err = meet(FileOp::SetMode, path)) return err;
+  return real_.setMode(path, mode);
 }
 int FaultyFiles::copy(int in, int out) {
   if (int err = meet(FileOp::Copy, pathOf(in) + " -> " + pathOf(out))) return err;

@@ -46,6 +46,8 @@ enum class FileOp {
   RemoveFolder, // an empty folder
   Target,     // stat: what a name leads to, a link followed (existence, identity)
   MakeTempFolder, // a new private folder of a unique name
+  MakeFolder, // a new folder
+  SetMode,    // a name's permission bits, a link not followed
 };
 const char* fileOpName(FileOp op);
 // The operation fileOpName calls NAME; false when none is.
@@ -91,6 +93,11 @@ class Files {
   // A new folder only this account may use, its name TEMPLATE with the trailing "XXXXXX"
   // made unique (TEMPLATE receives the name).
   virtual int makeTempFolder(std::string& templ) = 0;
+  // A new folder DIR (its parent must exist); EEXIST when the name is taken.
+  virtual int makeFolder(const std::string& dir) = 0;
+  // The permission bits of PATH itself set to MODE (07777); a symbolic link is never
+  // followed, and refused (its own bits mean nothing on this system).
+  virtual int setMode(const std::string& path, mode_t mode) = 0;
 };
 
 // The real file system.
@@ -114,6 +121,9 @@ int checkReplaceable(Files& fs, const std::string& path);
 // a symbolic link in it goes as a name, what it names is never reached. 0, or the first
 // errno met (the rest is still removed as far as it can be).
 int removeTree(Files& fs, const std::string& dir);
+// The folder DIR and any of its parents that are missing, made from the top down; 0 when
+// DIR already is a folder (or a link to one), ENOTDIR when a name on the way is none.
+int makeFolders(Files& fs, const std::string& dir);
 
 // An open descriptor of FS that is closed when it goes (a close failure there is kept in
 // closeError() for the code that cares, never thrown).
@@ -176,6 +186,8 @@ class FaultyFiles : public Files {
   int removeFolder(const std::string& dir) override;
   int target(const std::string& path, struct stat& st) override;
   int makeTempFolder(std::string& templ) override;
+  int makeFolder(const std::string& dir) override;
+  int setMode(const std::string& path, mode_t mode) override;
 
  private:
   // 0, or the errno of the fault this call meets.

@@ -1,10 +1,15 @@
 #include "xbase/platform/paths.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
-#include <system_error>
+#include <string>
+#include <vector>
 
 #include "xbase/core/error.h"
 #include "xbase/core/text.h"
+#include "xbase/platform/files.h"
+#include "xbase/platform/platform.h"
 
 namespace fs = std::filesystem;
 
@@ -34,13 +39,14 @@ bool climbs(const std::string& slashed) {
 
 // The entry of DIR whose name equals NAME ignoring case; an exact match wins.
 std::string matchEntry(const fs::path& dir, const std::string& name) {
-  std::error_code ec;
-  if (fs::exists(dir / name, ec)) return name;
+  Files& files = xb::files();
+  struct stat st {};
+  if (files.target((dir / name).string(), st) == 0) return name;
   std::string want = upper(name);
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    std::string entry = it->path().filename().string();
+  std::vector<std::string> entries;
+  files.list(dir.string(), entries);  // an unreadable folder matches nothing: NAME stays as given
+  for (const std::string& entry : entries)
     if (upper(entry) == want) return entry;
-  }
   return name;
 }
 

@@ -2,6 +2,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,7 +12,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <thread>
-#include <filesystem>
 #include <functional>
 
 #include "xbase/core/runtime.h"
@@ -171,9 +171,9 @@ class SystemShell : public Shell {
  public:
   bool open(const std::string& target, const std::string& params) override {
     if (target.empty()) return false;
-    std::error_code ec;
+    struct stat st {};
     bool document = target.find("://") != std::string::npos ||
-                    (std::filesystem::is_regular_file(target, ec) && access(target.c_str(), X_OK) != 0);
+                    (xb::files().target(target, st) == 0 && S_ISREG(st.st_mode) && access(target.c_str(), X_OK) != 0);
     if (document && params.empty()) return onPath("xdg-open") && startDetached({"xdg-open", target});
     std::vector<std::string> argv{target};
     for (auto& a : commandWords(params)) argv.push_back(std::move(a));
