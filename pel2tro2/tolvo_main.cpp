@@ -22,10 +22,10 @@ namespace {
 // EFFECT an errno number makes it fail so, "KILL" kills the program there and "TERM" sends
 // it SIGTERM and lets the call go on.
 void fileFaultsFromEnvironment() {
-  const char* spec = std::getenv("XB_FILE_FAULT");
-  if (!spec) return;
+  const char* faults = std::getenv("XB_FILE_FAULT");
+  if (!faults) return;
   auto faulty = std::make_shared<xb::sys::FaultyFiles>();
-  std::istringstream all(spec);
+  std::istringstream all(faults);
   for (std::string one; std::getline(all, one, ';');) {
     std::istringstream in(one);
     std::string op, part, effect;
