@@ -41,9 +41,7 @@ class EarlyEnd : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("export_early_" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    ASSERT_EQ(std::system((std::string(MKSUITE_BIN) + " '" + dir_.string() +
-                           "' --size small --seed 7 --kestrum >/dev/null").c_str()), 0);
+    ASSERT_EQ(makePharmacy(dir_, "--size small --seed 7 --kestrum"), 0);
     // The run before: every output and every bag of the run made.
     ASSERT_EQ(tolvo(), 0) << contents(dir_ / "errors.txt");
     before_ = folder(dir_);

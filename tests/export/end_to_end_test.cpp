@@ -67,10 +67,9 @@ class EndToEnd : public ::testing::TestWithParam<Variant> {};
 TEST_P(EndToEnd, TinyPharmacyMatchesTheCheckedOutputs) {
   const Variant v = GetParam();
   const auto dir = std::filesystem::temp_directory_path() / (std::string("export_e2e_") + v.name + "_" + std::to_string(getpid()));
-  std::filesystem::remove_all(dir);
   const int32_t hoy = xb::today();
   const std::string d1 = xb::dtos(hoy - 7), d2 = xb::dtos(hoy - 1);
-  ASSERT_EQ(std::system((std::string(MKSUITE_BIN) + " '" + dir.string() + "' --size tiny --seed 7 >/dev/null").c_str()), 0);
+  ASSERT_EQ(makePharmacy(dir, "--size tiny --seed 7"), 0);
   const std::string cmd = "cd '" + dir.string() + "' && timeout 60 " TOLVO_BIN " '" + v.arg + "' " + d1 + " " + d2 +
                           " </dev/null >console.txt 2>errors.txt";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << contents(dir / "errors.txt");
@@ -97,8 +96,7 @@ TEST(Mksuite, SameSeedSameData) {
   std::filesystem::remove_all(base);
   for (const char* run : {"a 5", "b 5", "c 6"}) {
     const std::string name(run, 1), seed(run + 2);
-    ASSERT_EQ(std::system((std::string(MKSUITE_BIN) + " '" + (base / name).string() + "' --size small --seed " + seed +
-                           " >/dev/null").c_str()), 0);
+    ASSERT_EQ(makePharmacy(base / name, "--size small --seed " + seed), 0);
   }
   for (const char* f : {"compenca.dbf", "compitem.dbf", "pagos.dbf", "log_zeta.dbf", "reg_afi.dbf"}) {
     SCOPED_TRACE(f);
@@ -126,9 +124,7 @@ class ExportProgram : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = std::filesystem::temp_directory_path() / ("export_prog_" + std::to_string(getpid()));
-    std::filesystem::remove_all(dir_);
-    ASSERT_EQ(std::system((std::string(MKSUITE_BIN) + " '" + dir_.string() + "' " + mksuiteArgs() +
-                           " >/dev/null").c_str()), 0);
+    ASSERT_EQ(makePharmacy(dir_, mksuiteArgs()), 0);
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
   virtual std::string mksuiteArgs() const { return "--size tiny --seed 7"; }

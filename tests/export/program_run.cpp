@@ -25,6 +25,11 @@ std::map<std::string, std::string> folder(const std::filesystem::path& dir) {
   return files;
 }
 
+int makePharmacy(const std::filesystem::path& dir, const std::string& args) {
+  std::filesystem::remove_all(dir);
+  return std::system((std::string(MKSUITE_BIN) + " '" + dir.string() + "' " + args + " >/dev/null").c_str());
+}
+
 int runTolvo(const ProgramRun& how) {
   const pid_t child = fork();
   if (child == 0) {

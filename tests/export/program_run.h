@@ -17,6 +17,9 @@ namespace exporttest {
 std::string contents(const std::filesystem::path& p);
 // The folder's files (not its sub-folders): name -> bytes.
 std::map<std::string, std::string> folder(const std::filesystem::path& dir);
+// A fresh pharmacy in DIR (anything there before removed), made by mksuite with ARGS; its
+// exit status.
+int makePharmacy(const std::filesystem::path& dir, const std::string& args);
 // The exit status of a waited-for process, -1 when a signal ended it.
 inline int statusOf(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1; }
 

@@ -61,9 +61,7 @@ class Publish : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("export_publish_" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    ASSERT_EQ(std::system((std::string(MKSUITE_BIN) + " '" + dir_.string() +
-                           "' --size tiny --seed 7 --kestrum >/dev/null").c_str()), 0);
+    ASSERT_EQ(makePharmacy(dir_, "--size tiny --seed 7 --kestrum"), 0);
     const int32_t hoy = xb::today();
     args_ = {"", xb::dtos(hoy - 7), xb::dtos(hoy - 1)};
     converter("exec " PLANCON_BIN " \"$@\"");
