@@ -67,18 +67,7 @@ class EarlyEnd : public ::testing::Test {
   }
   // What the bag checker finds in each bag of the run and of the suite it reads, against its
   // table. "" when all is well; a bag of the run not made yet is not looked for.
-  std::string bagProblems() {
-    std::string cmd = "true";
-    for (const auto& [table, bag] : kBags)
-      if (fs::exists(dir_ / (std::string(bag) + ".cdx")))
-        cmd += std::string(" && ") + BAG_CHECK_BIN + " --table '" + (dir_ / table).string() + ".dbf' '" +
-               (dir_ / bag).string() + ".cdx'";
-    cmd = "(" + cmd + ") >'" + (dir_ / "checked.txt").string() + "' 2>&1";
-    const int status = statusOf(std::system(cmd.c_str()));
-    const std::string said = contents(dir_ / "checked.txt");
-    fs::remove(dir_ / "checked.txt");
-    return status == 0 ? "" : said.empty() ? "status " + std::to_string(status) : said;
-  }
+  std::string bagProblems() { return exporttest::bagProblems(dir_, kBags); }
   // The text copies of the run before are all there, unchanged.
   void expectTextCopiesOfTheRunBefore() {
     const auto now = folder(dir_);

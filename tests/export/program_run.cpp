@@ -30,6 +30,20 @@ int makePharmacy(const std::filesystem::path& dir, const std::string& args) {
   return std::system((std::string(MKSUITE_BIN) + " '" + dir.string() + "' " + args + " >/dev/null").c_str());
 }
 
+std::string bagProblems(const std::filesystem::path& dir,
+                        std::span<const std::pair<const char*, const char*>> bags) {
+  std::string cmd = "true";
+  for (const auto& [table, bag] : bags)
+    if (std::filesystem::exists(dir / (std::string(bag) + ".cdx")))
+      cmd += std::string(" && ") + BAG_CHECK_BIN + " --table '" + (dir / table).string() + ".dbf' '" +
+             (dir / bag).string() + ".cdx'";
+  cmd = "(" + cmd + ") >'" + (dir / "checked.txt").string() + "' 2>&1";
+  const int status = statusOf(std::system(cmd.c_str()));
+  const std::string said = contents(dir / "checked.txt");
+  std::filesystem::remove(dir / "checked.txt");
+  return status == 0 ? "" : said.empty() ? "status " + std::to_string(status) : said;
+}
+
 int runTolvo(const ProgramRun& how) {
   const pid_t child = fork();
   if (child == 0) {

@@ -9,7 +9,9 @@
 #include <array>
 #include <filesystem>
 #include <map>
+#include <span>
 #include <string>
+#include <utility>
 
 namespace exporttest {
 
@@ -22,6 +24,11 @@ std::map<std::string, std::string> folder(const std::filesystem::path& dir);
 int makePharmacy(const std::filesystem::path& dir, const std::string& args);
 // The exit status of a waited-for process, -1 when a signal ended it.
 inline int statusOf(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1; }
+
+// What the bag checker finds wrong in each bag of BAGS (table, bag) present in DIR, against
+// its table; "" when all is well. A bag not made yet is not looked for.
+std::string bagProblems(const std::filesystem::path& dir,
+                        std::span<const std::pair<const char*, const char*>> bags);
 
 struct ProgramRun {
   std::filesystem::path dir;           // the pharmacy's folder, where it runs

@@ -103,18 +103,7 @@ class Publish : public ::testing::Test {
   std::string said() { return contents(dir_ / "console.txt") + contents(dir_ / "errors.txt"); }
   // What the bag checker finds wrong in the bags present, against their tables; "" when
   // nothing.
-  std::string bagProblems() {
-    std::string cmd = "true";
-    for (const auto& [table, bag] : kBags)
-      if (fs::exists(dir_ / (std::string(bag) + ".cdx")))
-        cmd += std::string(" && ") + BAG_CHECK_BIN + " --table '" + (dir_ / table).string() + ".dbf' '" +
-               (dir_ / bag).string() + ".cdx'";
-    cmd = "(" + cmd + ") >'" + (dir_ / "checked.txt").string() + "' 2>&1";
-    const int raw = std::system(cmd.c_str());
-    const std::string found = contents(dir_ / "checked.txt");
-    fs::remove(dir_ / "checked.txt");
-    return WIFEXITED(raw) && WEXITSTATUS(raw) == 0 ? "" : found.empty() ? "bag_check failed" : found;
-  }
+  std::string bagProblems() { return exporttest::bagProblems(dir_, kBags); }
   // No temporary, backup or journal is left in the folder.
   std::vector<std::string> leftovers() {
     std::vector<std::string> left;
