@@ -237,21 +237,47 @@ TEST_F(ExportProgramLarge, ASecondRunOnTheFolderIsRefusedAndTheFirstIsUnharmed) 
   ASSERT_EQ(tolvo(args), 0) << contents(dir_ / "errors.txt");
   const auto alone = folder(dir_);
 
-  // The first run, stopped (SIGSTOP) as soon as it holds the folder.
+  // The first run, stopped (SIGSTOP) while it holds the folder. The folder lock is only
+  // asked after, never taken, so the asking cannot refuse the first run. A run that got
+  // through before the stop reached it is started again.
   const std::string cmd = "cd '" + dir_.string() + "' && exec " TOLVO_BIN " " + args +
                           " </dev/null >first.txt 2>first_err.txt";
-  const pid_t first = fork();
-  ASSERT_GE(first, 0);
-  if (first == 0) {
-    execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  const std::string trova0 = (dir_ / "trova_0.dbf").string();
+  pid_t first = -1;
   bool held = false;
-  for (int i = 0; i < 20000 && !held; ++i) {
-    held = xb::RunLock::held((dir_ / "trova_0.dbf").string());
-    if (!held) usleep(500);
+  int runsThrough = 0;  // runs that ended before they could be stopped
+  for (int attempt = 0; attempt < 5 && !held; ++attempt) {
+    first = fork();
+    ASSERT_GE(first, 0);
+    if (first == 0) {
+      execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int raw = 0;
+    pid_t ended = 0;
+    while (!held && (ended = waitpid(first, &raw, WNOHANG)) == 0) {
+      held = xb::RunLock::held(trova0);
+      if (!held) usleep(200);
+    }
+    if (!held) {
+      ASSERT_EQ(ended, first);
+      ASSERT_EQ(statusOf(raw), 0) << contents(dir_ / "first_err.txt");
+      ++runsThrough;
+      continue;  // it ran through between two looks
+    }
+    kill(first, SIGSTOP);
+    ASSERT_EQ(waitpid(first, &raw, WUNTRACED), first);
+    if (WIFSTOPPED(raw)) held = xb::RunLock::held(trova0);
+    else held = false;
+    if (!held) {  // it ended before the stop reached it, or let go on its way out
+      if (WIFSTOPPED(raw)) {
+        kill(first, SIGCONT);
+        ASSERT_EQ(waitpid(first, &raw, 0), first);
+      }
+      ASSERT_EQ(statusOf(raw), 0) << contents(dir_ / "first_err.txt");
+      ++runsThrough;
+    }
   }
-  if (held) kill(first, SIGSTOP);
   ASSERT_TRUE(held) << "the first run never held the folder";
   const auto during = folder(dir_);
   EXPECT_EQ(tolvo(args, "second.txt"), 3);
@@ -274,7 +300,9 @@ TEST_F(ExportProgramLarge, ASecondRunOnTheFolderIsRefusedAndTheFirstIsUnharmed) 
     if (name == "errors.txt" || name == "console.txt") continue;
     SCOPED_TRACE(name);
     // The Z report is added to by every run; the refused one added nothing.
-    if (name == "ajuste_z.txt") EXPECT_TRUE(end[name] == bytes + bytes);
+    std::string z = bytes + bytes;
+    for (int i = 0; i < runsThrough; ++i) z += bytes;
+    if (name == "ajuste_z.txt") EXPECT_TRUE(end[name] == z);
     else EXPECT_TRUE(end[name] == bytes);
   }
   EXPECT_EQ(contents(dir_ / "first.txt"), alone.at("console.txt"));

@@ -13,6 +13,7 @@
 #include "lock_waiters.h"
 #include "tests/table/table_fixture.h"
 #include "xbase/core/runtime.h"
+#include "xbase/table/run_lock.h"
 #include "xbase/table/workarea.h"
 
 namespace xb::test {
@@ -155,6 +156,32 @@ TEST_F(LockContention, ChangesInOneAreaAreSeenThroughAnother) {
     found.push_back(area(b).recno());
   EXPECT_EQ(found, (std::vector<uint32_t>{7, 30, 51}));
   EXPECT_EQ(area(b).lastRec(), 51u);
+}
+
+// One run at a time over a folder: a second take is refused while the first is held, the
+// table itself stays open to others, and asking whether a run holds it never refuses a run
+// that starts while someone asks.
+TEST_F(LockContention, TheRunLockExcludesRunsAndAskingTakesNothing) {
+  makeTable("t", 1);
+  {
+    auto run = RunLock::take("t");
+    ASSERT_TRUE(run);
+    EXPECT_TRUE(RunLock::held("t"));
+    EXPECT_FALSE(RunLock::take("t"));
+    EXPECT_EQ(useArea("t", "S", false), 1);  // no table lock meets it
+    closeAll();
+  }
+  EXPECT_FALSE(RunLock::held("t"));
+
+  std::atomic<bool> done{false};
+  std::thread asker([&] {
+    while (!done) (void)RunLock::held("t");
+  });
+  int refused = 0;
+  for (int i = 0; i < 3000; ++i) refused += RunLock::take("t") ? 0 : 1;
+  done = true;
+  asker.join();
+  EXPECT_EQ(refused, 0);
 }
 
 TEST_F(LockContention, OpenModesExclude) {

@@ -97,6 +97,13 @@ bool OsFile::lock(int64_t start, int64_t len, bool wait, bool exclusive) {
   throw lockError(path_, e);
 }
 
+bool OsFile::heldElsewhere(int64_t start, int64_t len) const {
+  const int e = cdx::lock::testRange(fd_, start, len);
+  if (e == 0) return false;
+  if (e == EAGAIN) return true;
+  throw lockError(path_, e);
+}
+
 int OsFile::unlock(int64_t start, int64_t len) {
   return cdx::lock::setRange(fd_, F_UNLCK, start, len, false);
 }

@@ -44,6 +44,9 @@ class OsFile {
   bool lock(int64_t start, int64_t len, bool wait, bool exclusive = true);
   // Returns 0 or the errno.
   [[nodiscard]] int unlock(int64_t start, int64_t len);
+  // True when another holder has part of the range; asks without taking it. A question the
+  // system refuses throws as lock does.
+  bool heldElsewhere(int64_t start, int64_t len) const;
 
  private:
   int fd_ = -1;

@@ -27,9 +27,9 @@ std::unique_ptr<RunLock> RunLock::take(const std::string& table) {
 bool RunLock::held(const std::string& table) {
   OsFile f;
   if (f.openForLocks(tableFile(table)) != 0) return false;
-  if (!f.lock(kRunLockOffset, 1, false)) return true;
-  (void)f.unlock(kRunLockOffset, 1);  // the probe's lock ends with F's close in any case
-  return false;
+  // Only asked, never taken: a probe that took the lock for a moment would refuse a run
+  // starting in that moment.
+  return f.heldElsewhere(kRunLockOffset, 1);
 }
 
 }  // namespace xb

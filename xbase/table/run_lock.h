@@ -20,8 +20,8 @@ class RunLock {
   RunLock& operator=(const RunLock&) = delete;
   ~RunLock() = default;  // closing the file releases the lock
 
-  // True when some run holds the lock on TABLE's file (tests, and the message of a refused
-  // run).
+  // True when some run holds the lock on TABLE's file. Takes nothing, so asking never
+  // refuses a run starting at that moment.
   static bool held(const std::string& table);
 
  private:

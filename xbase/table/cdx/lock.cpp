@@ -114,6 +114,19 @@ int setRange(int fd, short type, int64_t start, int64_t len, bool wait) {
   }
 }
 
+int testRange(int fd, int64_t start, int64_t len) {
+  struct ::flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = start;
+  fl.l_len = len;
+  fl.l_pid = 0;
+  for (;;) {
+    if (lockCall(fd, F_OFD_GETLK, &fl) == 0) return fl.l_type == F_UNLCK ? 0 : EAGAIN;
+    if (errno != EINTR) return errno;
+  }
+}
+
 void indexLock(int fd, bool write, const std::string& path) {
   if (const int e = setRange(fd, write ? F_WRLCK : F_RDLCK, fmt::kIndexLockOffset, 1, true))
     throw lockError(path, e);

@@ -16,6 +16,9 @@ bool openMode(int fd, bool shared);
 // WAIT it waits until granted, and a stop (SIGTERM, SIGINT, SIGHUP) ends the wait with
 // StopRequest instead of leaving the program blocked until the holder lets go.
 int setRange(int fd, short type, int64_t start, int64_t len, bool wait);
+// Asks, without taking anything, whether another holder has a lock on LEN bytes from START
+// that a write lock would meet. Returns 0 (free), EAGAIN (held elsewhere) or the errno.
+int testRange(int fd, int64_t start, int64_t len);
 
 // Waits for the index lock of bag PATH: read lock when WRITE is false, write lock
 // otherwise. DBFCDX/1038 Lock error naming PATH when the system refuses it.
