@@ -225,6 +225,25 @@ TEST_F(ExportProgram, ATableHeldElsewhereIsNamedWhenTheRunStops) {
   EXPECT_EQ(contents(dir_ / "console.txt").find("Listo!"), std::string::npos);
 }
 
+// Console lines that cannot be written (the scheduler's log on a full disk) end the run with
+// status 1 and a line on the error output saying so; the files are in place as usual.
+TEST_F(ExportProgram, AConsoleThatCannotBeWrittenIsAFailure) {
+  const int32_t hoy = xb::today();
+  const std::string args = "'' " + xb::dtos(hoy - 7) + " " + xb::dtos(hoy - 1);
+  ASSERT_EQ(tolvo(args), 0) << contents(dir_ / "errors.txt");
+  const auto once = folder(dir_);
+  EXPECT_EQ(tolvo(args, "/dev/full"), 1);
+  const std::string err = contents(dir_ / "errors.txt");
+  EXPECT_NE(err.find("la salida de la consola no se pudo escribir (No space left on device)"),
+            std::string::npos) << err;
+  auto twice = folder(dir_);
+  for (const auto& [name, bytes] : once) {
+    if (name == "errors.txt" || name == "console.txt") continue;
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(twice[name] == (name == "ajuste_z.txt" ? bytes + bytes : bytes));
+  }
+}
+
 class ExportProgramLarge : public ExportProgram {
   std::string mksuiteArgs() const override { return "--size small --seed 7"; }
 };

@@ -1,6 +1,8 @@
 // Platform services: the command interpreter, the recording double, the data root and
 // names from table data, the call stack.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,12 +95,27 @@ TEST(SystemServices, ShellOpenStartsAProgramWithItsCommandLine) {
     f << "#!/bin/sh\nprintf '%s|' \"$@\" > \"$1\"\n";
   }
   fs::permissions(prog, fs::perms::owner_all);
+  // The started program is not waited for: it writes to a pipe the test reads to its end.
   fs::path out = d.path / "out file";
+  ASSERT_EQ(mkfifo(out.c_str(), 0600), 0);
+  const int reader = ::open(out.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
   // The parameter text is split as a program's start-up code splits it, double quotes
   // grouping; nothing in it is shell text.
   EXPECT_TRUE(sys::systemShell()->open(prog.string(), "\"" + out.string() + "\"   123 a;b $HOME"));
-  for (int i = 0; i < 200 && slurp(out).empty(); ++i) usleep(20000);
-  EXPECT_EQ(slurp(out), out.string() + "|123|a;b|$HOME|");
+  std::string got;
+  for (;;) {
+    pollfd p{reader, POLLIN, 0};
+    // Until a writer comes, the pipe reports nothing; once it has gone, its end. The limit
+    // only keeps a program that never starts from hanging the test.
+    ASSERT_EQ(::poll(&p, 1, 60'000), 1) << "the program never wrote";
+    char buf[512];
+    const ssize_t n = ::read(reader, buf, sizeof buf);
+    if (n > 0) got.append(buf, static_cast<size_t>(n));
+    else if (n == 0) break;
+  }
+  ::close(reader);
+  EXPECT_EQ(got, out.string() + "|123|a;b|$HOME|");
   // A program that is not there is reported.
   EXPECT_FALSE(sys::systemShell()->open("no_such_program_xb", "1 2"));
   EXPECT_EQ(sys::systemPrograms()->exec({"no_such_program_xb"}, {.quiet = true, .output = {}, .keepGoing = {}}), -1);

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
+#include <cstdio>
 
 #include "xbase/core/error.h"
 #include "xbase/core/runtime.h"
@@ -116,15 +118,24 @@ void StreamBackend::consoleText(std::string_view s) {
   for (size_t i = 0; i < s.size(); ++i)
     if (!(s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n')) lines += s[i];
   std::string u = utf8FromCp850(lines);
-  std::fwrite(u.data(), 1, u.size(), out_);
-  std::fflush(out_);
+  errno = 0;
+  const bool whole = std::fwrite(u.data(), 1, u.size(), out_) == u.size();
+  written(std::fflush(out_) == 0 && whole);
   if (!s.empty()) midLine_ = s.back() != '\n';
 }
 
 void StreamBackend::shutdown() {
-  if (midLine_) std::fputc('\n', out_);
+  errno = 0;
+  const bool whole = !midLine_ || std::fputc('\n', out_) != EOF;
   midLine_ = false;
-  std::fflush(out_);
+  written(std::fflush(out_) == 0 && whole);
+}
+
+// The first failure is kept for the program's end; later lines are still tried.
+void StreamBackend::written(bool whole) {
+  if (whole || error_ != 0) return;
+  error_ = errno != 0 ? errno : EIO;
+  std::clearerr(out_);
 }
 
 std::optional<int> StreamBackend::readEvent(int timeoutMs) {

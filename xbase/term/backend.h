@@ -49,6 +49,9 @@ class Backend {
   virtual void tone(double freq, double ticks) = 0;
   // The program is ending (or prints its error report): give the terminal back.
   virtual void shutdown() {}
+  // The errno of the first console text that did not reach its output (a full disk or a
+  // closed reader behind a redirection), or 0.
+  virtual int writeError() const { return 0; }
   // Another program uses the terminal for a while (RUN); resume() redraws everything.
   virtual void suspend() {}
   virtual void resume() {}
@@ -109,6 +112,7 @@ class StreamBackend : public Backend {
   std::optional<int> readEvent(int timeoutMs) override;
   void tone(double, double) override {}
   void shutdown() override;  // ends the last console line
+  int writeError() const override { return error_; }
 
   static constexpr int MaxEscs = 10000;  // waits without limit answered before giving up
 
@@ -116,6 +120,8 @@ class StreamBackend : public Backend {
   std::FILE* out_;
   bool midLine_ = false;
   int escs_ = 0;
+  int error_ = 0;
+  void written(bool whole);
 };
 
 // Real terminal (ncursesw). Defined in tty.cpp; only one may exist at a time.

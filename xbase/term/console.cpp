@@ -655,6 +655,8 @@ void shutdownConsole() {
   if (rt().console) rt().console->close();
 }
 
+int consoleWriteError() { return rt().console ? rt().console->backend().writeError() : 0; }
+
 HeadlessBackend& useHeadless(int rows, int cols) {
   auto b = std::make_unique<HeadlessBackend>();
   HeadlessBackend& ref = *b;

@@ -220,6 +220,9 @@ namespace term {
 // Gives the terminal back if a console exists (before an error report goes to stderr);
 // creates none.
 void shutdownConsole();
+// The errno of the first console text that did not reach the program's output, or 0 (also
+// when no console was made).
+int consoleWriteError();
 // Installs a fresh console with a headless screen of ROWS x COLS (tests); returns its backend.
 HeadlessBackend& useHeadless(int rows = 25, int cols = 80);
 }  // namespace term

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <new>
 #include <string>
@@ -101,6 +102,13 @@ int runProgram(const std::function<int()>& body) {
     // A stop that came after the last safe point still ends with its status: whoever sent
     // it must not read the run as one that went as usual.
     if (const int sig = xb::stopSignal()) return stopped(xb::stopFor(sig));
+    // Console lines that never reached the output (a full disk or a closed reader behind a
+    // redirection): whoever reads the status must not take the run's word as given.
+    if (const int e = xb::term::consoleWriteError()) {
+      std::fprintf(stderr, "\n%s: la salida de la consola no se pudo escribir (%s)\n", programName(),
+                   std::strerror(e));
+      return rc != 0 ? rc : 1;
+    }
     return rc;
   } catch (const plat::ProgramEnd& end) {
     return endedEarly(end.code);
