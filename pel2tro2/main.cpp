@@ -38,6 +38,8 @@
 #include "xbase/table/workarea.h"
 #include "xbase/term/console.h"
 #include "xbase/platform/callstack.h"
+#include "xbase/platform/files.h"
+#include "xbase/platform/platform.h"
 
 namespace pel2tro2 {
 namespace {
@@ -138,11 +140,20 @@ void checkInterfaceTables() {
 
 // Every output is made beside the file it replaces and renamed onto it: a folder the
 // account may not write stops the run before anything is emptied.
+// The folder is tried as the outputs will use it, by making a file there and taking it away
+// again (a read-only share or a refusing ACL answers only then); the file bears the
+// temporaries' ending, so one a kill leaves behind goes with them at the next start.
 void checkFolderWritable() {
-  if (::access(".", W_OK | X_OK) != 0) {
-    const int e = errno;
-    throw xb::outputCreateError(std::filesystem::current_path().string(), e);
+  const std::string probe = std::string("tolvo") + std::string(xb::kNewFileSuffix);
+  int fd = -1;
+  int e = xb::files().createNew(probe, fd);
+  if (e == EEXIST) {  // one a kill left while the folder was being swept: take it and retry
+    e = xb::files().unlink(probe);
+    if (e == 0) e = xb::files().createNew(probe, fd);
   }
+  if (e == 0) e = xb::files().close(fd);
+  if (e == 0) e = xb::files().unlink(probe);
+  if (e != 0) throw xb::outputCreateError(std::filesystem::current_path().string(), e);
 }
 
 // The variables the date form edits are the run's, as MAIN's private variables.
