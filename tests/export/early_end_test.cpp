@@ -159,15 +159,17 @@ TEST_F(EarlyEnd, AnUnlockRefusedHalfWayEndsThroughTheReport) {
     int unlock;
     const char* bag;
   } faults[] = {
+      // The Nth release on that bag: a long walk lets its bags go now and then for the
+      // writers, so counting all releases would find another bag on a slower machine.
       {"the settings read first", 1, "ini.cdx"},
-      {"the sales walk", 10, "cta_mad1.cdx"},
-      {"the last sale of a point of sale", 50, "ifecha.cdx"},
-      {"the insurers' claims", 200, "entidad.cdx"},
+      {"the sales walk", 2, "cta_mad1.cdx"},
+      {"the last sale of a point of sale", 10, "ifecha.cdx"},
+      {"the insurers' claims", 40, "entidad.cdx"},
   };
   for (const Fault& f : faults) {
     SCOPED_TRACE(f.where);
     restore();
-    EXPECT_EQ(tolvo("XB_FAIL_UNLOCK_AT=" + std::to_string(f.unlock)), 1);
+    EXPECT_EQ(tolvo("XB_FAIL_UNLOCK_AT='" + std::to_string(f.unlock) + " " + f.bag + "'"), 1);
     const std::string err = contents(dir_ / "errors.txt");
     EXPECT_NE(err.find(std::string("Error DBFCDX/1038  Lock error: ") + f.bag +
                        " (DOS Error 37: lock not available)"),

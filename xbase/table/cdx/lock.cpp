@@ -4,6 +4,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <string>
+#include <string_view>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/file.h>
@@ -19,14 +21,41 @@ namespace {
 int lockCall(int fd, int cmd, struct ::flock* fl) { return ::fcntl(fd, cmd, fl); }
 
 // Tests fail a whole program's Nth release of a byte-range lock with ENOLCK, as a network
-// share can: XB_FAIL_UNLOCK_AT=N in its environment.
-bool failThisUnlock() {
-  static const unsigned long failAt = [] {
-    const char* n = std::getenv("XB_FAIL_UNLOCK_AT");
-    return n ? std::strtoul(n, nullptr, 10) : 0;
+// share can: XB_FAIL_UNLOCK_AT="N" in its environment counts every release, "N NAME" only
+// those on a file whose name contains NAME (how many releases a walk makes depends on how
+// long it lasts, so a test names the file it means).
+struct UnlockFault {
+  unsigned long at = 0;
+  std::string name;
+};
+
+const UnlockFault& unlockFault() {
+  static const UnlockFault fault = [] {
+    UnlockFault f;
+    const char* v = std::getenv("XB_FAIL_UNLOCK_AT");
+    if (!v) return f;
+    char* end = nullptr;
+    f.at = std::strtoul(v, &end, 10);
+    while (*end == ' ') ++end;
+    f.name = end;
+    return f;
   }();
+  return fault;
+}
+
+bool failThisUnlock(int fd) {
+  const UnlockFault& fault = unlockFault();
+  if (fault.at == 0) return false;
+  if (!fault.name.empty()) {
+    char path[4096];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = ::readlink(link.c_str(), path, sizeof path - 1);
+    if (n <= 0) return false;
+    const std::string_view file(path, static_cast<size_t>(n));
+    if (file.substr(file.rfind('/') + 1).find(fault.name) == std::string_view::npos) return false;
+  }
   static unsigned long unlocks = 0;
-  return failAt != 0 && ++unlocks == failAt;
+  return ++unlocks == fault.at;
 }
 
 // The signal of the wake-up timer; a real-time one, which nothing else of the programs uses.
@@ -95,7 +124,7 @@ int setRange(int fd, short type, int64_t start, int64_t len, bool wait) {
   fl.l_start = start;
   fl.l_len = len;
   fl.l_pid = 0;
-  if (type == F_UNLCK && failThisUnlock()) return ENOLCK;
+  if (type == F_UNLCK && failThisUnlock(fd)) return ENOLCK;
   // A free lock is taken at once, without any timer.
   for (;;) {
     if (lockCall(fd, F_OFD_SETLK, &fl) == 0) return 0;

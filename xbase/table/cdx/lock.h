@@ -25,6 +25,7 @@ int testRange(int fd, int64_t start, int64_t len);
 void indexLock(int fd, bool write, const std::string& path);
 // Releases the index lock; returns 0 or the errno (ENOLCK, EIO on a network share).
 [[nodiscard]] int indexUnlock(int fd);
-// (A test fails a program's Nth release with ENOLCK: XB_FAIL_UNLOCK_AT=N in its environment.)
+// (A test fails a program's Nth release with ENOLCK: XB_FAIL_UNLOCK_AT=N in its environment,
+// or "N NAME" for the Nth release on a file whose name contains NAME.)
 
 }  // namespace xb::cdx::lock
