@@ -6,7 +6,8 @@
 # SIGKILL), and the end state is checked:
 #   - no hang (timeout), no abort (status 134/139);
 #   - status 0 only with "Listo!" and the new set of outputs in place; any other status
-#     without "Listo!" and the outputs of the run before, or the new set (a converter failure
+#     without "Listo!" (save status 1 for console lines that could not be written, which
+#     says so) and the outputs of the run before, or the new set (a converter failure
 #     publishes the new set without the spreadsheet: "Planilla NO creada");
 #   - each run bag passes `bag_check --table` against its table, or is absent;
 #   - after a SIGKILL row the next undisturbed run finishes or cleans and ends with "Listo!".
@@ -83,10 +84,13 @@ try() {
     134 | 139) problems+=("abort ($st)") ;;
   esac
   if grep -q 'Listo!' <<<"$out"; then
-    # Killed after saying so (a later line of the output): the set was already whole.
-    [ "$st" = 0 ] || [ "$fault" = signal=SIGKILL ] || problems+=("Listo! with status $st")
+    # Killed after saying so (a later line of the output): the set was already whole. A
+    # console line that could not be written is status 1, said on the error output.
+    [ "$st" = 0 ] || [ "$fault" = signal=SIGKILL ] ||
+      { [ "$st" = 1 ] && grep -q 'la salida de la consola no se pudo escribir' <<<"$out"; } ||
+      problems+=("Listo! with status $st")
     [ "$set" = "$(cat "$WORK/new.set")" ] || problems+=("Listo! without the new set")
-  elif [ "$st" = 0 ] && [ "$sc" != write ]; then  # a failed write may be the line itself
+  elif [ "$st" = 0 ]; then  # a "Listo!" that could not be written is status 1
     problems+=("status 0 without Listo!")
   fi
   if [ "$fault" != signal=SIGKILL ]; then
