@@ -117,13 +117,21 @@ bool openMode(int fd, bool shared) {
   return true;
 }
 
-int setRange(int fd, short type, int64_t start, int64_t len, bool wait) {
+namespace {
+// An OFD lock request (l_pid must be 0) of TYPE over LEN bytes from START.
+struct ::flock rangeOf(short type, int64_t start, int64_t len) {
   struct ::flock fl {};
   fl.l_type = type;
   fl.l_whence = SEEK_SET;
   fl.l_start = start;
   fl.l_len = len;
   fl.l_pid = 0;
+  return fl;
+}
+}  // namespace
+
+int setRange(int fd, short type, int64_t start, int64_t len, bool wait) {
+  struct ::flock fl = rangeOf(type, start, len);
   if (type == F_UNLCK && failThisUnlock(fd)) return ENOLCK;
   // A free lock is taken at once, without any timer.
   for (;;) {
@@ -144,12 +152,7 @@ int setRange(int fd, short type, int64_t start, int64_t len, bool wait) {
 }
 
 int testRange(int fd, int64_t start, int64_t len) {
-  struct ::flock fl {};
-  fl.l_type = F_WRLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = start;
-  fl.l_len = len;
-  fl.l_pid = 0;
+  struct ::flock fl = rangeOf(F_WRLCK, start, len);
   for (;;) {
     if (lockCall(fd, F_OFD_GETLK, &fl) == 0) return fl.l_type == F_UNLCK ? 0 : EAGAIN;
     if (errno != EINTR) return errno;
