@@ -139,10 +139,10 @@ void checkInterfaceTables() {
 }
 
 // Every output is made beside the file it replaces and renamed onto it: a folder the
-// account may not write stops the run before anything is emptied.
-// The folder is tried as the outputs will use it, by making a file there and taking it away
-// again (a read-only share or a refusing ACL answers only then); the file bears the
-// temporaries' ending, so one a kill leaves behind goes with them at the next start.
+// account may not write stops the run before anything is emptied. It is tried as the
+// outputs will use it, by making a file there and taking it away again (a read-only share
+// or a refusing ACL answers only then); the file bears the temporaries' ending, so one a
+// kill leaves behind goes with them at the next start.
 void checkFolderWritable() {
   const std::string probe = std::string("tolvo") + std::string(xb::kNewFileSuffix);
   int fd = -1;

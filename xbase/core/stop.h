@@ -24,7 +24,8 @@ void requestStop(int sig);
 // The signal of a pending request, 0 when none.
 int stopSignal();
 // Throws StopRequest when a stop was requested, and a failure a guard kept for later
-// (rethrowDeferred in error.h). Call only where stopping leaves every table consistent. Each call is a safe point: tests stop a whole program at its Nth with
+// (rethrowDeferred in error.h). Call only where stopping leaves every table consistent.
+// Each call is a safe point: tests stop a whole program at its Nth with
 // XB_STOP_AT_SAFE_POINT=N in its environment (SIGTERM raised there).
 void checkStop();
 // The request for SIG as thrown: status 128 + SIG, as a shell reports a signalled program.

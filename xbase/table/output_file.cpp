@@ -374,9 +374,7 @@ void removeStaleOutputs(const std::string& dir) {
   // meets the folder's fault where it matters.
   if (files().list(dir, names) != 0) return;
   for (const std::string& name : names) {
-    auto endsWith = [&](std::string_view suffix) {
-      return name.size() > suffix.size() && std::string_view(name).substr(name.size() - suffix.size()) == suffix;
-    };
+    auto endsWith = [&](std::string_view suffix) { return name.size() > suffix.size() && name.ends_with(suffix); };
     if (!endsWith(kNewFileSuffix) && !endsWith(kOldFileSuffix)) continue;
     const std::string p = dir + "/" + name;
     struct stat st {};

@@ -117,14 +117,14 @@ class Console {
   // ---- console lines
   // ?: newline, then the texts separated by one blank. ??: the texts only. Written to the
   // screen (SET CONSOLE ON), the printer (SET PRINTER ON) and the alternate file.
-  // The text of a message box, as one line: a box drawn where nobody sees it (the stream
-  // backend of an unattended run) leaves its words in the output, so the log tells why a
-  // run stopped. Nothing on a terminal, where the box itself is seen.
-  void boxLine(std::string_view text);
   void qout(std::string_view text = {});
   void qqout(std::string_view text);
   void qout(const std::vector<Value>& values);
   void qqout(const std::vector<Value>& values);
+  // The text of a message box, as one line: a box drawn where nobody sees it (the stream
+  // backend of an unattended run) leaves its words in the output, so the log tells why a
+  // run stopped. Nothing on a terminal, where the box itself is seen.
+  void boxLine(std::string_view text);
   // The text ? shows for a value: numbers as STR() without width, dates as DTOC(),
   // logicals .T./.F., NIL as "NIL".
   static std::string valueText(const Value& v);

@@ -20,6 +20,17 @@ namespace {
 
 int lockCall(int fd, int cmd, struct ::flock* fl) { return ::fcntl(fd, cmd, fl); }
 
+// An OFD lock request (l_pid must be 0) of TYPE over LEN bytes from START.
+struct ::flock rangeOf(short type, int64_t start, int64_t len) {
+  struct ::flock fl {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = start;
+  fl.l_len = len;
+  fl.l_pid = 0;
+  return fl;
+}
+
 // Tests fail a whole program's Nth release of a byte-range lock with ENOLCK, as a network
 // share can: XB_FAIL_UNLOCK_AT="N" in its environment counts every release, "N NAME" only
 // those on a file whose name contains NAME (how many releases a walk makes depends on how
@@ -116,19 +127,6 @@ bool openMode(int fd, bool shared) {
   }
   return true;
 }
-
-namespace {
-// An OFD lock request (l_pid must be 0) of TYPE over LEN bytes from START.
-struct ::flock rangeOf(short type, int64_t start, int64_t len) {
-  struct ::flock fl {};
-  fl.l_type = type;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = start;
-  fl.l_len = len;
-  fl.l_pid = 0;
-  return fl;
-}
-}  // namespace
 
 int setRange(int fd, short type, int64_t start, int64_t len, bool wait) {
   struct ::flock fl = rangeOf(type, start, len);
